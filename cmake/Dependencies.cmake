@@ -1,0 +1,26 @@
+# Dependencies installed by tools/setup.sh; nothing of them is kept in the repository.
+
+# TinyXML 2.6 from Debian's source package (its patches force TIXML_USE_STL).
+set(TINYXML_DIR ${OMBRA_DEPS_DIR}/tinyxml)
+if(NOT EXISTS ${TINYXML_DIR}/tinyxml.cpp)
+  message(FATAL_ERROR "TinyXML sources missing in ${TINYXML_DIR}: run tools/setup.sh")
+endif()
+add_library(tinyxml STATIC
+  ${TINYXML_DIR}/tinyxml.cpp ${TINYXML_DIR}/tinystr.cpp
+  ${TINYXML_DIR}/tinyxmlerror.cpp ${TINYXML_DIR}/tinyxmlparser.cpp)
+target_compile_definitions(tinyxml PUBLIC TIXML_USE_STL)
+target_include_directories(tinyxml SYSTEM PUBLIC ${TINYXML_DIR})
+target_compile_options(tinyxml PRIVATE -w)
+set_target_properties(tinyxml PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Boost smart pointers (header only), through a folder that holds only the boost link.
+add_library(boost_headers INTERFACE)
+target_include_directories(boost_headers SYSTEM INTERFACE ${OMBRA_DEPS_DIR}/boost-include)
+
+# GoogleTest from Debian's sources, for the x86_64 test build.
+if(OMBRA_BUILD_TESTS)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  include(GoogleTest)
+endif()

@@ -1,0 +1,58 @@
+# Project-wide helpers: compile settings of our own code, and the test registration.
+
+# Settings of every target of this project (not of the dependencies built beside it).
+add_library(ombra_settings INTERFACE)
+target_compile_definitions(ombra_settings INTERFACE
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+target_compile_options(ombra_settings INTERFACE -Wall -Wextra -Werror -Wno-unused-parameter)
+target_include_directories(ombra_settings INTERFACE ${CMAKE_SOURCE_DIR})
+
+# ombra_target(<target>): applies the project settings to one of our targets.
+function(ombra_target target)
+  target_link_libraries(${target} PRIVATE ombra_settings)
+endfunction()
+
+# ombra_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WORKING_DIRECTORY dir]
+#            [OUTPUT_DIRECTORY dir])
+# A GoogleTest executable whose cases are discovered under Wine at test time, each run
+# in its own process. OUTPUT_DIRECTORY puts the EXE in a folder of its own, for tests that
+# need their own program folder (Config\, Games\ beside the EXE).
+function(ombra_test name)
+  if(NOT OMBRA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY;OUTPUT_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  ombra_target(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_OUTPUT_DIRECTORY})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  endif()
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
+    PROPERTIES ${props})
+endfunction()
+
+# ombra_add_children(): add_subdirectory for every child folder that has a CMakeLists.txt,
+# so each component owns its own test and benchmark folder.
+function(ombra_add_children)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,49 @@
+# Shared by the README's commands: builds and the private Wine prefix of the test build.
+# Sourced, not run.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+
+# build_tree <i686|x86_64>: configures and builds one target; prints nothing on success.
+build_tree() {
+  local arch=$1 dir="$root/build/$1"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+# wine_env <build dir>: the environment of tools/wine-run for scripts that call wine directly.
+wine_env() {
+  export WINEPREFIX="$1/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINEDLLPATH="$1/winebridge"
+}
+
+# prepare_prefix <build dir>: makes the private prefix once (null graphics driver, font
+# substitutes that GDI+ can find), then keeps one wineserver running for speed.
+# The caller must arrange stop_wineserver on exit.
+prepare_prefix() {
+  local dir=$1
+  wine_env "$dir"
+  if [ ! -f "$WINEPREFIX/.ombra-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w
+    local reg="$dir/ombra-prefix.reg"
+    {
+      printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\r\n"Graphics"="null"\r\n\r\n'
+      printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+      for family in '宋体' SimSun Tahoma Arial 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Segoe UI'; do
+        printf '"%s"="WenQuanYi Zen Hei"\r\n' "$family"
+      done
+    } > "$reg"
+    /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1
+    /usr/lib/wine/wineserver -w
+    touch "$WINEPREFIX/.ombra-ready"
+  fi
+  /usr/lib/wine/wineserver -p
+  # Start Wine's own services now, detached from any pipe: started by the first test they
+  # would inherit its output pipe and keep CTest waiting for end-of-file.
+  /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true
+}
+
+stop_wineserver() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+}

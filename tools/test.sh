@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The test command: set-up, both builds (i686 deliverables with warnings as errors; x86_64
+# with the tests), then every test under 64-bit Wine.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+bash "$root/tools/setup.sh"
+
+echo "== building i686 deliverables"
+build_tree i686
+echo "== building x86_64 deliverables and tests"
+build_tree x86_64
+
+x64="$root/build/x86_64"
+trap stop_wineserver EXIT
+prepare_prefix "$x64"
+
+echo "== running tests"
+cd "$x64"
+ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 "$@"
