@@ -1,0 +1,147 @@
+// Host user objects for the tests: a profile record and blocks that a test fills in, and a
+// property store that holds at most one login property.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "room/protocol/UserObjects.h"
+
+namespace Ombra {
+namespace Client {
+namespace Testing {
+
+using Lobby::LogicServer::Protocol::IUserIdentity;
+using Lobby::LogicServer::Protocol::IUserProfile;
+using Lobby::LogicServer::Protocol::IUserPropertyStore;
+using Lobby::LogicServer::Protocol::ProfileRecord;
+using Lobby::LogicServer::Protocol::PropertyList;
+using Lobby::LogicServer::Protocol::PropertyRecord;
+using Lobby::LogicServer::Protocol::SendOptions;
+
+template <size_t N>
+void SetText(wchar_t (&field)[N], const wchar_t* text) {
+  wcsncpy(field, text, N - 1);
+  field[N - 1] = 0;
+}
+
+class FakeIdentity : public IUserIdentity {
+ public:
+  void Reserved0() override {}
+  void Reserved1() override {}
+  void Reserved2() override {}
+  void Reserved3() override {}
+  void Reserved4() override {}
+  void Reserved5() override {}
+  const wchar_t* GetUserName() override { return name.c_str(); }
+  int GetUserId() override { return userId; }
+  uint32_t GetLoginValue() override {
+    ++loginValueReads;
+    return 0x55;
+  }
+  const SendOptions* GetSendOptions() override { return &options; }
+
+  std::wstring name = L"Ann";
+  int userId = 4242;
+  SendOptions options{};
+  int loginValueReads = 0;
+};
+
+class FakeProfile : public IUserProfile {
+ public:
+  FakeProfile() : record(new ProfileRecord()) {}
+  void Reserved0() override {}
+  void Reserved1() override {}
+  const ProfileRecord* GetProfileRecord() override { return hasRecord ? record.get() : nullptr; }
+  void Reserved3() override {}
+  void Reserved4() override {}
+  void Reserved5() override {}
+  void Reserved6() override {}
+  const uint8_t* GetLoginBlockA(int16_t* length) override { return Block(blockA, blockALength, length); }
+  const uint8_t* GetLoginBlockB(int16_t* length) override { return Block(blockB, blockBLength, length); }
+
+  std::unique_ptr<ProfileRecord> record;  // large: kept off the stack
+  bool hasRecord = true;
+  std::vector<uint8_t> blockA, blockB;
+  static constexpr int kVectorSize = INT32_MIN;
+  int blockALength = kVectorSize, blockBLength = kVectorSize;  // forced lengths
+
+ private:
+  static const uint8_t* Block(const std::vector<uint8_t>& block, int forced, int16_t* length) {
+    *length = static_cast<int16_t>(forced != kVectorSize ? forced : static_cast<int>(block.size()));
+    return block.empty() ? nullptr : block.data();
+  }
+};
+
+class FakeStore : public IUserPropertyStore {
+ public:
+  void Reserved0() override {}
+  const PropertyList* FindPropertyList(int) override { return nullptr; }
+  void Reserved2() override {}
+  const PropertyRecord* FindProperty(uint32_t type, int userId) override {
+    askedType = type;
+    askedUser = userId;
+    return hasProperty ? &property : nullptr;
+  }
+
+  bool hasProperty = true;
+  PropertyRecord property{0, 0xAABBCCDD};
+  uint32_t askedType = 0;
+  int askedUser = 0;
+};
+
+// The full user of the golden request: every section present.
+struct GoldenUser {
+  GoldenUser() {
+    ProfileRecord& r = *profile.record;
+    r.HasProfileSection = 1;
+    r.HasBlockB = 1;
+    SetText(r.ProfileText1, L"P");
+    r.ProfileBits = 2;
+    r.DateYear = 2001;
+    r.DateMonth = 2;
+    r.DateDay = 3;
+    SetText(r.ProfileText4, L"\u00e9");
+    SetText(r.ProfileText2, L"a");
+    SetText(r.ProfileText3, L"b");
+    SetText(r.ProfileText6, L"z");
+    profile.blockA = {0xDE, 0xAD};
+    identity.options = SendOptions{3, 0x01020304};
+  }
+  FakeIdentity identity;
+  FakeProfile profile;
+  FakeStore store;
+  static constexpr uint32_t kLoginValue1 = 0x01020304;
+  static constexpr uint32_t kLoginValue2 = 1;
+};
+
+// The body of GoldenUser's login request, written out by hand.
+inline std::vector<uint8_t> GoldenLoginBody() {
+  return {
+      0x01, 0x02, 0x03, 0x04,              // loginValue1
+      0x00, 0x04, 'A', 'n', 'n', 0x00,     // user name
+      0x04,                                // sections 0, 1, 2, 3
+      0x00, 0x00, 0x1E,                    // section 0, 30 bytes follow
+      0x00, 0x02, 'P', 0x00,               // ProfileText1
+      0x00, 0x06,                          // loginValue2 << 2 | ProfileBits
+      0x01, 0x31, 0x54, 0xDB,              // 20010203
+      0x7E,                                //
+      0x00, 0x00,                          // ProfileText7 (empty)
+      0x00, 0x03, 0xC3, 0xA9, 0x00,        // ProfileText4
+      0x00, 0x04, 'a', '-', 'b', 0x00,     // ProfileText2 "-" ProfileText3
+      0x00, 0x00,                          // ProfileText5 (empty)
+      0x00, 0x02, 'z', 0x00,               // ProfileText6
+      0x01, 0x00, 0x00, 0x00, 0x02, 0xDE, 0xAD,  // section 1: block A
+      0x02, 0x00, 0x00, 0x00, 0x00,              // section 2: empty block B
+      0x03, 0x00, 0x04, 0xAA, 0xBB, 0xCC, 0xDD,  // section 3: the property
+  };
+}
+
+}  // namespace Testing
+}  // namespace Client
+}  // namespace Ombra
