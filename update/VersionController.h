@@ -1,0 +1,62 @@
+// CComponentVersionController: the catalogue of components (the hall and each game of
+// Config\Games.xml), their statuses, dependences and the download history. Made and
+// deleted by its download queue; the host uses it as IComponentCheck on the queue's
+// thread. The history is loaded at construction and saved at destruction.
+#pragma once
+
+#include "update/Catalogue.h"
+#include "update/DownloadHistory.h"
+#include "update/Folders.h"
+
+#include <list>
+
+namespace Ombra::Client::Lobby::Update {
+
+struct DependentInfo {
+    int16_t id = 0;
+    int optional = 0;
+};
+
+class CComponentVersionController : public IComponentCheck {
+public:
+    explicit CComponentVersionController(UpdateFolders folders);
+    ~CComponentVersionController() override;
+    CComponentVersionController(const CComponentVersionController&) = delete;
+    CComponentVersionController& operator=(const CComponentVersionController&) = delete;
+
+    int CheckVersion(short id, const ComponentVersion* version) override;
+    int GetStatus(short id) override;
+    void Reload() override;
+    int GetComponentInfo(short id, ComponentInfo* out) override;
+    ComponentVersion GetDownloadedVersion(short id) override;
+    int MarkDownloaded(short id, int kind) override;
+    void GetDependencies(short id, std::vector<short>* out) override;
+    void GetDependents(short id, std::vector<short>* out) override;
+    int CountMissingFiles(short id) override;
+
+    // For the download queue.
+    const ComponentRecord* Find(short id) const;
+    CDownloadHistory& History() { return history_; }
+    const UpdateFolders& Folders() const { return folders_; }
+
+private:
+    void RebuildCatalogue();
+    void ReadGameVersions();
+    void ComputeStatuses();
+    void CollectDependencies(short current, std::vector<short>& list) const;
+    void CollectDependents(short current, std::vector<short>& list) const;
+
+    UpdateFolders folders_;
+    Catalogue catalogue_;
+    std::map<int16_t, int> statuses_;
+    CDownloadHistory history_;
+    ComponentRecord hall_;
+    int64_t hallPacked_ = 0;
+    std::map<int16_t, std::list<DependentInfo>> dependents_;
+    bool firstBuildDone_ = false;
+};
+
+// Reads a whole file as text; false when it cannot be read.
+bool ReadTextFile(const std::wstring& path, std::string& text);
+
+}  // namespace Ombra::Client::Lobby::Update
