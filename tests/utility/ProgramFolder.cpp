@@ -1,0 +1,116 @@
+#include "tests/utility/ProgramFolder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace OmbraTest {
+
+namespace {
+
+const wchar_t kMarkerVariable[] = L"OMBRA_CHILD_MARKER";
+const DWORD kChildTimeoutMs = 60000;
+
+std::wstring OwnExePath() {
+  std::vector<wchar_t> name(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+  return std::wstring(name.data(), length);
+}
+
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+CProgramFolder::CProgramFolder(const wchar_t* tag) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, temp);
+  // Devanagari, Greek and CJK: no single ANSI code page holds all three.
+  m_folder = std::wstring(temp) + L"ombra-\u0905\u03A9\u4E2D-" + tag + L"-" +
+             std::to_wstring(GetCurrentProcessId());
+  RemoveTree(m_folder);
+  CreateDirectoryW(m_folder.c_str(), nullptr);
+}
+
+CProgramFolder::~CProgramFolder() { RemoveTree(m_folder); }
+
+void CProgramFolder::WriteFile(const std::wstring& relative, const std::string& bytes) const {
+  const std::wstring path = m_folder + L"\\" + relative;
+  for (size_t slash = path.find(L'\\', m_folder.size() + 1); slash != std::wstring::npos;
+       slash = path.find(L'\\', slash + 1)) {
+    CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
+  }
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  ASSERT_EQ(written, bytes.size());
+}
+
+bool CProgramFolder::Run(const char* testCase) const {
+  return RunChildTest(m_folder + L"\\utility_child.exe", testCase);
+}
+
+bool RunChildTest(const std::wstring& exePath, const char* testCase) {
+  if (!CopyFileW(OwnExePath().c_str(), exePath.c_str(), FALSE)) return false;
+  const std::wstring marker = exePath + L".passed";
+  DeleteFileW(marker.c_str());
+  SetEnvironmentVariableW(kMarkerVariable, marker.c_str());
+
+  std::wstring command = L"\"" + exePath + L"\" --gtest_also_run_disabled_tests "
+                         L"--gtest_filter=InProgramFolder.";
+  for (const char* c = testCase; *c != '\0'; ++c) command += static_cast<wchar_t>(*c);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  bool passed = false;
+  if (CreateProcessW(exePath.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                     nullptr, &startup, &process)) {
+    DWORD exitCode = 1;
+    if (WaitForSingleObject(process.hProcess, kChildTimeoutMs) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(process.hProcess, &exitCode);
+    } else {
+      TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    passed = exitCode == 0 && GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  SetEnvironmentVariableW(kMarkerVariable, nullptr);
+  DeleteFileW(marker.c_str());
+  DeleteFileW(exePath.c_str());
+  return passed;
+}
+
+bool IsChildRun() { return GetEnvironmentVariableW(kMarkerVariable, nullptr, 0) > 0; }
+
+void ReportChildPassed() {
+  if (::testing::Test::HasFailure()) return;
+  wchar_t marker[32768] = {};
+  if (GetEnvironmentVariableW(kMarkerVariable, marker, 32768) == 0) return;
+  HANDLE file = CreateFileW(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+}  // namespace OmbraTest
