@@ -1,0 +1,40 @@
+// CallbackWindow: carries work from worker threads back to the thread that created it.
+// Owner: one module object (connection, channel, downloader); made and destroyed on the
+// owner's thread, which must pump messages. Post may be called from any thread until the
+// owner has joined its workers. Destroying it drops queued work, also from inside a callback.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace Ombra {
+namespace Network {
+
+class CallbackWindow {
+public:
+    CallbackWindow();
+    ~CallbackWindow();
+    CallbackWindow(const CallbackWindow&) = delete;
+    CallbackWindow& operator=(const CallbackWindow&) = delete;
+
+    bool IsValid() const { return window_ != nullptr; }
+    // Queues work for the owner thread; any thread.
+    void Post(std::function<void()> work);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Drain();
+
+    HWND window_ = nullptr;
+    std::mutex lock_;
+    std::deque<std::function<void()>> queue_;  // Protected by lock_.
+    bool notified_ = false;                    // Protected by lock_: a drain message is pending.
+    std::shared_ptr<bool> alive_;              // Cleared by the destructor; read by Drain.
+};
+
+}  // namespace Network
+}  // namespace Ombra

@@ -1,0 +1,61 @@
+// Frame: the wire frame of a logic-server connection and the reassembler of a TCP stream.
+// Pure byte code: no socket, thread or window is touched, so it can be fed arbitrary bytes.
+// Layout (all integers little-endian), see README.md:
+//   0 u16 magic 0x4D4F   2 u8 version 1   3 u8 option   4 u16 header size 24
+//   6 u16 command id     8 u32 frame length (header + body)
+//  12 u32 option value  16 u32 session id  20 u32 user id   24 body
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Ombra {
+namespace Network {
+
+constexpr uint16_t kFrameMagic = 0x4D4F;
+constexpr uint8_t kFrameVersion = 1;
+constexpr uint32_t kFrameHeaderSize = 24;
+// Far above the largest real message (a 10 KB body), far below what could hurt the client.
+constexpr uint32_t kMaxFrameLength = 1024 * 1024;
+
+constexpr size_t kOffsetMagic = 0;
+constexpr size_t kOffsetVersion = 2;
+constexpr size_t kOffsetOption = 3;
+constexpr size_t kOffsetHeaderSize = 4;
+constexpr size_t kOffsetCommand = 6;
+constexpr size_t kOffsetLength = 8;
+constexpr size_t kOffsetOptionValue = 12;
+constexpr size_t kOffsetSession = 16;
+constexpr size_t kOffsetUser = 20;
+
+struct FrameFields {
+    uint16_t command = 0;
+    uint8_t option = 0;
+    uint32_t optionValue = 0;
+    uint32_t sessionId = 0;
+    uint32_t userId = 0;
+};
+
+// Writes the 24-byte header for a body of bodyLength bytes into out.
+void WriteFrameHeader(uint8_t* out, const FrameFields& fields, uint32_t bodyLength);
+
+// Checks a complete header; returns the frame length, or 0 when the header is malformed.
+uint32_t CheckFrameHeader(const uint8_t* header);
+
+// Cuts a byte stream into whole frames.
+class FrameAssembler {
+public:
+    enum class Result { kNeedMore, kFrame, kMalformed };
+
+    void Append(const uint8_t* bytes, size_t length);
+    // Takes the next whole frame (header and body) into frame.
+    Result Next(std::vector<uint8_t>* frame);
+
+private:
+    std::vector<uint8_t> buffer_;
+    size_t start_ = 0;  // first unread byte of buffer_
+};
+
+}  // namespace Network
+}  // namespace Ombra

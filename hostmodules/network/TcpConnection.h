@@ -1,0 +1,70 @@
+// TcpConnection: INetworkConnection over Winsock, one per logic-server connection.
+// Owner: the factory makes it and ReleaseConnection deletes it, on the creating thread (which
+// must pump messages). Every callback runs on that thread from the callback window, never
+// from inside a call into this object. Close or release stops all further callbacks, also
+// when called from inside one.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "hostmodules/network/CallbackWindow.h"
+#include "hostmodules/network/SocketWorker.h"
+#include "utility/NetworkModule.h"
+
+namespace Ombra {
+namespace Network {
+
+class TcpConnection final : public Client::Utility::INetworkConnection {
+public:
+    TcpConnection();
+    ~TcpConnection();
+    bool IsValid() const { return callbacks_.IsValid(); }
+
+    bool Connect(const wchar_t* address, uint16_t port) override;
+    void Reserved1() override {}
+    void Close() override;
+    int GetState() override { return state_; }
+    void Reserved4() override {}
+    void Reserved5() override {}
+    uint32_t GetHeaderSize() override { return kFrameHeaderSize; }
+    void Reserved7() override {}
+    bool Send(uint16_t command, const uint8_t* buffer, uint32_t bodyLength, uint8_t option, uint32_t optionValue,
+              uint32_t headerSize) override;
+    void AddEventHandler(Client::Protocol::IBaseProtocolEvent* handler) override;
+    void RemoveEventHandler(Client::Protocol::IBaseProtocolEvent* handler) override;
+    void RegisterProtocol(Client::Protocol::IProtocol* protocol, const uint16_t* ids, uint32_t count) override;
+    void UnregisterProtocol(Client::Protocol::IProtocol* protocol) override;
+    void SetSessionId(uint32_t sessionId) override { sessionId_ = sessionId; }
+    void Reserved14() override {}
+    void SetUserId(uint32_t userId) override { userId_ = userId; }
+    void Reserved16() override {}
+    void Configure(int) override {}
+
+private:
+    struct Registration {
+        Client::Protocol::IProtocol* protocol;
+        std::vector<uint16_t> ids;
+    };
+
+    void OnWorkerEvent(unsigned generation, WorkerEvent& event);
+    void DeliverFrame(const std::vector<uint8_t>& frame);
+    bool HasHandler(Client::Protocol::IBaseProtocolEvent* handler) const;
+    bool IsRegistered(Client::Protocol::IProtocol* protocol, uint16_t command) const;
+    // Calls fn for each handler still registered; false when the connection went away meanwhile.
+    template <typename Fn>
+    bool ForEachHandler(Fn fn);
+
+    std::vector<Client::Protocol::IBaseProtocolEvent*> handlers_;
+    std::vector<Registration> protocols_;
+    int state_ = Client::Utility::kConnectionIdle;
+    unsigned generation_ = 0;  // bumped by Close: events of an earlier attempt are dropped
+    uint32_t sessionId_ = 0;
+    uint32_t userId_ = 0;
+    std::shared_ptr<bool> alive_;
+    std::unique_ptr<SocketWorker> worker_;  // destroyed before callbacks_
+    CallbackWindow callbacks_;
+};
+
+}  // namespace Network
+}  // namespace Ombra

@@ -1,0 +1,52 @@
+// Helpers of the network module tests: the real Network.dll loaded from the program folder,
+// and a message pump that waits for a condition on the calling thread.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "utility/NetworkModule.h"
+
+namespace Ombra {
+namespace NetworkTests {
+
+// Pumps this thread's messages until done() holds or timeoutMs passed; returns done().
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (done()) return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    }
+}
+
+// Pumps for a while to show that nothing (more) arrives.
+inline void PumpFor(DWORD ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+class NetworkModule {
+public:
+    NetworkModule() : module_(LoadLibraryW(L"Network.dll")) {
+        if (module_) {
+            auto get = reinterpret_cast<Client::Utility::GetNetworkFactoryObjectFn>(
+                reinterpret_cast<void*>(GetProcAddress(module_, Client::Utility::kNetworkFactoryExport)));
+            if (get) factory_ = get();
+        }
+    }
+    ~NetworkModule() {
+        if (module_) FreeLibrary(module_);
+    }
+    Client::Utility::INetworkFactory* Factory() const { return factory_; }
+
+private:
+    HMODULE module_;
+    Client::Utility::INetworkFactory* factory_ = nullptr;
+};
+
+}  // namespace NetworkTests
+}  // namespace Ombra
