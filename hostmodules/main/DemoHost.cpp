@@ -1,0 +1,103 @@
+#include "hostmodules/main/DemoHost.h"
+
+#include "utility/Path.h"
+#include "utility/Utf8.h"
+
+namespace Ombra {
+namespace HostModules {
+namespace MainModule {
+namespace {
+
+constexpr UINT_PTR kTimeoutTimerId = 1;
+
+template <typename Function>
+Function FindExport(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// The standard output when the process has one: the console or pipe it was started with, or
+// the parent's console for a windowed program started from one.
+HANDLE StandardOutput() {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((output == nullptr || output == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+        output = GetStdHandle(STD_OUTPUT_HANDLE);
+    return output == INVALID_HANDLE_VALUE ? nullptr : output;
+}
+
+}  // namespace
+
+CDemoHost::CDemoHost() = default;
+
+CDemoHost::~CDemoHost() {
+    if (m_remove != nullptr) m_remove(this);
+    if (m_utility != nullptr) FreeLibrary(m_utility);
+}
+
+void CDemoHost::Say(const std::wstring& text) {
+    if (m_log != nullptr) m_log->Log(text.c_str());
+    HANDLE output = StandardOutput();
+    std::string line;
+    if (output == nullptr || !Client::Utility::WideToUtf8String(text.c_str(), line)) return;
+    line += "\n";
+    DWORD written = 0;
+    WriteFile(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+bool CDemoHost::BindUtilityModule() {
+    const Client::Utility::CPath path =
+        Client::Utility::GetModuleDirectory().Combine(Client::Utility::kUtilityModuleName);
+    m_utility = path.IsEmpty() ? nullptr : LoadLibraryW(path.GetString());
+    if (m_utility == nullptr) return false;
+    auto getLog = FindExport<Client::Utility::GetLogObjectFunction>(m_utility, Client::Utility::kGetLogObjectExport);
+    m_log = getLog != nullptr ? getLog() : nullptr;
+    m_request = FindExport<Client::Utility::RequestAsyncCallBackFunction>(
+        m_utility, Client::Utility::kRequestAsyncCallBackExport);
+    m_remove = FindExport<Client::Utility::RemoveAsyncCallBackEventHandlerFunction>(
+        m_utility, Client::Utility::kRemoveAsyncCallBackEventHandlerExport);
+    return m_log != nullptr && m_request != nullptr && m_remove != nullptr;
+}
+
+int CDemoHost::Run(HINSTANCE, const wchar_t* commandLine, int showCommand) {
+    const bool bound = BindUtilityModule();
+    Say(L"Main.dll: start-up object running; command line \"" + std::wstring(commandLine ? commandLine : L"") +
+        L"\", show command " + std::to_wstring(showCommand));
+    if (!bound) {
+        Say(L"Main.dll: Utility.dll or its exports missing in the program folder; stopping");
+        return kExitNoUtilityModule;
+    }
+    Say(L"Main.dll: this line is also in the Utility.dll log");
+    if (!m_request(this, 0, nullptr)) {
+        Say(L"Main.dll: deferred callback refused; stopping");
+        return kExitNoUtilityModule;
+    }
+    Say(L"Main.dll: deferred callback requested; running the message loop");
+    const int exitCode = RunMessageLoop();
+    Say(L"Main.dll: message loop ended; exit code " + std::to_wstring(exitCode));
+    return exitCode;
+}
+
+void CDemoHost::OnAsyncCallBack(int, void*) {
+    Say(L"Main.dll: deferred callback arrived on the UI thread");
+    PostQuitMessage(kExitOk);
+}
+
+int CDemoHost::RunMessageLoop() {
+    const UINT_PTR timer = SetTimer(nullptr, kTimeoutTimerId, kCallbackTimeoutMs, nullptr);
+    MSG message;
+    int exitCode = kExitCallbackTimedOut;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == timer) {
+            Say(L"Main.dll: no deferred callback in time");
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (message.message == WM_QUIT) exitCode = static_cast<int>(message.wParam);
+    KillTimer(nullptr, timer);
+    return exitCode;
+}
+
+}  // namespace MainModule
+}  // namespace HostModules
+}  // namespace Ombra
