@@ -1,1 +1,136 @@
+#include "hostmodules/network/HttpResponse.h"
 
+#include <cstring>
+
+namespace Ombra {
+namespace Network {
+namespace {
+
+bool EqualNoCase(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i]) return false;
+    }
+    return true;
+}
+
+std::string Trim(const std::string& text) {
+    size_t first = 0, last = text.size();
+    while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
+    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+    return text.substr(first, last - first);
+}
+
+// Reads a decimal number of at most 18 digits covering the whole of text.
+bool ParseNumber(const std::string& text, int64_t* out) {
+    if (text.empty() || text.size() > 18) return false;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    *out = value;
+    return true;
+}
+
+// "bytes first-last/total" or "bytes first-last/*"
+bool ParseContentRange(const std::string& value, ResponseHead* head) {
+    if (value.compare(0, 6, "bytes ") != 0) return false;
+    const size_t dash = value.find('-', 6);
+    const size_t slash = value.find('/', 6);
+    if (dash == std::string::npos || slash == std::string::npos || dash > slash) return false;
+    if (!ParseNumber(value.substr(6, dash - 6), &head->rangeFirst)) return false;
+    if (!ParseNumber(value.substr(dash + 1, slash - dash - 1), &head->rangeLast)) return false;
+    const std::string total = value.substr(slash + 1);
+    if (total != "*" && !ParseNumber(total, &head->rangeTotal)) return false;
+    if (head->rangeLast < head->rangeFirst) return false;
+    if (head->rangeTotal >= 0 && head->rangeLast >= head->rangeTotal) return false;
+    head->hasRange = true;
+    return true;
+}
+
+bool ParseHeader(const std::string& line, ResponseHead* head) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    const std::string name = line.substr(0, colon);
+    const std::string value = Trim(line.substr(colon + 1));
+    if (EqualNoCase(name, "content-length")) {
+        int64_t length = 0;
+        if (!ParseNumber(value, &length)) return false;
+        if (head->contentLength >= 0 && head->contentLength != length) return false;  // conflicting lengths
+        head->contentLength = length;
+    } else if (EqualNoCase(name, "transfer-encoding")) {
+        head->chunked = !EqualNoCase(value, "identity");
+    } else if (EqualNoCase(name, "content-range")) {
+        if (!ParseContentRange(value, head)) {
+            // A 416 answer carries "bytes */total"; anything else unreadable is refused.
+            if (value.compare(0, 8, "bytes */") != 0) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+HeadResult ParseResponseHead(const uint8_t* bytes, size_t length, ResponseHead* head) {
+    const char* text = reinterpret_cast<const char*>(bytes);
+    size_t end = std::string::npos;
+    for (size_t i = 0; i + 3 < length && i + 4 <= kMaxResponseHead; ++i) {
+        if (text[i] == '\r' && text[i + 1] == '\n' && text[i + 2] == '\r' && text[i + 3] == '\n') {
+            end = i;
+            break;
+        }
+    }
+    if (end == std::string::npos) return length >= kMaxResponseHead ? HeadResult::kMalformed : HeadResult::kNeedMore;
+    *head = ResponseHead();
+    head->headLength = end + 4;
+    const std::string all(text, end);
+    size_t lineEnd = all.find("\r\n");
+    const std::string statusLine = all.substr(0, lineEnd);
+    // "HTTP/1.x nnn reason"
+    if (statusLine.size() < 12 || statusLine.compare(0, 7, "HTTP/1.") != 0 || statusLine[8] != ' ') {
+        return HeadResult::kMalformed;
+    }
+    int64_t status = 0;
+    if (!ParseNumber(statusLine.substr(9, 3), &status) || status < 100 || status > 599) return HeadResult::kMalformed;
+    if (statusLine.size() > 12 && statusLine[12] != ' ') return HeadResult::kMalformed;
+    head->status = static_cast<int>(status);
+    while (lineEnd != std::string::npos) {
+        const size_t start = lineEnd + 2;
+        lineEnd = all.find("\r\n", start);
+        const std::string line = all.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        if (!ParseHeader(line, head)) return HeadResult::kMalformed;
+    }
+    return HeadResult::kComplete;
+}
+
+std::string BuildGetRequest(const std::string& hostHeader, const std::string& path, int64_t rangeFrom) {
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + hostHeader +
+                          "\r\nUser-Agent: OmbraNetwork/1.0\r\nAccept: */*\r\nConnection: close\r\n";
+    if (rangeFrom > 0) request += "Range: bytes=" + std::to_string(rangeFrom) + "-\r\n";
+    return request + "\r\n";
+}
+
+std::string EncodePath(const std::string& utf8Path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    if (utf8Path.empty() || utf8Path[0] != '/') out += '/';
+    for (unsigned char c : utf8Path) {
+        if (c == '\\') c = '/';  // catalogue paths may be written with Windows separators
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace Network
+}  // namespace Ombra

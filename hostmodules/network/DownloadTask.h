@@ -1,0 +1,71 @@
+// DownloadTask: one HTTP/1.1 GET of one file, on a worker thread of its own.
+// Owner: HttpDownloader, on its creating thread; the destructor cancels and joins the thread.
+// The thread writes to "<local>.part", resumes it with Range when asked, renames it to the
+// local name when the whole body arrived, and reports through the sink (any thread).
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace Ombra {
+namespace Network {
+
+// Error codes besides HTTP statuses (which are 100-599); see README.md.
+constexpr int kDownloadConnectFailed = 1001;   // a: Winsock error
+constexpr int kDownloadBadResponse = 1002;     // the answer is not readable HTTP, or the wrong range
+constexpr int kDownloadCut = 1003;             // a: bytes of the file held, b: bytes expected
+constexpr int kDownloadFileError = 1004;       // a: Win32 error
+constexpr int kDownloadTimedOut = 1005;
+constexpr int kDownloadUnsupported = 1006;     // chunked or other transfer codings
+
+struct DownloadRequest {
+    std::wstring host;     // name of the server
+    uint16_t port = 80;
+    std::string hostHeader;
+    std::string path;      // encoded absolute path
+    std::wstring localPath;
+    bool resume = false;
+};
+
+struct DownloadReport {
+    enum Kind { kProgress, kComplete, kError } kind;
+    int code;   // kError
+    int64_t a;  // kProgress: done; kError: detail
+    int64_t b;  // kProgress: total (-1 unknown); kError: detail
+};
+
+class DownloadTask {
+public:
+    using Sink = std::function<void(const DownloadReport&)>;
+
+    DownloadTask(DownloadRequest request, Sink sink);
+    ~DownloadTask();
+    DownloadTask(const DownloadTask&) = delete;
+    DownloadTask& operator=(const DownloadTask&) = delete;
+
+    bool Start();
+
+private:
+    void Run();
+    DownloadReport Transfer();
+    bool ConnectSocket(int* error);
+    // Waits until the socket is readable; false on stop or time-out (timedOut set).
+    bool WaitFor(long networkEvent, DWORD timeoutMs, bool* timedOut);
+    bool SendAll(const std::string& bytes);
+
+    DownloadRequest request_;
+    Sink sink_;
+    HANDLE stopEvent_ = nullptr;
+    HANDLE netEvent_ = nullptr;
+    SOCKET socket_ = INVALID_SOCKET;
+    bool winsockStarted_ = false;
+    std::thread thread_;
+};
+
+}  // namespace Network
+}  // namespace Ombra

@@ -1,0 +1,74 @@
+// HttpServerPeer: a small HTTP/1.1 file server on loopback for download tests.
+// Owner: a test. It listens from construction and serves on its own thread (one more thread
+// per connection); the destructor stops and joins them all. Files and behaviours may be set
+// at any time. Answers: 200, 206 for "Range: bytes=N-" or "bytes=N-M", 404, 416, and on
+// demand a slow body, a body cut after some bytes, or a raw answer.
+#pragma once
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Ombra {
+namespace Peers {
+
+// How the server answers for one file.
+struct HttpBehaviour {
+    size_t chunk = 0;          // body written in pieces of this size (0: at once)
+    unsigned delayMs = 0;      // pause before each piece
+    int64_t dropAfter = -1;    // close the connection after this many body bytes
+    bool ignoreRange = false;  // answer 200 with the whole file even when a range was asked
+    std::string rawAnswer;     // when set, sent instead of any answer (then closed)
+};
+
+class HttpServerPeer {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    using Behaviour = HttpBehaviour;
+
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string range;  // the Range header's value, empty when absent
+        std::string host;
+    };
+
+    HttpServerPeer();
+    ~HttpServerPeer();
+    HttpServerPeer(const HttpServerPeer&) = delete;
+    HttpServerPeer& operator=(const HttpServerPeer&) = delete;
+
+    uint16_t Port() const { return port_; }
+    void AddFile(const std::string& path, Bytes content) { AddFile(path, std::move(content), Behaviour()); }
+    void AddFile(const std::string& path, Bytes content, Behaviour behaviour);
+    std::vector<Request> Requests();
+
+private:
+    struct File {
+        Bytes content;
+        Behaviour behaviour;
+    };
+    void AcceptLoop();
+    void Serve(SOCKET client);
+    bool SendAll(SOCKET s, const char* bytes, size_t length);
+
+    uint16_t port_ = 0;
+    SOCKET listener_ = INVALID_SOCKET;
+    std::atomic<bool> stop_{false};
+    std::thread acceptor_;
+
+    std::mutex lock_;
+    std::map<std::string, File> files_;    // Protected by lock_.
+    std::vector<Request> requests_;        // Protected by lock_.
+    std::vector<std::thread> workers_;     // Protected by lock_.
+};
+
+}  // namespace Peers
+}  // namespace Ombra
