@@ -25,21 +25,27 @@ struct Placed {
 // A program folder with Ombrahub.exe and Utility.dll, whose log goes to its own folder.
 class ProgramFolder {
 public:
-    ProgramFolder() {
+    // subfolder: a folder below the temporary one to hold the program (empty = none).
+    explicit ProgramFolder(const std::wstring& subfolder = std::wstring()) {
+        if (!subfolder.empty()) {
+            base.MakeFolder(subfolder);
+            root = base / subfolder;
+        }
         EXPECT_TRUE(OmbraTest::CopyFromTestFolder(L"Ombrahub.exe", Program()));
-        EXPECT_TRUE(OmbraTest::CopyFromTestFolder(L"Utility.dll", root / L"Utility.dll"));
+        EXPECT_TRUE(OmbraTest::CopyFromTestFolder(L"Utility.dll", Path(L"Utility.dll")));
         SetEnvironmentVariableW(L"OMBRA_LOG_DIR", LogFolder().c_str());
     }
     ~ProgramFolder() { SetEnvironmentVariableW(L"OMBRA_LOG_DIR", nullptr); }
 
     void Place(const Placed& module) {
         const std::size_t slash = module.path.find_last_of(L'\\');
-        if (slash != std::wstring::npos) root.MakeFolder(module.path.substr(0, slash));
-        EXPECT_TRUE(OmbraTest::CopyFromTestFolder(module.probe, root / module.path)) << "placing " << Narrow(module.path);
+        if (slash != std::wstring::npos) CreateDirectoryW(Path(module.path.substr(0, slash)).c_str(), nullptr);
+        EXPECT_TRUE(OmbraTest::CopyFromTestFolder(module.probe, Path(module.path))) << "placing " << Narrow(module.path);
     }
-    std::wstring Program() const { return root / L"Ombrahub.exe"; }
+    std::wstring Path(const std::wstring& name) const { return root + L"\\" + name; }
+    std::wstring Program() const { return Path(L"Ombrahub.exe"); }
     std::wstring LogFolder() const { return logs.Path(); }
-    std::string ProbeReport() const { return OmbraTest::ReadFileBytes(root / L"probe.log"); }
+    std::string ProbeReport() const { return OmbraTest::ReadFileBytes(Path(L"probe.log")); }
     bool Traced() const {
         for (const auto& name : OmbraTest::FilesMatching(LogFolder(), L"Ombra-*.log"))
             if (OmbraTest::ReadFileBytes(LogFolder() + L"\\" + name).find(kTraceLine) != std::string::npos) return true;
@@ -47,7 +53,8 @@ public:
     }
     static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-    TempFolder root;
+    TempFolder base;
+    std::wstring root = base.Path();
     TempFolder logs;
 };
 
@@ -128,11 +135,21 @@ TEST(Launcher, PassesTheShowCommandOfTheStartUpInformation) {
     EXPECT_EQ("attach Main.dll\nget\nrun cmd=[] show=7 instance=exe\ndestroy same\nfree\n", folder.ProbeReport());
 }
 
+TEST(Launcher, HandsOverTheCommandLineAfterAQuotedProgramNameWithBlanks) {
+    ProgramFolder folder(L"Ombra Hall");
+    folder.Place({L"Main.dll", L"ProbeFull.dll"});
+    const LaunchResult result = Launch(folder.Program(), L"  \"quoted arg\"  exit=2");
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(2u, result.exitCode);
+    EXPECT_EQ("attach Main.dll\nget\nrun cmd=[\"quoted arg\"  exit=2] show=10 instance=exe\ndestroy same\nfree\n",
+              folder.ProbeReport());
+}
+
 TEST(Launcher, TakesItsModulesFromTheProgramFolderNotTheCurrentFolder) {
     // The current folder holds a Main.dll and a Utility.dll of its own; neither may be used.
     ProgramFolder folder;
     folder.Place({L"Main.dll", L"ProbeFull.dll"});
-    ASSERT_TRUE(DeleteFileW((folder.root / L"Utility.dll").c_str()));
+    ASSERT_TRUE(DeleteFileW(folder.Path(L"Utility.dll").c_str()));
     TempFolder current;
     ASSERT_TRUE(OmbraTest::CopyFromTestFolder(L"ProbeFull.dll", current / L"Main.dll"));
     ASSERT_TRUE(OmbraTest::CopyFromTestFolder(L"Utility.dll", current / L"Utility.dll"));
