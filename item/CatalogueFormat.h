@@ -1,0 +1,50 @@
+// The three catalogue file formats and the decoder that they share. The decoder works on a
+// byte range only (no file, window or thread), so it can be driven with any bytes.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class TiXmlDocument;
+class TiXmlElement;
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Item {
+
+// Where the entries of one file stand: the document's first child node named root, its
+// child elements named entry, each keyed by the integer attribute key.
+struct CatalogueFormat {
+  const char* root;
+  const char* entry;
+  const char* key;
+};
+
+extern const CatalogueFormat kItemsFormat;   // market_item / item / i_id
+extern const CatalogueFormat kGoodsFormat;   // market_goods / goods / g_id
+extern const CatalogueFormat kCharmsFormat;  // market_charm_item / item / c_id
+
+// Key that marks an entry as absent from the store.
+const int kUnusedKey = -1;
+
+// Deepest element nesting accepted. The files nest three levels; the limit keeps the
+// recursive parser far from the end of the thread's stack on a hostile file.
+const std::size_t kMaxNesting = 256;
+
+// Parses bytes as UTF-8 XML into document, with line ends normalised as TinyXML's own file
+// loader does (CR LF and CR become LF) and reading stopping at a NUL byte. False when the
+// text is empty, not well-formed or nested deeper than kMaxNesting.
+bool ParseCatalogue(const char* bytes, std::size_t size, TiXmlDocument& document);
+
+// The entries of a parsed document in document order, with their keys: entries without the
+// key attribute or with the key -1 are left out, and of several entries with one key only
+// the first is kept. The elements belong to document.
+typedef std::vector<std::pair<int, const TiXmlElement*> > KeyedEntries;
+KeyedEntries CollectEntries(const TiXmlDocument& document, const CatalogueFormat& format);
+
+}  // namespace Item
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -1,0 +1,269 @@
+// The three stores against their fixture files and against files that must be refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "item/CharmStorage.h"
+#include "item/GoodsStorage.h"
+#include "item/ItemStorage.h"
+#include "tests/item/TestFiles.h"
+
+using namespace Ombra::Client::Lobby::Item;
+using ItemTest::CTempFolder;
+using ItemTest::DataFile;
+using ItemTest::ProgramFolder;
+using ItemTest::WriteBytes;
+
+namespace {
+
+const std::wstring kIconFolder = L"\\config\\Item";
+
+// Visits of one Accept walk, optionally stopping after a number of visits.
+class CRecordingVisitor : public IItemsInGoodsVisitor {
+ public:
+  explicit CRecordingVisitor(std::size_t stopAfter = 0) : m_stopAfter(stopAfter) {}
+  bool Visit(int itemId, int count) override {
+    visits.push_back(std::make_pair(itemId, count));
+    return m_stopAfter == 0 || visits.size() < m_stopAfter;
+  }
+  std::vector<std::pair<int, int> > visits;
+
+ private:
+  std::size_t m_stopAfter;
+};
+
+typedef std::vector<std::pair<int, int> > Visits;
+
+}  // namespace
+
+TEST(ItemStorage, KeepsFirstOfDuplicateIdsAndSkipsMissingAndMinusOneKeys) {
+  CItemStorage store;
+  ASSERT_TRUE(store.Load(DataFile(L"items.xml").c_str()));
+  EXPECT_TRUE(store.IsLoaded());
+  const CItemMetadata* three = store.GetItemMetadata(3);
+  ASSERT_NE(three, nullptr);
+  EXPECT_EQ(three->GetName(), L"宝石");
+  EXPECT_EQ(store.GetItemMetadata(-1), nullptr);
+  EXPECT_EQ(store.GetItemMetadata(0), nullptr);  // the entry without i_id is not read as 0
+  EXPECT_EQ(store.GetItemMetadata(4), nullptr);  // not an <item> entry
+  ASSERT_NE(store.GetItemMetadata(9), nullptr);
+  ASSERT_NE(store.GetItemMetadata(12), nullptr);  // "12 pieces" reads as 12
+}
+
+TEST(ItemStorage, GettersReadTheEntryAndIconsLieBelowTheProgramFolder) {
+  CItemStorage store;
+  ASSERT_TRUE(store.Load(DataFile(L"items.xml").c_str()));
+  const CItemMetadata* gem = store.GetItemMetadata(3);
+  ASSERT_NE(gem, nullptr);
+  EXPECT_EQ(gem->GetItemID(), 3);
+  EXPECT_EQ(gem->GetDescription(), L"A red gem that shines");
+  EXPECT_EQ(gem->GetIcon(), ProgramFolder() + kIconFolder + L"\\gem.png");
+  const CItemMetadata* bare = store.GetItemMetadata(9);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->GetName(), L"");
+  EXPECT_EQ(bare->GetDescription(), L"");
+  EXPECT_EQ(bare->GetIcon(), ProgramFolder() + kIconFolder);
+  EXPECT_EQ(store.GetItemMetadata(12)->GetItemID(), 12);
+}
+
+TEST(GoodsStorage, GettersReadTheFirstEntryOfEachId) {
+  CGoodsStorage store;
+  ASSERT_TRUE(store.Load(DataFile(L"goods.xml").c_str()));
+  const CGoodsMetadata* pack = store.GetGoodsMetadata(20);
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(pack->GetGoodsID(), 20);
+  EXPECT_EQ(pack->GetName(), L"新手礼包");
+  EXPECT_EQ(pack->GetDescription(), L"Two gems and a key");
+  EXPECT_EQ(pack->GetCommonPrice(), 100);
+  EXPECT_EQ(pack->GetDiscountPrice(), 80);
+  EXPECT_EQ(pack->GetVIPPrice(), 70);
+  EXPECT_EQ(pack->GetRenewPrice(), 60);
+  const CGoodsMetadata* late = store.GetGoodsMetadata(21);
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->GetCommonPrice(), 0);  // missing attributes read as 0
+  EXPECT_EQ(late->GetDescription(), L"");
+}
+
+TEST(GoodsStorage, AcceptWalksFromTheFirstItemColonChildOverEveryLaterElement) {
+  CGoodsStorage store;
+  ASSERT_TRUE(store.Load(DataFile(L"goods.xml").c_str()));
+  const struct {
+    int goodsId;
+    std::size_t stopAfter;
+    Visits expected;
+  } cases[] = {
+      {20, 0, {{5, 2}, {7, 0}, {0, 1}}},  // missing id or count read as 0
+      {20, 1, {{5, 2}}},                  // the visitor stops the walk
+      {21, 0, {{8, 3}, {9, 4}}},          // starts at the later "item:", takes any name after
+      {22, 0, {}},                        // no "item:" child at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.goodsId);
+    const CGoodsMetadata* goods = store.GetGoodsMetadata(c.goodsId);
+    ASSERT_NE(goods, nullptr);
+    CRecordingVisitor visitor(c.stopAfter);
+    goods->Accept(&visitor);
+    EXPECT_EQ(visitor.visits, c.expected);
+  }
+  store.GetGoodsMetadata(20)->Accept(nullptr);  // nothing happens
+}
+
+TEST(CharmStorage, GettersReadTheEntryAndIconsLieBelowTheProgramFolder) {
+  CCharmStorage store;
+  ASSERT_TRUE(store.Load(DataFile(L"charms.xml").c_str()));
+  EXPECT_EQ(store.GetCharmMetadata(-1), nullptr);
+  const CCharmMetadata* knot = store.GetCharmMetadata(31);
+  ASSERT_NE(knot, nullptr);
+  EXPECT_EQ(knot->GetItemID(), 31);
+  EXPECT_EQ(knot->GetName(), L"Lucky knot");
+  EXPECT_EQ(knot->GetDescription(), L"Brings luck");
+  EXPECT_EQ(knot->GetCommonPrice(), 10);
+  EXPECT_EQ(knot->GetDiscountPrice(), 8);
+  EXPECT_EQ(knot->GetVIPPrice(), 6);
+  EXPECT_EQ(knot->GetEncashPrice(), 4);
+  EXPECT_TRUE(knot->IsMemoEnabled());  // c_note_flag 2
+  EXPECT_EQ(knot->GetDefaultMemo(), L"好运");
+  EXPECT_EQ(knot->GetIcon(), ProgramFolder() + kIconFolder + L"\\knot.png");
+  const CCharmMetadata* plain = store.GetCharmMetadata(32);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->IsMemoEnabled());
+  EXPECT_EQ(plain->GetDefaultMemo(), L"");
+  EXPECT_EQ(plain->GetEncashPrice(), 0);
+  EXPECT_EQ(plain->GetIcon(), ProgramFolder() + kIconFolder);
+}
+
+TEST(CatalogueStorage, LoadsOnceAndKeepsTheFirstFile) {
+  CTempFolder folder(L"once");
+  ASSERT_TRUE(folder.IsValid());
+  const std::wstring other = folder.File(L"other-items.xml");
+  ASSERT_TRUE(WriteBytes(other, "<market_item><item i_id=\"77\" i_name=\"Other\"/></market_item>"));
+  CItemStorage store;
+  ASSERT_TRUE(store.Load(DataFile(L"items.xml").c_str()));
+  EXPECT_TRUE(store.Load(other.c_str()));
+  EXPECT_TRUE(store.Load(nullptr));  // loaded: answers true before looking at the path
+  EXPECT_EQ(store.GetItemMetadata(77), nullptr);
+  EXPECT_NE(store.GetItemMetadata(3), nullptr);
+}
+
+TEST(CatalogueStorage, FailedLoadLeavesTheStoreUnloadedForALaterLoad) {
+  CItemStorage items;
+  EXPECT_FALSE(items.Load(nullptr));
+  EXPECT_FALSE(items.Load((ProgramFolder() + L"\\item-data\\missing.xml").c_str()));
+  EXPECT_FALSE(items.IsLoaded());
+  EXPECT_EQ(items.GetItemMetadata(3), nullptr);
+  EXPECT_TRUE(items.Load(DataFile(L"items.xml").c_str()));
+  EXPECT_NE(items.GetItemMetadata(3), nullptr);
+
+  CGoodsStorage goods;
+  EXPECT_FALSE(goods.Load(DataFile(L"missing.xml").c_str()));
+  EXPECT_TRUE(goods.Load(DataFile(L"goods.xml").c_str()));
+  CCharmStorage charms;
+  EXPECT_FALSE(charms.Load(DataFile(L"missing.xml").c_str()));
+  EXPECT_TRUE(charms.Load(DataFile(L"charms.xml").c_str()));
+}
+
+TEST(CatalogueStorage, RefusesFilesThatAreNotWellFormed) {
+  static const char kNulFirst[] = "\0<market_item><item i_id=\"1\"/></market_item>";
+  const std::string cases[] = {
+      "",
+      "   \n  ",
+      "<market_item><item i_id=\"1\"/>",                      // root never closed
+      "<market_item><item i_id=\"1\" i_name=\"x/></market_item>",  // attribute never closed
+      "<market_item><item i_id=\"1\"></goods></market_item>",  // wrong end tag
+      "<market_item><item i_id=1 i_name=\"a\"b\"/></market_item>",
+      std::string(kNulFirst, sizeof(kNulFirst) - 1),  // reading stops at the NUL
+      "\xFF\xFE<",  // not UTF-8 at all
+  };
+  CTempFolder folder(L"malformed");
+  ASSERT_TRUE(folder.IsValid());
+  const std::wstring path = folder.File(L"bad.xml");
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.substr(0, 60));
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    CItemStorage items;
+    EXPECT_FALSE(items.Load(path.c_str()));
+    EXPECT_FALSE(items.IsLoaded());
+    EXPECT_EQ(items.GetItemMetadata(1), nullptr);
+    CGoodsStorage goods;
+    EXPECT_FALSE(goods.Load(path.c_str()));
+    CCharmStorage charms;
+    EXPECT_FALSE(charms.Load(path.c_str()));
+  }
+}
+
+TEST(CatalogueStorage, RefusesNestingDeepEnoughToExhaustTheParser) {
+  std::string deep = "<market_item>";
+  for (int i = 0; i < 100000; ++i) deep += "<item i_id=\"1\">";
+  for (int i = 0; i < 100000; ++i) deep += "</item>";
+  deep += "</market_item>";
+  CTempFolder folder(L"deep");
+  ASSERT_TRUE(folder.IsValid());
+  ASSERT_TRUE(WriteBytes(folder.File(L"deep.xml"), deep));
+  CItemStorage store;
+  EXPECT_FALSE(store.Load(folder.File(L"deep.xml").c_str()));
+  EXPECT_FALSE(store.IsLoaded());
+}
+
+TEST(CatalogueStorage, RefusesAFileLargerThanAnyCatalogue) {
+  CTempFolder folder(L"large");
+  ASSERT_TRUE(folder.IsValid());
+  std::string large = "<market_item><item i_id=\"1\" i_name=\"";
+  large.append(17 * 1024 * 1024, 'x');
+  large += "\"/></market_item>";
+  ASSERT_TRUE(WriteBytes(folder.File(L"large.xml"), large));
+  CItemStorage store;
+  EXPECT_FALSE(store.Load(folder.File(L"large.xml").c_str()));
+}
+
+TEST(CatalogueStorage, ReadsWellFormedOddities) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<int> ids;
+  } cases[] = {
+      {"no market_item root", "<market_goods><item i_id=\"1\"/></market_goods>", {}},
+      {"empty root", "<market_item/>", {}},
+      {"only the first root is read",
+       "<market_item><item i_id=\"1\"/></market_item><market_item><item i_id=\"2\"/></market_item>",
+       {1}},
+      {"byte order mark", "\xEF\xBB\xBF<market_item><item i_id=\"5\"/></market_item>", {5}},
+      {"nested entries are not entries",
+       "<market_item><group><item i_id=\"6\"/></group><item i_id=\"7\"/></market_item>", {7}},
+  };
+  CTempFolder folder(L"odd");
+  ASSERT_TRUE(folder.IsValid());
+  const std::wstring path = folder.File(L"odd.xml");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteBytes(path, c.bytes));
+    CItemStorage store;
+    ASSERT_TRUE(store.Load(path.c_str()));
+    EXPECT_TRUE(store.IsLoaded());
+    for (int id = 0; id < 10; ++id) {
+      const bool expected = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
+      EXPECT_EQ(store.GetItemMetadata(id) != nullptr, expected) << id;
+    }
+  }
+}
+
+TEST(CatalogueStorage, TextsAreUtf8WithLineEndsNormalised) {
+  CTempFolder folder(L"text");
+  ASSERT_TRUE(folder.IsValid());
+  const std::wstring path = folder.File(L"text.xml");
+  ASSERT_TRUE(WriteBytes(path,
+                         "<market_item>\r\n"
+                         "<item i_id=\"1\" i_name=\"caf\xC3\xA9 \xF0\x9F\x92\x8E\""
+                         " i_description=\"one\r\ntwo\rthree\"/>\r\n"
+                         "<item i_id=\"2\" i_name=\"bad \xC3\x28 bytes\"/>\r\n"
+                         "</market_item>\r\n"));
+  CItemStorage store;
+  ASSERT_TRUE(store.Load(path.c_str()));
+  ASSERT_NE(store.GetItemMetadata(1), nullptr);
+  EXPECT_EQ(store.GetItemMetadata(1)->GetName(), L"caf\u00E9 \U0001F48E");
+  EXPECT_EQ(store.GetItemMetadata(1)->GetDescription(), L"one\ntwo\nthree");
+  ASSERT_NE(store.GetItemMetadata(2), nullptr);  // invalid UTF-8 loses the text, not the entry
+  EXPECT_EQ(store.GetItemMetadata(2)->GetName(), L"");
+}
