@@ -34,12 +34,16 @@ std::wstring CGoodsMetadata::GetName() const { return GetStringAttribute(m_eleme
 std::wstring CGoodsMetadata::GetDescription() const {
   return GetStringAttribute(m_element, "g_description");
 }
-int CGoodsMetadata::GetCommonPrice() const { return GetIntegerAttribute(m_element, "g_comm_price"); }
+int CGoodsMetadata::GetCommonPrice() const {
+  return GetIntegerAttribute(m_element, "g_comm_price");
+}
 int CGoodsMetadata::GetDiscountPrice() const {
   return GetIntegerAttribute(m_element, "g_discount_price");
 }
 int CGoodsMetadata::GetVIPPrice() const { return GetIntegerAttribute(m_element, "g_vip_price"); }
-int CGoodsMetadata::GetRenewPrice() const { return GetIntegerAttribute(m_element, "g_renew_price"); }
+int CGoodsMetadata::GetRenewPrice() const {
+  return GetIntegerAttribute(m_element, "g_renew_price");
+}
 
 void CGoodsMetadata::Accept(IItemsInGoodsVisitor* visitor) const {
   if (!m_element || !visitor) return;
