@@ -1,0 +1,47 @@
+// SocketContext: one registered UDP socket on its work thread: the platform socket, its
+// receive buffer, the user's handler and the socket's state. Owned and used only by the
+// work thread of its id; deleting it closes the socket and deletes the handler.
+#pragma once
+
+#include <winsock2.h>
+
+#include "netruntime/Packet.h"
+#include "netruntime/SocketHandler.h"
+
+class IOThread;
+
+class SocketContext {
+public:
+    enum State { kNew = 0, kOpen = 1, kClosed = 2 };
+
+    // Takes ownership of socket, handler and receiveBuffer (new[], receiveLength bytes).
+    SocketContext(int socketId, SOCKET socket, SocketHandler* handler, unsigned char* receiveBuffer,
+                  unsigned receiveLength);
+    ~SocketContext();
+
+    // One command of the low 16 flag bits; packet is a send command's packet (its
+    // reference is passed on: to the handler or released).
+    void Process(unsigned flags, Packet* packet, IOThread* io);
+    // Disarms and closes the platform socket (unregistering).
+    void CloseSocket(IOThread* io);
+    int Id() const { return m_socketId; }
+    // Gives the handler back (a registration that could not be queued).
+    SocketHandler* ReleaseHandler();
+
+private:
+    SocketContext(const SocketContext&);
+    SocketContext& operator=(const SocketContext&);
+
+    void Receive();
+    void Send(Packet* packet);
+    void Arm(IOThread* io);
+
+    SOCKET m_socket;
+    State m_state;
+    unsigned m_receiveLength;
+    unsigned char* m_receiveBuffer;
+    SocketHandler* m_handler;
+    int m_socketId;
+    Packet m_presenter;  // lends itself the receive buffer for each datagram, owns nothing
+    bool m_socketClosed;
+};

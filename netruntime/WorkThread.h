@@ -1,0 +1,43 @@
+// WorkThread: serves the sockets and timers whose ids select it (id mod nWork). It
+// fires due timers, then waits for the next command until the earliest timer is due.
+// Created, stopped and deleted by ThreadsManager; deleting it (after the thread ended)
+// releases its timers, drains its queue and closes its sockets.
+#pragma once
+
+#include <vector>
+
+#include "netruntime/BaseThread.h"
+#include "netruntime/CommandEvent.h"
+#include "netruntime/Heap.h"
+#include "netruntime/WorkQueue.h"
+
+class IOThread;
+class SocketContext;
+
+class WorkThread : public BaseThread {
+public:
+    // Wait in ms when no timer is due sooner (and without timers).
+    static const int kIdleWait = 10;
+
+    WorkThread(unsigned index, unsigned workThreads, unsigned socketsPerThread, IOThread* io);
+    ~WorkThread();
+
+    void Entry() override;
+    void Post(CommandEvent* event);
+    // Stop request plus a wake-up, so the thread sees it at once.
+    void RequestStop();
+
+private:
+    int FireTimers();
+    void Handle(CommandEvent* event);
+    void HandleSocketCommand(CommandEvent* event);
+    void HandleTimerCommand(CommandEvent* event);
+    unsigned PlaceOf(int socketId) const;
+    void Release(CommandEvent* event);
+
+    WorkQueue m_queue;
+    Heap m_timers;
+    std::vector<SocketContext*> m_sockets;  // null = free place
+    unsigned m_workThreads;
+    IOThread* m_io;
+};
