@@ -1,0 +1,110 @@
+// CRoomData: everything the room client knows about one open room (see IRoomData.h).
+// Embedded in the game room and destroyed with it; owns its tables and players. Tables
+// number first..last of the range the server gave on entering; players are filed under
+// their session id. Changes land in the pending copies of players and tables; the room
+// data never commits them. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "room/model/IRoomData.h"
+#include "room/model/Player.h"
+#include "room/model/RoomConfig.h"
+#include "room/model/Table.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Room {
+namespace Refactoring {
+
+// Most tables one room may have; a wider range from the server creates none.
+constexpr int kMaxTableCount = 10000;
+
+class CRoomData final : public IModifiableRoomData {
+public:
+    // identity and profile are the host's, held unowned; configXml is UTF-8 and copied.
+    CRoomData(int serverId, int roomId, uint16_t roomKind, IUserIdentity* identity, IUserProfile* profile,
+              const char* configXml);
+    ~CRoomData();
+    CRoomData(const CRoomData&) = delete;
+    CRoomData& operator=(const CRoomData&) = delete;
+
+    int GetServerId() override;
+    int GetRoomId() override;
+    uint16_t GetRoomKind() override;
+    const char* GetConfigXml() override;
+    int GetTableConfigSet() override;
+    bool IsReplayAllowed() override;
+    bool IsObservingAllowed() override;
+    int GetPlayerCount() override;
+    int GetTableCount() override;
+    bool HasGroup() override;
+    const wchar_t* GetGroupId() override;
+    int GetSelfUserId() override;
+    const wchar_t* GetSelfUserName() override;
+    IUserIdentity* GetUserIdentity() override;
+    IUserProfile* GetUserProfile() override;
+    int GetSessionId() override;
+    IPlayer* GetSelfPlayer() override;
+    ITable* GetSelfTable() override;
+    bool IsSelfUser(int sessionId) override;
+    bool IsSelfAtTable(int tableNo) override;
+    bool IsSelfAtSeat(int tableNo, uint8_t seat) override;
+    bool IsSelfSeated() override;
+    void GetTableRange(int* first, int* last) override;
+    uint8_t GetSeatCount() override;
+    bool IsTableInRange(int tableNo) override;
+    void VisitPlayers(IPlayerVisitor* visitor) override;
+    void VisitTables(ITableVisitor* visitor) override;
+    void VisitTablesInRange(int first, int last, ITableVisitor* visitor) override;
+    ITable* GetTable(int tableNo) override;
+    IPlayer* FindPlayer(int sessionId) override;
+    IPlayer* FindPlayerById(int userId) override;
+
+    void ReloadConfig() override;
+    void SetSessionId(int sessionId) override;
+    void CreateTables(int first, int last) override;
+    void SetSeatCount(uint8_t count) override;
+    IPlayer* AddOrUpdatePlayer(const PlayerRecord* record) override;
+    void RemovePlayer(IPlayer* player) override;
+    void RemovePlayerById(int sessionId) override;
+
+private:
+    void Reset();
+    void ApplyConfig();
+    CTable* TableAt(int tableNo) const;
+    // Drops the session's seat and watcher entries from the table it sat or watched at,
+    // when the update moved it elsewhere.
+    void LeaveOldPlace(int sessionId, int oldTableNo, uint8_t oldSeat, bool oldWatching, CPlayer& player);
+
+    const int serverId_;
+    const int roomId_;
+    const uint16_t roomKind_;
+    std::wstring groupId_;
+    bool hasGroup_ = false;
+    const std::string configXml_;
+    int tableConfigSet_ = 0;
+    bool replayAllowed_ = false;
+    bool observingAllowed_ = true;
+    IUserIdentity* const identity_;  // the host's; not owned
+    IUserProfile* const profile_;    // the host's; not owned
+    int firstTableNo_ = kNoTable;
+    int lastTableNo_ = kNoTable;
+    uint8_t seatCount_ = kDefaultSeatCount;
+    std::map<int, std::unique_ptr<CPlayer>> players_;  // by session id
+    std::vector<std::unique_ptr<CTable>> tables_;      // index: number - first number
+    const int selfUserId_;
+    int ownSessionId_ = kNoSession;
+    CPlayer* selfPlayer_ = nullptr;                    // one of players_, or null
+};
+
+}  // namespace Refactoring
+}  // namespace Room
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -1,0 +1,78 @@
+// CTable: a table as the room data keeps it, with a current and a pending copy of its state
+// (see ITable.h and IPlayer.h for the rules). Created by the room data's CreateTables with
+// one pending copy and deleted by the room data's reset or destruction; the table owns both
+// copies. Seat numbers outside the room's seat count are never entered in the seat map, and
+// a session watches at most one seat of a table. UI thread only.
+#pragma once
+
+#include <memory>
+
+#include "room/model/ITable.h"
+#include "room/model/TableDetail.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Room {
+namespace Refactoring {
+
+class CTable final : public ITable {
+public:
+    CTable(int tableNo, IModifiableRoomData* roomData);
+    CTable(const CTable&) = delete;
+    CTable& operator=(const CTable&) = delete;
+    ~CTable() = default;
+
+    // Erases every seat and watcher entry of the session (on the pending copy, made only
+    // when the table holds the session). Used when a player leaves the room or moves.
+    void ForgetSession(int sessionId);
+
+    int GetTableNo() override;
+    bool IsPlaying() override;
+    bool GetTableFlag() override;
+    void VisitSeats(IPlayerOnSeatVisitor* visitor) override;
+    void FindSeat(IPlayerOnSeatVisitor* visitor) override;
+    void VisitWatchers(IPlayerVisitor* visitor) override;
+    void VisitSeatWatchers(uint8_t seat, IPlayerVisitor* visitor) override;
+    int GetSeatedCount() override;
+    IPlayer* GetPlayerAtSeat(uint8_t seat) override;
+
+    ITableDetail* GetDetail() override;
+    bool HasPendingDetail() override;
+    void CommitDetail() override;
+    TableRecord* GetWritableTableRecord() override;
+    void StageTableRecord(const TableRecord* record) override;
+    void SeatPlayer(IPlayer* player) override;
+    int ClearSeat(uint8_t seat, int alsoWatchers) override;
+    void RemovePlayerFromSeat(IPlayer* player, int alsoWatchers) override;
+    void ClearSeats(int alsoWatchers) override;
+    void AddWatcher(IPlayer* player) override;
+    void RemoveWatcher(IPlayer* player) override;
+    int ClearSeatWatchers(uint8_t seat) override;
+    void ClearWatchers() override;
+    void DropWatchersOfEmptySeats() override;
+    void SetPlaying(bool playing) override;
+    void SetTableFlag(bool flag) override;
+    ITableDetail* MarkChanged() override;
+    ITableDetail* GetReadDetail() override;
+    ITableDetail* GetCurrentDetail() override;
+    ITableDetail* GetPendingDetail() override;
+    ITableDetail* GetWritableDetail() override;
+
+private:
+    CTableDetail* ReadDetail() const;
+    CTableDetail* Writable();
+    // The writable copy when the player sits or watches at this table, else null.
+    CTableDetail* WritableFor(IPlayer* player);
+    int SeatCount() const;
+
+    std::unique_ptr<CTableDetail> current_;  // null until the host's first commit
+    std::unique_ptr<CTableDetail> pending_;  // null when nothing changed since the commit
+    IModifiableRoomData* roomData_;          // not owned
+};
+
+}  // namespace Refactoring
+}  // namespace Room
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra
