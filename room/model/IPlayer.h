@@ -79,7 +79,8 @@ public:
     virtual bool HasPendingDetail() = 0;                         // 40
     virtual void CommitDetail() = 0;                             // 41: pending becomes current
     virtual PlayerRecord* GetWritableRecord() = 0;               // 42: null without any copy
-    virtual void StageRecord(const PlayerRecord* record) = 0;    // 43: whole record to pending
+    virtual void StageRecord(const PlayerRecord* record) = 0;    // 43: whole record to pending;
+                                                                 //     ignored unless Size is set
     virtual void SetUserId(int userId) = 0;                      // 44
     virtual void SetName(const wchar_t* name) = 0;               // 45
     virtual void SetNickName(const wchar_t* nickName) = 0;       // 46

@@ -36,9 +36,9 @@ void CopyName(wchar_t (&field)[kNameChars], const wchar_t* text) {
 }  // namespace
 
 CPlayer::CPlayer(const PlayerRecord& record, IModifiableRoomData* roomData)
-    : pending_(new CPlayerDetail(record, roomData)), roomData_(roomData) {}
+    : copies_(new CPlayerDetail(record, roomData)), roomData_(roomData) {}
 
-CPlayerDetail* CPlayer::ReadDetail() const { return pending_ ? pending_.get() : current_.get(); }
+CPlayerDetail* CPlayer::ReadDetail() const { return copies_.Read(); }
 
 ITable* CPlayer::GetTable() { return Answer<ITable*>(ReadDetail(), &CPlayerDetail::GetTable, nullptr); }
 int CPlayer::GetUserId() { return Answer(ReadDetail(), &CPlayerDetail::GetUserId, -1); }
@@ -84,33 +84,25 @@ int CPlayer::GetInfoFlag2() { return Answer(ReadDetail(), &CPlayerDetail::GetInf
 int CPlayer::GetInfoFlag0() { return Answer(ReadDetail(), &CPlayerDetail::GetInfoFlag0, 0); }
 int CPlayer::GetInfoFlag1() { return Answer(ReadDetail(), &CPlayerDetail::GetInfoFlag1, 0); }
 
-IPlayerDetail* CPlayer::GetDetail() { return current_.get(); }
-bool CPlayer::HasPendingDetail() { return pending_ != nullptr; }
-
-void CPlayer::CommitDetail() {
-    if (pending_) {
-        current_ = std::move(pending_);
-    }
-}
+IPlayerDetail* CPlayer::GetDetail() { return copies_.Current(); }
+bool CPlayer::HasPendingDetail() { return copies_.Pending() != nullptr; }
+void CPlayer::CommitDetail() { copies_.Commit(); }
 
 PlayerRecord* CPlayer::GetWritableRecord() {
-    if (!pending_) {
-        if (!current_) {
-            return nullptr;
-        }
-        pending_.reset(new CPlayerDetail(*current_));
-    }
-    return &pending_->MutableRecord();
+    CPlayerDetail* detail = copies_.Writable();
+    return detail != nullptr ? &detail->MutableRecord() : nullptr;
 }
 
 void CPlayer::StageRecord(const PlayerRecord* record) {
-    if (record == nullptr) {
+    // A record that the reader never filled (its Size is not set) would stage a zeroed
+    // player at table 0, seat 0.
+    if (record == nullptr || record->Size != kPlayerRecordSize) {
         return;
     }
-    if (pending_) {
-        pending_->MutableRecord() = *record;
+    if (CPlayerDetail* pending = copies_.Pending()) {
+        pending->MutableRecord() = *record;
     } else {
-        pending_.reset(new CPlayerDetail(*record, roomData_));
+        copies_.SetPending(new CPlayerDetail(*record, roomData_));  // from the record, not the current copy
     }
 }
 

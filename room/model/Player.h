@@ -4,9 +4,8 @@
 // the player owns both copies. UI thread only.
 #pragma once
 
-#include <memory>
-
 #include "room/model/IPlayer.h"
+#include "room/model/PendingCopy.h"
 #include "room/model/PlayerDetail.h"
 
 namespace Ombra {
@@ -97,9 +96,8 @@ public:
     void SetGameValue5(int value) override;
 
 private:
-    std::unique_ptr<CPlayerDetail> current_;  // null until the host's first commit
-    std::unique_ptr<CPlayerDetail> pending_;  // null when nothing changed since the commit
-    IModifiableRoomData* roomData_;           // not owned; given to every copy
+    TPendingCopy<CPlayerDetail> copies_;
+    IModifiableRoomData* roomData_;  // not owned; given to every copy
 };
 
 }  // namespace Refactoring

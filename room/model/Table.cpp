@@ -30,16 +30,7 @@ void EraseWatcherSession(CTableDetail::WatcherMap& watchers, int sessionId) {
 }  // namespace
 
 CTable::CTable(int tableNo, IModifiableRoomData* roomData)
-    : pending_(new CTableDetail(NewTableRecord(tableNo), roomData)), roomData_(roomData) {}
-
-CTableDetail* CTable::ReadDetail() const { return pending_ ? pending_.get() : current_.get(); }
-
-CTableDetail* CTable::Writable() {
-    if (!pending_ && current_) {
-        pending_.reset(new CTableDetail(*current_));
-    }
-    return pending_.get();
-}
+    : copies_(new CTableDetail(NewTableRecord(tableNo), roomData)), roomData_(roomData) {}
 
 CTableDetail* CTable::WritableFor(IPlayer* player) {
     if (player == nullptr || ReadDetail() == nullptr || player->GetTableNo() != ReadDetail()->GetTableNo()) {
@@ -82,14 +73,9 @@ IPlayer* CTable::GetPlayerAtSeat(uint8_t seat) {
     return ReadDetail() ? ReadDetail()->GetPlayerAtSeat(seat) : nullptr;
 }
 
-ITableDetail* CTable::GetDetail() { return current_.get(); }
-bool CTable::HasPendingDetail() { return pending_ != nullptr; }
-
-void CTable::CommitDetail() {
-    if (pending_) {
-        current_ = std::move(pending_);
-    }
-}
+ITableDetail* CTable::GetDetail() { return copies_.Current(); }
+bool CTable::HasPendingDetail() { return copies_.Pending() != nullptr; }
+void CTable::CommitDetail() { copies_.Commit(); }
 
 TableRecord* CTable::GetWritableTableRecord() {
     CTableDetail* detail = Writable();
@@ -100,12 +86,12 @@ void CTable::StageTableRecord(const TableRecord* record) {
     if (record == nullptr) {
         return;
     }
-    if (pending_) {
-        pending_->MutableRecord() = *record;
-        pending_->Seats().clear();
-        pending_->Watchers().clear();
+    if (CTableDetail* pending = copies_.Pending()) {
+        pending->MutableRecord() = *record;
+        pending->Seats().clear();
+        pending->Watchers().clear();
     } else {
-        pending_.reset(new CTableDetail(*record, roomData_));
+        copies_.SetPending(new CTableDetail(*record, roomData_));
     }
 }
 
@@ -198,8 +184,8 @@ void CTable::SetTableFlag(bool flag) {
 
 ITableDetail* CTable::MarkChanged() { return Writable(); }
 ITableDetail* CTable::GetReadDetail() { return ReadDetail(); }
-ITableDetail* CTable::GetCurrentDetail() { return current_.get(); }
-ITableDetail* CTable::GetPendingDetail() { return pending_.get(); }
+ITableDetail* CTable::GetCurrentDetail() { return copies_.Current(); }
+ITableDetail* CTable::GetPendingDetail() { return copies_.Pending(); }
 ITableDetail* CTable::GetWritableDetail() { return Writable(); }
 
 }  // namespace Refactoring

@@ -5,9 +5,8 @@
 // a session watches at most one seat of a table. UI thread only.
 #pragma once
 
-#include <memory>
-
 #include "room/model/ITable.h"
+#include "room/model/PendingCopy.h"
 #include "room/model/TableDetail.h"
 
 namespace Ombra {
@@ -60,15 +59,14 @@ public:
     ITableDetail* GetWritableDetail() override;
 
 private:
-    CTableDetail* ReadDetail() const;
-    CTableDetail* Writable();
+    CTableDetail* ReadDetail() const { return copies_.Read(); }
+    CTableDetail* Writable() { return copies_.Writable(); }
     // The writable copy when the player sits or watches at this table, else null.
     CTableDetail* WritableFor(IPlayer* player);
     int SeatCount() const;
 
-    std::unique_ptr<CTableDetail> current_;  // null until the host's first commit
-    std::unique_ptr<CTableDetail> pending_;  // null when nothing changed since the commit
-    IModifiableRoomData* roomData_;          // not owned
+    TPendingCopy<CTableDetail> copies_;
+    IModifiableRoomData* roomData_;  // not owned
 };
 
 }  // namespace Refactoring

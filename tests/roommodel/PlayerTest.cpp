@@ -51,6 +51,8 @@ TEST(Player, StageRecordReplacesThePendingCopyOrMakesOneFromTheRecord) {
     EXPECT_EQ(player.GetUserId(), 43);
     player.CommitDetail();
     player.StageRecord(nullptr);
+    PlayerRecord neverDecoded = {};
+    player.StageRecord(&neverDecoded);
     EXPECT_FALSE(player.HasPendingDetail());
     PlayerRecord again = MakeRecord(5, 44);
     player.StageRecord(&again);
