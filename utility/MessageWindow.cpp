@@ -39,7 +39,12 @@ CMessageWindow::~CMessageWindow() {
 }
 
 HWND CMessageWindow::Create(IMessageWindowCallback* callback) {
-  if (m_window != nullptr && IsWindow(m_window)) return nullptr;
+  if (m_window != nullptr) {
+    if (IsWindow(m_window)) return nullptr;
+    // The old window was destroyed behind our back; its entry must not outlive it.
+    Registry().erase(m_window);
+    m_window = nullptr;
+  }
   HWND window = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 nullptr, nullptr);
   if (window == nullptr || !IsWindow(window)) return nullptr;

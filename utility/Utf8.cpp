@@ -3,8 +3,7 @@
 #include <windows.h>
 
 #include <climits>
-#include <cstring>
-#include <cwchar>
+#include <string>
 
 namespace Ombra {
 namespace Client {
@@ -12,105 +11,102 @@ namespace Utility {
 
 namespace {
 
-// Both directions are measured and converted by the same call, so Utf8Length and
-// WideToUtf8 always agree on a text's size (lone surrogates become U+FFFD in both).
-int WideToUtf8Count(const wchar_t* source, int length, char* destination, int size) {
-  return WideCharToMultiByte(CP_UTF8, 0, source, length, destination, size, nullptr, nullptr);
+// The two directions, each as one call: (source, length, output, output size) -> count,
+// where an output size of 0 only measures. Invalid UTF-8 is refused with
+// ERROR_NO_UNICODE_TRANSLATION; UTF-16 is never refused (lone surrogates become U+FFFD),
+// and Utf8Length measures with the same call, so it always agrees with WideToUtf8.
+int FromUtf8(const char* source, int length, wchar_t* output, int size) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, source, length, output, size);
+}
+
+int ToUtf8(const wchar_t* source, int length, char* output, int size) {
+  return WideCharToMultiByte(CP_UTF8, 0, source, length, output, size, nullptr, nullptr);
+}
+
+// Length of a zero-terminated text, or -1 when it exceeds what the platform calls take.
+template <typename TChar>
+int TextLength(const TChar* text) {
+  size_t length = 0;
+  while (text[length] != 0) {
+    if (++length > static_cast<size_t>(INT_MAX)) return -1;
+  }
+  return static_cast<int>(length);
+}
+
+enum class Measure { kText, kEmpty, kInvalid };
+
+// Measures the converted size of source first, so that invalid input is told apart from a
+// text that does not fit (an output size of 0 would only measure).
+template <typename TIn, typename TOut>
+Measure MeasureConversion(int (*convert)(const TIn*, int, TOut*, int), const TIn* source,
+                          int& length, int& needed) {
+  length = TextLength(source);
+  if (length < 0) return Measure::kInvalid;
+  if (length == 0) return Measure::kEmpty;
+  needed = convert(source, length, nullptr, 0);
+  if (needed > 0) return Measure::kText;
+  return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? Measure::kInvalid : Measure::kEmpty;
+}
+
+template <typename TIn, typename TOut>
+TOut* ConvertInto(int (*convert)(const TIn*, int, TOut*, int), TOut* destination,
+                  const TIn* source, int size) {
+  // A size of 0 leaves no room even for the terminator.
+  if (destination == nullptr || source == nullptr || size <= 0) return nullptr;
+  int length = 0;
+  int needed = 0;
+  const Measure measure = MeasureConversion(convert, source, length, needed);
+  if (measure == Measure::kInvalid) return nullptr;
+  int written = 0;
+  // A text that does not fit is stored empty, never cut.
+  if (measure == Measure::kText && needed <= size - 1) {
+    written = convert(source, length, destination, size - 1);
+    if (written < 0) written = 0;
+  }
+  destination[written] = 0;
+  return destination;
+}
+
+template <typename TIn, typename TOut>
+bool ConvertToString(int (*convert)(const TIn*, int, TOut*, int), const TIn* source,
+                     std::basic_string<TOut>& output) {
+  output.clear();
+  if (source == nullptr) return false;
+  int length = 0;
+  int needed = 0;
+  const Measure measure = MeasureConversion(convert, source, length, needed);
+  if (measure != Measure::kText) return measure == Measure::kEmpty && length == 0;
+  output.resize(static_cast<size_t>(needed));
+  if (convert(source, length, &output[0], needed) != needed) {
+    output.clear();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 wchar_t* Utf8ToWide(wchar_t* destination, const char* source, int size) {
-  // A size of 0 leaves no room even for the terminator.
-  if (destination == nullptr || source == nullptr || size <= 0) return nullptr;
-  const size_t length = std::strlen(source);
-  if (length == 0) {
-    destination[0] = L'\0';
-    return destination;
-  }
-  if (length > static_cast<size_t>(INT_MAX)) return nullptr;
-  // Measure first: with an output size of 0 the platform only measures, and an invalid
-  // sequence must be told apart from a text that does not fit.
-  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, source,
-                                         static_cast<int>(length), nullptr, 0);
-  if (needed <= 0) {
-    if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) return nullptr;
-    destination[0] = L'\0';
-    return destination;
-  }
-  int written = 0;
-  if (needed <= size - 1) {
-    written = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, source,
-                                  static_cast<int>(length), destination, size - 1);
-    if (written <= 0) written = 0;
-  }
-  destination[written] = L'\0';
-  return destination;
+  return ConvertInto(&FromUtf8, destination, source, size);
 }
 
 char* WideToUtf8(char* destination, const wchar_t* source, int size) {
-  if (destination == nullptr || source == nullptr || size <= 0) return nullptr;
-  const size_t length = std::wcslen(source);
-  if (length == 0) {
-    destination[0] = '\0';
-    return destination;
-  }
-  if (length > static_cast<size_t>(INT_MAX)) return nullptr;
-  const int needed = WideToUtf8Count(source, static_cast<int>(length), nullptr, 0);
-  if (needed <= 0) {
-    if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) return nullptr;
-    destination[0] = '\0';
-    return destination;
-  }
-  int written = 0;
-  if (needed <= size - 1) {
-    written = WideToUtf8Count(source, static_cast<int>(length), destination, size - 1);
-    if (written <= 0) written = 0;
-  }
-  destination[written] = '\0';
-  return destination;
+  return ConvertInto(&ToUtf8, destination, source, size);
 }
 
 int Utf8Length(const wchar_t* text) {
   if (text == nullptr) return 0;
-  const size_t length = std::wcslen(text);
-  if (length == 0 || length > static_cast<size_t>(INT_MAX)) return 0;
-  const int needed = WideToUtf8Count(text, static_cast<int>(length), nullptr, 0);
-  return needed > 0 ? needed : 0;
+  int length = 0;
+  int needed = 0;
+  return MeasureConversion(&ToUtf8, text, length, needed) == Measure::kText ? needed : 0;
 }
 
 bool Utf8ToWideString(const char* source, std::wstring& output) {
-  output.clear();
-  if (source == nullptr) return false;
-  const size_t length = std::strlen(source);
-  if (length == 0) return true;
-  if (length > static_cast<size_t>(INT_MAX)) return false;
-  const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, source,
-                                         static_cast<int>(length), nullptr, 0);
-  if (needed <= 0) return false;
-  output.resize(static_cast<size_t>(needed));
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, source, static_cast<int>(length),
-                          &output[0], needed) != needed) {
-    output.clear();
-    return false;
-  }
-  return true;
+  return ConvertToString(&FromUtf8, source, output);
 }
 
 bool WideToUtf8String(const wchar_t* source, std::string& output) {
-  output.clear();
-  if (source == nullptr) return false;
-  const size_t length = std::wcslen(source);
-  if (length == 0) return true;
-  if (length > static_cast<size_t>(INT_MAX)) return false;
-  const int needed = WideToUtf8Count(source, static_cast<int>(length), nullptr, 0);
-  if (needed <= 0) return false;
-  output.resize(static_cast<size_t>(needed));
-  if (WideToUtf8Count(source, static_cast<int>(length), &output[0], needed) != needed) {
-    output.clear();
-    return false;
-  }
-  return true;
+  return ConvertToString(&ToUtf8, source, output);
 }
 
 }  // namespace Utility

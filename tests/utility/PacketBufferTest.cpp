@@ -250,6 +250,58 @@ TEST(PacketBuffer, ReadStringToStoresFittingTextsOnly) {
   }
 }
 
+// Memory whose last usable byte sits right before a page that may not be touched, so that any
+// read or write past the given size faults at once.
+class GuardedMemory {
+ public:
+  explicit GuardedMemory(size_t size) : m_size(size) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    m_page = info.dwPageSize;
+    m_base = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    VirtualProtect(m_base + m_page, m_page, PAGE_NOACCESS, &old);
+  }
+  ~GuardedMemory() { VirtualFree(m_base, 0, MEM_RELEASE); }
+  uint8_t* Data() const { return m_base + m_page - m_size; }
+
+ private:
+  size_t m_size;
+  size_t m_page = 0;
+  uint8_t* m_base = nullptr;
+};
+
+TEST(PacketBuffer, ArbitraryBytesNeverReadPastTheBuffer) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (size_t size = 0; size <= 24; ++size) {
+    GuardedMemory memory(size);
+    for (int round = 0; round < 200; ++round) {
+      for (size_t i = 0; i < size; ++i) memory.Data()[i] = next();
+      // Bias length fields towards small values so that strings are also read whole.
+      if (size >= 2 && round % 2 == 0) memory.Data()[0] = 0;
+      CPacketBuffer reader(memory.Data(), size);
+      wchar_t text[8];
+      uint8_t bytes[32];
+      for (int step = 0; step < 8 && reader.GetRemaining() > 0; ++step) {
+        uint16_t u16;
+        uint32_t u32;
+        switch (next() % 5) {
+          case 0: reader.ReadString(); break;
+          case 1: reader.ReadStringTo(text, 8); break;
+          case 2: reader.ReadU16(u16); break;
+          case 3: reader.ReadU32(u32); break;
+          case 4: reader.ReadBytes(next() % 32, bytes); break;
+        }
+        ASSERT_LE(reader.GetPosition(), size);
+      }
+    }
+  }
+}
+
 // ---- Debugger output: OutputDebugString raises DBG_PRINTEXCEPTION_C, seen first here. ----
 
 std::string g_debugOutput;
