@@ -12,7 +12,6 @@ namespace {
 
 // Longest name the setters take; a longer one leaves the field empty rather than cut.
 constexpr size_t kMaxSetNameChars = 61;
-constexpr uint16_t kProfileFlag2Bit = 0x0004;
 
 // Answers a read from the copy that reads see, or the fixed answer of a player without any.
 template <typename R>

@@ -9,11 +9,6 @@ namespace Room {
 namespace Refactoring {
 
 namespace {
-constexpr uint16_t kProfileKindMask = 0x0003;
-constexpr uint16_t kProfileFlag2Bit = 0x0004;
-constexpr int kYearFactor = 10000;   // BirthDate is decimal yyyymmdd
-constexpr int kMonthFactor = 100;
-
 int Bit(uint32_t value, int bit) { return static_cast<int>((value >> bit) & 1u); }
 }  // namespace
 
@@ -35,9 +30,9 @@ uint8_t CPlayerDetail::GetAge() { return record_.Age; }
 int CPlayerDetail::GetProfileKind() { return record_.ProfileFlags & kProfileKindMask; }
 int CPlayerDetail::GetProfileValue1() { return record_.ProfileValue1; }
 int CPlayerDetail::GetProfileValue2() { return record_.ProfileValue2; }
-int CPlayerDetail::GetBirthYear() { return record_.BirthDate / kYearFactor; }
-int CPlayerDetail::GetBirthMonth() { return (record_.BirthDate / kMonthFactor) % kMonthFactor; }
-int CPlayerDetail::GetBirthDay() { return record_.BirthDate % kMonthFactor; }
+int CPlayerDetail::GetBirthYear() { return record_.BirthDate / kBirthYearFactor; }
+int CPlayerDetail::GetBirthMonth() { return (record_.BirthDate / kBirthMonthFactor) % kBirthMonthFactor; }
+int CPlayerDetail::GetBirthDay() { return record_.BirthDate % kBirthMonthFactor; }
 const wchar_t* CPlayerDetail::GetShortText() { return record_.ShortText; }
 int CPlayerDetail::GetProfileValue3() { return record_.ProfileValue3; }
 // The only accessor of the long texts; it answers the first of them.

@@ -30,6 +30,13 @@ enum PlayerStatus : uint8_t {
     kStatusDisconnected = 5,  // lost its connection, keeps its table
 };
 
+// Bits and encodings inside the record.
+constexpr uint16_t kProfileKindMask = 0x0003;  // ProfileFlags bits 0-1
+constexpr uint16_t kProfileFlag2Bit = 0x0004;  // ProfileFlags bit 2
+constexpr uint8_t kLongTextFlags = 0xC0;       // TextFlags: either bit brings the long texts
+constexpr int32_t kBirthYearFactor = 10000;    // BirthDate is decimal yyyymmdd
+constexpr int32_t kBirthMonthFactor = 100;
+
 constexpr int kNameChars = 63;
 constexpr int kLongTextChars = 201;
 constexpr int kText4Chars = 202;
@@ -45,7 +52,7 @@ struct PlayerRecord {
     uint16_t ProfileFlags;    // bits 0-1: profile kind; bit 2: a flag
     uint8_t Age;
     uint8_t Unused267;
-    uint8_t TextFlags;        // kLongTextFlags: the long texts are on the wire
+    uint8_t TextFlags;        // kLongTextFlags
     uint8_t Unused269;
     wchar_t Text1[kLongTextChars];
     wchar_t Text2[kLongTextChars];

@@ -19,8 +19,6 @@ constexpr size_t kLengthFieldSize = 2;     // u16 L before every record
 constexpr size_t kTrailerSize = 4;         // u32 TrailerValue
 constexpr int kText4WireChars = 200;       // Text4 takes at most 199 characters from the wire
 constexpr int32_t kNoBirthDate = 10000;    // this or less: age 0
-constexpr int32_t kYearFactor = 10000;
-constexpr int32_t kMonthFactor = 100;
 constexpr size_t kSkipChunk = 256;
 
 // Reads fields of one record from the bytes inside its declared length; every read reports
@@ -116,8 +114,8 @@ uint8_t ComputeAge(int32_t birthDate, const LocalDate& today) {
     if (birthDate <= kNoBirthDate) {
         return 0;
     }
-    int64_t date = int64_t{today.Year} * kYearFactor + int64_t{today.Month} * kMonthFactor + today.Day;
-    return static_cast<uint8_t>((date - birthDate) / kYearFactor);
+    int64_t date = int64_t{today.Year} * kBirthYearFactor + int64_t{today.Month} * kBirthMonthFactor + today.Day;
+    return static_cast<uint8_t>((date - birthDate) / kBirthYearFactor);
 }
 
 int ReadPlayerRecord(CPacketBuffer& buffer, PlayerRecord* record) {

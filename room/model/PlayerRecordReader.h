@@ -25,8 +25,6 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
-constexpr uint8_t kLongTextFlags = 0xC0;  // either bit brings the long texts
-
 // The date a player's age is computed at.
 struct LocalDate {
     int Year;

@@ -1,5 +1,7 @@
 #include "room/model/Table.h"
 
+#include <iterator>
+
 #include "room/model/IRoomData.h"
 
 namespace Ombra {
@@ -21,9 +23,11 @@ int EraseSeatWatchers(CTableDetail::WatcherMap& watchers, uint8_t seat) {
     return static_cast<int>(watchers.erase(static_cast<int8_t>(seat)));
 }
 
-void EraseWatcherSession(CTableDetail::WatcherMap& watchers, int sessionId) {
-    for (auto it = watchers.begin(); it != watchers.end();) {
-        it = it->second == sessionId ? watchers.erase(it) : std::next(it);
+// Erases every entry of the session from a seat or watcher map.
+template <class Map>
+void EraseSession(Map& entries, int sessionId) {
+    for (auto it = entries.begin(); it != entries.end();) {
+        it = it->second == sessionId ? entries.erase(it) : std::next(it);
     }
 }
 
@@ -47,10 +51,8 @@ void CTable::ForgetSession(int sessionId) {
         return;
     }
     CTableDetail* detail = Writable();
-    for (auto it = detail->Seats().begin(); it != detail->Seats().end();) {
-        it = it->second == sessionId ? detail->Seats().erase(it) : std::next(it);
-    }
-    EraseWatcherSession(detail->Watchers(), sessionId);
+    EraseSession(detail->Seats(), sessionId);
+    EraseSession(detail->Watchers(), sessionId);
 }
 
 int CTable::GetTableNo() { return ReadDetail() ? ReadDetail()->GetTableNo() : kNoTable; }
@@ -102,7 +104,10 @@ void CTable::SeatPlayer(IPlayer* player) {
     if (detail == nullptr || seat >= SeatCount()) {
         return;
     }
-    detail->Seats()[static_cast<int8_t>(seat)] = player->GetSessionId();
+    // A player sits on one seat: a seat change within the table leaves no entry behind.
+    const int sessionId = player->GetSessionId();
+    EraseSession(detail->Seats(), sessionId);
+    detail->Seats()[static_cast<int8_t>(seat)] = sessionId;
 }
 
 int CTable::ClearSeat(uint8_t seat, int alsoWatchers) {
@@ -138,13 +143,13 @@ void CTable::AddWatcher(IPlayer* player) {
     // One entry per session: a re-sent watcher, or one that moved to another seat of this
     // table, replaces its earlier entry instead of being listed twice.
     const int sessionId = player->GetSessionId();
-    EraseWatcherSession(detail->Watchers(), sessionId);
+    EraseSession(detail->Watchers(), sessionId);
     detail->Watchers().emplace(static_cast<int8_t>(player->GetSeatNo()), sessionId);
 }
 
 void CTable::RemoveWatcher(IPlayer* player) {
     if (CTableDetail* detail = WritableFor(player)) {
-        EraseWatcherSession(detail->Watchers(), player->GetSessionId());
+        EraseSession(detail->Watchers(), player->GetSessionId());
     }
 }
 

@@ -2,7 +2,7 @@
 // (see ITable.h and IPlayer.h for the rules). Created by the room data's CreateTables with
 // one pending copy and deleted by the room data's reset or destruction; the table owns both
 // copies. Seat numbers outside the room's seat count are never entered in the seat map, and
-// a session watches at most one seat of a table. UI thread only.
+// a session sits on at most one seat and watches at most one seat of a table. UI thread only.
 #pragma once
 
 #include "room/model/ITable.h"

@@ -77,6 +77,14 @@ TEST_F(TableTest, SeatPlayerNeedsThisTableAndReplacesTheSeatsHolder) {
     EXPECT_EQ(table->GetPlayerAtSeat(1)->GetSessionId(), 12);
 }
 
+TEST_F(TableTest, SeatChangeWithinTheTableLeavesOneEntry) {
+    IPlayer* player = Add(13, 2, 0, kStatusSeated);
+    player->SitAt(2, 3);
+    room_.GetTable(2)->SeatPlayer(player);
+    EXPECT_EQ(Seats(2), (std::vector<int>{-1, -1, -1, 13}));
+    EXPECT_EQ(room_.GetTable(2)->GetSeatedCount(), 1);
+}
+
 TEST_F(TableTest, SeatOutsideTheSeatCountIsNotEntered) {
     Add(10, 2, 4, kStatusSeated);  // seats are 0..3
     EXPECT_EQ(room_.GetTable(2)->GetSeatedCount(), 0);
