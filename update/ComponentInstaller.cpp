@@ -1,0 +1,169 @@
+#include "update/ComponentInstaller.h"
+
+#include <shellapi.h>
+
+namespace Ombra::Client::Lobby::Update {
+
+namespace {
+
+constexpr DWORD kGroupBufferBytes = 1024;
+constexpr wchar_t kElevatedVerb[] = L"runas";
+
+bool ProcessIsAdministrator() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    alignas(TOKEN_GROUPS) BYTE buffer[kGroupBufferBytes];
+    DWORD size = 0;
+    bool member = false;
+    if (GetTokenInformation(token, TokenGroups, buffer, sizeof(buffer), &size)) {
+        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+        PSID administrators = nullptr;
+        if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                     &administrators)) {
+            const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer);
+            for (DWORD i = 0; i < groups->GroupCount && !member; ++i) {
+                member = EqualSid(groups->Groups[i].Sid, administrators) != FALSE;
+            }
+            FreeSid(administrators);
+        }
+    }
+    CloseHandle(token);
+    return member;
+}
+
+}  // namespace
+
+bool ElevationNeeded(DWORD platformId, DWORD majorVersion, bool isAdministrator) {
+    if (platformId != VER_PLATFORM_WIN32_NT) return false;
+    if (majorVersion >= 6) return true;
+    if (majorVersion < 5) return false;
+    return !isAdministrator;
+}
+
+CComponentInstaller::CComponentInstaller() : CComponentInstaller(DefaultInstallPolicy()) {}
+
+CComponentInstaller::CComponentInstaller(InstallPolicy policy)
+    : policy_(std::move(policy)), cancelEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+CComponentInstaller::~CComponentInstaller() {
+    thread_.Stop();
+    if (process_ && process_ != INVALID_HANDLE_VALUE) CloseHandle(process_);
+    if (cancelEvent_) CloseHandle(cancelEvent_);
+}
+
+bool CComponentInstaller::AddListener(IComponentInstallEvent* listener) {
+    listeners_.Add(listener);
+    return true;
+}
+
+bool CComponentInstaller::RemoveListener(IComponentInstallEvent* listener) {
+    listeners_.Remove(listener);
+    return true;
+}
+
+bool CComponentInstaller::NeedsElevation() {
+    OSVERSIONINFOEXW version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version))) return false;
+    // Only version 5 asks about the token; an unreadable token counts as not an administrator.
+    const bool admin = version.dwMajorVersion == 5 && ProcessIsAdministrator();
+    return ElevationNeeded(version.dwPlatformId, version.dwMajorVersion, admin);
+}
+
+HANDLE CComponentInstaller::Launch(const std::wstring& fullPath) {
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_UNICODE;
+    info.lpVerb = NeedsElevation() ? kElevatedVerb : nullptr;
+    info.lpFile = fullPath.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) return INVALID_HANDLE_VALUE;
+    return info.hProcess;  // null when the shell started no process of its own
+}
+
+int CComponentInstaller::Install(short id, const wchar_t* path) {
+    if (pending_) return kInstallRefusedBusy;
+    // An earlier watcher that reported but whose end is not processed yet has nothing left
+    // to do; clear it so that the new one can start.
+    if (thread_.IsRunning()) thread_.Stop();
+    path_ = path ? path : L"";
+    id_ = id;
+    CHeldFile held;
+    std::wstring fullPath;
+    if (VerifyInstaller(path, policy_, held, fullPath) == InstallerVerdict::kTrusted) {
+        process_ = Launch(fullPath);
+    } else {
+        process_ = INVALID_HANDLE_VALUE;  // refused: reported as a failed launch, never run
+    }
+    held.Close();
+    pending_ = true;
+    ResetEvent(cancelEvent_);
+    listeners_.Fire(&IComponentInstallEvent::OnInstallStart, static_cast<IComponentInstall*>(this), id_, path_.c_str());
+    if (!thread_.Start(this, this)) {
+        // No watcher: report at once what the watcher would have.
+        OnMessage(kInstallOutcomeMessage, process_ == INVALID_HANDLE_VALUE ? kOutcomeLaunchFailed : kOutcomeExited,
+                  process_ == INVALID_HANDLE_VALUE ? 0 : kUnknownExitCode);
+    }
+    return 0;
+}
+
+BOOL CComponentInstaller::Cancel() {
+    return (pending_ && cancelEvent_) ? SetEvent(cancelEvent_) : FALSE;
+}
+
+int CComponentInstaller::Run(HANDLE stopEvent, HWND notifyWindow) {
+    const HANDLE process = process_;
+    if (process == INVALID_HANDLE_VALUE) {
+        const HANDLE stops[] = {stopEvent, cancelEvent_};
+        const DWORD wait = WaitForMultipleObjects(2, stops, FALSE, kLaunchFailureDelayMs);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_OBJECT_0 + 1) PostMessageW(notifyWindow, kInstallOutcomeMessage, kOutcomeStopped, 0);
+        else if (wait == WAIT_TIMEOUT) PostMessageW(notifyWindow, kInstallOutcomeMessage, kOutcomeLaunchFailed, 0);
+        return 0;
+    }
+    if (!process) {
+        // Launched, but with no process to watch: the outcome cannot be known.
+        PostMessageW(notifyWindow, kInstallOutcomeMessage, kOutcomeExited, kUnknownExitCode);
+        return 0;
+    }
+    const HANDLE handles[] = {stopEvent, cancelEvent_, process};
+    const DWORD wait = WaitForMultipleObjects(3, handles, FALSE, INFINITE);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_OBJECT_0 + 1) {
+        PostMessageW(notifyWindow, kInstallOutcomeMessage, kOutcomeStopped, 0);
+    } else if (wait == WAIT_OBJECT_0 + 2) {
+        DWORD code = kUnknownExitCode;
+        if (!GetExitCodeProcess(process, &code)) code = kUnknownExitCode;
+        PostMessageW(notifyWindow, kInstallOutcomeMessage, kOutcomeExited, static_cast<LPARAM>(code));
+    }
+    return 0;
+}
+
+void CComponentInstaller::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kInstallOutcomeMessage) return;
+    IComponentInstall* self = this;
+    switch (wParam) {
+        case kOutcomeExited: {
+            if (process_ && process_ != INVALID_HANDLE_VALUE) CloseHandle(process_);
+            process_ = nullptr;
+            pending_ = false;
+            const int code = static_cast<int>(lParam);
+            if (code == 0) listeners_.Fire(&IComponentInstallEvent::OnInstallComplete, self, id_, path_.c_str());
+            else listeners_.Fire(&IComponentInstallEvent::OnInstallError, self, id_, path_.c_str(), kInstallExitCode, code);
+            break;
+        }
+        case kOutcomeStopped:
+            // Watching stopped; the installer program itself keeps running.
+            if (process_ && process_ != INVALID_HANDLE_VALUE) CloseHandle(process_);
+            process_ = nullptr;
+            pending_ = false;
+            break;
+        case kOutcomeLaunchFailed:
+            process_ = nullptr;
+            pending_ = false;
+            listeners_.Fire(&IComponentInstallEvent::OnInstallError, self, id_, path_.c_str(), kInstallLaunchFailed, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace Ombra::Client::Lobby::Update

@@ -1,0 +1,62 @@
+// CComponentInstaller: runs a downloaded installer for the host (elevated where the system
+// asks for it), watches the process on a worker thread and reports start, success and
+// failure to the host's listeners on the thread that created it, which runs a message
+// loop. An installer that fails the trust checks is never run; it is reported as a failed
+// launch. Destruction stops the watcher but leaves a running installer alone.
+#pragma once
+
+#include "update/InstallerTrust.h"
+#include "update/UpdateInterfaces.h"
+#include "utility/ListenerRegistry.h"
+#include "utility/Thread.h"
+
+#include <string>
+
+namespace Ombra::Client::Lobby::Update {
+
+constexpr UINT kInstallOutcomeMessage = 0x9118;
+enum InstallOutcome : WPARAM { kOutcomeExited = 0, kOutcomeStopped = 1, kOutcomeLaunchFailed = 2 };
+constexpr DWORD kLaunchFailureDelayMs = 1000;
+constexpr DWORD kUnknownExitCode = 1000;
+constexpr int kInstallRefusedBusy = -1;
+
+// NeedsElevation's rule for a version record and an Administrators membership.
+bool ElevationNeeded(DWORD platformId, DWORD majorVersion, bool isAdministrator);
+
+class CComponentInstaller : public IComponentInstall,
+                            public Utility::IWorkThread,
+                            public Utility::ICallerThread {
+public:
+    CComponentInstaller();  // the program's policy
+    explicit CComponentInstaller(InstallPolicy policy);
+    ~CComponentInstaller() override;
+    CComponentInstaller(const CComponentInstaller&) = delete;
+    CComponentInstaller& operator=(const CComponentInstaller&) = delete;
+
+    bool AddListener(IComponentInstallEvent* listener) override;
+    bool RemoveListener(IComponentInstallEvent* listener) override;
+    bool NeedsElevation() override;
+    // 0 when started (or reported as failed); kInstallRefusedBusy while an earlier
+    // installation is still awaited, without any event.
+    int Install(short id, const wchar_t* path) override;
+    BOOL Cancel() override;
+
+    int Run(HANDLE stopEvent, HWND notifyWindow) override;
+    void OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HANDLE Launch(const std::wstring& fullPath);
+
+    Utility::CThread thread_;
+    Utility::TListenerRegistry<IComponentInstallEvent> listeners_;
+    HANDLE process_ = nullptr;  // read by Run; set before the worker starts
+    int16_t id_ = -1;
+    std::wstring path_;
+    InstallPolicy policy_;
+    bool pending_ = false;
+    // Cancel's signal to the watcher (manual reset; reset by each Install). The worker's own
+    // stop event belongs to the thread object, which signals it when it stops the worker.
+    HANDLE cancelEvent_ = nullptr;
+};
+
+}  // namespace Ombra::Client::Lobby::Update
