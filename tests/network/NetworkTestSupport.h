@@ -20,7 +20,9 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000
         if (done()) return true;
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+        // Short slices: some conditions change on other threads or in other processes.
+        const DWORD left = static_cast<DWORD>(deadline - now);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, left < 10 ? left : 10, QS_ALLINPUT);
     }
 }
 

@@ -1,0 +1,93 @@
+#include "hostmodules/gamechannel/MessageQueue.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace Ombra {
+namespace GameChannel {
+namespace {
+
+uint32_t Padded(uint32_t length) { return (length + 3u) & ~3u; }
+
+}  // namespace
+
+MessageQueue::MessageQueue(uint8_t* base, size_t header, QueuePlace place)
+    : base_(base), header_(header), place_(place) {}
+
+volatile uint32_t* MessageQueue::Field(size_t offset) const {
+    return reinterpret_cast<volatile uint32_t*>(base_ + header_ + offset);
+}
+
+void MessageQueue::Initialize() {
+    *Field(kQueueDataOffset) = place_.dataOffset;
+    *Field(kQueueCapacity) = place_.capacity;
+    *Field(kQueueWritePosition) = 0;
+    *Field(kQueueReadPosition) = 0;
+    MemoryBarrier();
+}
+
+bool MessageQueue::HeaderMatches() const {
+    return *Field(kQueueDataOffset) == place_.dataOffset && *Field(kQueueCapacity) == place_.capacity;
+}
+
+void MessageQueue::CopyIn(uint32_t at, const uint8_t* bytes, uint32_t length) {
+    uint8_t* data = base_ + place_.dataOffset;
+    const uint32_t first = length < place_.capacity - at ? length : place_.capacity - at;
+    std::memcpy(data + at, bytes, first);
+    std::memcpy(data, bytes + first, length - first);
+}
+
+void MessageQueue::CopyOut(uint32_t at, uint8_t* bytes, uint32_t length) const {
+    const uint8_t* data = base_ + place_.dataOffset;
+    const uint32_t first = length < place_.capacity - at ? length : place_.capacity - at;
+    std::memcpy(bytes, data + at, first);
+    std::memcpy(bytes + first, data, length - first);
+}
+
+MessageQueue::Result MessageQueue::Write(const uint8_t* bytes, uint32_t length) {
+    if (length > MaxMessageSize()) return Result::kTooLarge;
+    if (!HeaderMatches()) return Result::kCorrupt;
+    const uint32_t capacity = place_.capacity;
+    const uint32_t write = *Field(kQueueWritePosition);
+    const uint32_t read = *Field(kQueueReadPosition);
+    MemoryBarrier();
+    if (write >= capacity || read >= capacity || (write | read) % 4 != 0) return Result::kCorrupt;
+    const uint32_t used = (write + capacity - read) % capacity;
+    const uint32_t record = kRecordPrefix + Padded(length);
+    if (used + record >= capacity) return Result::kFull;
+    uint8_t prefix[kRecordPrefix] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                                     static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+    CopyIn(write, prefix, kRecordPrefix);
+    if (length > 0) CopyIn((write + kRecordPrefix) % capacity, bytes, length);
+    const uint8_t zeros[4] = {};
+    CopyIn((write + kRecordPrefix + length) % capacity, zeros, Padded(length) - length);
+    MemoryBarrier();  // the record is whole before the reader can see it
+    *Field(kQueueWritePosition) = (write + record) % capacity;
+    return Result::kOk;
+}
+
+MessageQueue::Result MessageQueue::Read(std::vector<uint8_t>* message) {
+    if (!HeaderMatches()) return Result::kCorrupt;
+    const uint32_t capacity = place_.capacity;
+    const uint32_t write = *Field(kQueueWritePosition);
+    const uint32_t read = *Field(kQueueReadPosition);
+    MemoryBarrier();
+    if (write >= capacity || read >= capacity || (write | read) % 4 != 0) return Result::kCorrupt;
+    if (write == read) return Result::kEmpty;
+    const uint32_t used = (write + capacity - read) % capacity;
+    if (used < kRecordPrefix) return Result::kCorrupt;
+    uint8_t prefix[kRecordPrefix];
+    CopyOut(read, prefix, kRecordPrefix);
+    const uint32_t length = static_cast<uint32_t>(prefix[0]) | (static_cast<uint32_t>(prefix[1]) << 8) |
+                            (static_cast<uint32_t>(prefix[2]) << 16) | (static_cast<uint32_t>(prefix[3]) << 24);
+    if (length > MaxMessageSize() || kRecordPrefix + Padded(length) > used) return Result::kCorrupt;
+    message->resize(length);
+    if (length > 0) CopyOut((read + kRecordPrefix) % capacity, message->data(), length);
+    MemoryBarrier();  // copied out before the writer may reuse the space
+    *Field(kQueueReadPosition) = (read + kRecordPrefix + Padded(length)) % capacity;
+    return Result::kOk;
+}
+
+}  // namespace GameChannel
+}  // namespace Ombra

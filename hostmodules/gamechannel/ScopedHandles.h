@@ -1,0 +1,53 @@
+// Move-only owners of a kernel handle and of a mapped view (null and INVALID_HANDLE_VALUE
+// are both "none").
+#pragma once
+
+#include <windows.h>
+
+namespace Ombra {
+namespace GameChannel {
+
+class ScopedHandle {
+public:
+    explicit ScopedHandle(HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    ~ScopedHandle() { Reset(); }
+    ScopedHandle(ScopedHandle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
+    ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            h_ = other.h_;
+            other.h_ = nullptr;
+        }
+        return *this;
+    }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    HANDLE Get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+    void Reset() {
+        if (h_) CloseHandle(h_);
+        h_ = nullptr;
+    }
+
+private:
+    HANDLE h_;
+};
+
+class ScopedView {
+public:
+    explicit ScopedView(void* view = nullptr) : view_(static_cast<uint8_t*>(view)) {}
+    ~ScopedView() { Reset(); }
+    ScopedView(const ScopedView&) = delete;
+    ScopedView& operator=(const ScopedView&) = delete;
+    uint8_t* Get() const { return view_; }
+    void Reset(void* view = nullptr) {
+        if (view_) UnmapViewOfFile(view_);
+        view_ = static_cast<uint8_t*>(view);
+    }
+
+private:
+    uint8_t* view_;
+};
+
+}  // namespace GameChannel
+}  // namespace Ombra

@@ -1,0 +1,297 @@
+// Game channels of Network.dll against a real game-program process (GameProgramPeer.exe),
+// and the shared queue's reader fed with scribbled headers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hostmodules/gamechannel/ChannelLayout.h"
+#include "hostmodules/gamechannel/MessageQueue.h"
+#include "tests/network/NetworkTestSupport.h"
+
+using namespace Ombra;
+using Client::Utility::ISharedMemory;
+using Client::Utility::ISharedMemoryListener;
+using GameChannel::MessageQueue;
+using NetworkTests::PumpFor;
+using NetworkTests::PumpUntil;
+
+namespace {
+
+constexpr uint32_t kChannelSize = 0x200000;
+constexpr uint16_t kMessageStop = 0x502;
+
+std::vector<uint8_t> Message(uint16_t id, size_t bodySize, uint8_t seed = 0) {
+    std::vector<uint8_t> m(16 + bodySize, 0);
+    const uint32_t total = static_cast<uint32_t>(m.size());
+    for (int i = 0; i < 4; ++i) m[i] = static_cast<uint8_t>(total >> (8 * i));
+    m[4] = 16;
+    m[6] = static_cast<uint8_t>(id);
+    m[7] = static_cast<uint8_t>(id >> 8);
+    for (size_t i = 0; i < bodySize; ++i) m[16 + i] = static_cast<uint8_t>(seed + i * 7);
+    return m;
+}
+
+uint16_t IdOf(const std::vector<uint8_t>& m) { return static_cast<uint16_t>(m[6] | (m[7] << 8)); }
+
+class ChannelRecorder : public ISharedMemoryListener {
+public:
+    void OnData(const uint8_t* bytes, uint32_t length) override {
+        messages.emplace_back(bytes, bytes + length);
+        Note("data");
+    }
+    void OnStateNotice() override { Note("notice"); }
+    void OnPeerReady() override { Note("ready"); }
+    bool Has(const std::string& what) const {
+        for (const std::string& e : events) if (e == what) return true;
+        return false;
+    }
+    std::vector<std::string> events;
+    std::vector<std::vector<uint8_t>> messages;
+    bool wrongThread = false;
+    std::function<void(const std::string&)> action;
+
+private:
+    void Note(const std::string& what) {
+        if (GetCurrentThreadId() != thread_) wrongThread = true;
+        events.push_back(what);
+        if (action) action(what);
+    }
+    DWORD thread_ = GetCurrentThreadId();
+};
+
+// The game program, started on a script as the room would start it on the channel name.
+class GameProcess {
+public:
+    GameProcess(const std::wstring& channel, const std::string& script) {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        scriptPath_ = std::wstring(temp) + L"ombra-game-" + channel + L".txt";
+        std::ofstream(scriptPath_.c_str()) << script;
+        wchar_t exe[MAX_PATH];
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring folder = exe;
+        folder = folder.substr(0, folder.find_last_of(L'\\') + 1);
+        std::wstring commandLine = L"\"" + folder + L"GameProgramPeer.exe\" " + channel + L" \"" + scriptPath_ + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            CloseHandle(info.hThread);
+            process_ = info.hProcess;
+        }
+    }
+    ~GameProcess() {
+        if (process_) {
+            if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
+            CloseHandle(process_);
+        }
+        DeleteFileW(scriptPath_.c_str());
+    }
+    bool Started() const { return process_ != nullptr; }
+    // The exit code, or -1 when it did not end in time.
+    int WaitExit(DWORD ms = 15000) {
+        if (!PumpUntil([this] { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, ms)) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_, &code);
+        return static_cast<int>(code);
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    std::wstring scriptPath_;
+};
+
+class ChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(nullptr, module.Factory());
+        channel = module.Factory()->CreateSharedMemory();
+        ASSERT_NE(nullptr, channel);
+        static int counter = 0;
+        name = L"GLtest" + std::to_wstring(GetCurrentProcessId()) + L"x" + std::to_wstring(++counter);
+        channel->SetListener(&recorder);
+    }
+    void TearDown() override { Release(); }
+    void Release() {
+        if (channel) {
+            channel->Close();
+            module.Factory()->ReleaseSharedMemory(channel, 1);
+        }
+        channel = nullptr;
+    }
+    bool Write(const std::vector<uint8_t>& m) { return channel->Write(m.data(), static_cast<uint32_t>(m.size()), 1); }
+
+    NetworkTests::NetworkModule module;
+    ISharedMemory* channel = nullptr;
+    ChannelRecorder recorder;
+    std::wstring name;
+};
+
+TEST_F(ChannelTest, GameSaysReadyAndMessagesPassBothWaysWholeAndInOrder) {
+    ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
+    GameProcess game(name, "ready\nexpect 2\nexpect 3\nsend 0x601 0102\nsend 0x803 00\nwaitclose\n");
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Has("ready"); }));
+    ASSERT_TRUE(Write(Message(2, 10240)));
+    ASSERT_TRUE(Write(Message(3, 6134)));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.messages.size() == 2; }));
+    EXPECT_EQ((std::vector<std::string>{"ready", "data", "data"}), recorder.events);
+    EXPECT_EQ(0x601, IdOf(recorder.messages[0]));
+    EXPECT_EQ(18u, recorder.messages[0].size());
+    EXPECT_EQ(0x803, IdOf(recorder.messages[1]));
+    EXPECT_FALSE(recorder.wrongThread);
+    channel->Close();
+    EXPECT_EQ(0, game.WaitExit()) << "the game saw every message and the close";
+}
+
+TEST_F(ChannelTest, EchoedMessagesStayWholeAndInOrderAcrossManyWrapArounds) {
+    ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
+    GameProcess game(name, "ready\necho\n");
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Has("ready"); }));
+    std::vector<std::vector<uint8_t>> sent;
+    for (int i = 0; i < 300; ++i) {
+        sent.push_back(Message(0x601, static_cast<size_t>((i * 7919) % 30000), static_cast<uint8_t>(i)));
+        ASSERT_TRUE(Write(sent.back())) << i;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return recorder.messages.size() == sent.size(); }, 30000));
+    for (size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(sent[i], recorder.messages[i]) << i;
+    ASSERT_TRUE(Write(Message(kMessageStop, 0)));
+    EXPECT_EQ(0, game.WaitExit());
+}
+
+TEST_F(ChannelTest, CreateRefusesAnExistingNameAndUnusableArguments) {
+    ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
+    ISharedMemory* second = module.Factory()->CreateSharedMemory();
+    ASSERT_NE(nullptr, second);
+    EXPECT_FALSE(second->Create(name.c_str(), kChannelSize));
+    EXPECT_FALSE(second->Create(nullptr, kChannelSize));
+    EXPECT_FALSE(second->Create(L"", kChannelSize));
+    EXPECT_FALSE(second->Create(L"Global\\GLtest", kChannelSize));
+    EXPECT_FALSE(second->Create((name + L"b").c_str(), 0));
+    EXPECT_FALSE(second->Write(Message(1, 0).data(), 16, 1)) << "nothing was created";
+    module.Factory()->ReleaseSharedMemory(second, 1);
+    EXPECT_FALSE(channel->Create((name + L"c").c_str(), kChannelSize)) << "one channel per object";
+}
+
+TEST_F(ChannelTest, OversizeMessagesAreRefusedOnBothSidesAndTheChannelGoesOn) {
+    ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
+    GameProcess game(name, "ready\nrefusesize 0x601 1048560\nsend 0x601 0a\nexpect 0x401\n");
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Has("ready"); }));
+    EXPECT_FALSE(Write(Message(2, kChannelSize)));
+    EXPECT_FALSE(Write(Message(2, kChannelSize / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.messages.size() == 1; }));
+    EXPECT_EQ(17u, recorder.messages[0].size());
+    ASSERT_TRUE(Write(Message(0x401, 0)));
+    EXPECT_EQ(0, game.WaitExit());
+}
+
+class ChannelCorruption : public ChannelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChannelCorruption, ScribbledQueueFromTheGameIsRefusedWithoutData) {
+    ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
+    GameProcess game(name, std::string("ready\nsleep 200\n") + GetParam() + "\nsleep 300\n");
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Has("notice"); }));
+    PumpFor(200);
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_FALSE(Write(Message(0x401, 0))) << "a broken channel carries nothing more";
+    EXPECT_EQ(0, game.WaitExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, ChannelCorruption, ::testing::Values("corrupt", "corruptrecord"));
+
+TEST_F(ChannelTest, CloseInsideDataStopsEveryCallback) {
+    ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
+    recorder.action = [&](const std::string& what) {
+        if (what == "data") channel->Close();
+    };
+    GameProcess game(name, "ready\nsend 0x601 01\nsend 0x601 02\nsend 0x601 03\nwaitclose\n");
+    ASSERT_TRUE(PumpUntil([&] { return recorder.messages.size() == 1; }));
+    PumpFor(300);
+    EXPECT_EQ(1u, recorder.messages.size());
+    EXPECT_EQ(0, game.WaitExit()) << "the game saw the close";
+}
+
+TEST_F(ChannelTest, ReleaseInsideReadyIsSafe) {
+    ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
+    recorder.action = [&](const std::string& what) {
+        if (what == "ready") Release();
+    };
+    GameProcess game(name, "ready\nsend 0x601 01\nwaitclose\n");
+    ASSERT_TRUE(PumpUntil([&] { return channel == nullptr; }));
+    PumpFor(300);
+    EXPECT_EQ((std::vector<std::string>{"ready"}), recorder.events);
+    EXPECT_EQ(0, game.WaitExit());
+}
+
+TEST_F(ChannelTest, GameCannotOpenAChannelThatDoesNotExist) {
+    GameProcess game(name, "ready\n");
+    EXPECT_EQ(3, game.WaitExit());
+}
+
+// The reader of a queue, over plain memory whose header a peer has scribbled on.
+struct Scribble {
+    const char* name;
+    size_t field;
+    uint32_t value;
+};
+
+void PrintTo(const Scribble& s, std::ostream* out) { *out << s.name; }
+
+class QueueScribble : public ::testing::TestWithParam<Scribble> {};
+
+TEST_P(QueueScribble, ReaderAndWriterRefuseWithoutTouchingOutsideMemory) {
+    constexpr uint32_t kSize = 8192;
+    std::vector<uint8_t> memory(kSize, 0);
+    MessageQueue writer(memory.data(), GameChannel::kOffsetToHostQueue, GameChannel::ToHostPlace(kSize));
+    writer.Initialize();
+    const std::vector<uint8_t> m = Message(0x601, 40);
+    ASSERT_EQ(MessageQueue::Result::kOk, writer.Write(m.data(), static_cast<uint32_t>(m.size())));
+    auto* header = reinterpret_cast<uint32_t*>(memory.data() + GameChannel::kOffsetToHostQueue);
+    const bool recordOnly = std::string(GetParam().name) == "RecordLength";
+    if (recordOnly) {
+        const uint32_t huge = GetParam().value;
+        std::memcpy(memory.data() + GameChannel::ToHostPlace(kSize).dataOffset, &huge, 4);
+    } else {
+        header[GetParam().field / 4] = GetParam().value;
+    }
+    MessageQueue reader(memory.data(), GameChannel::kOffsetToHostQueue, GameChannel::ToHostPlace(kSize));
+    std::vector<uint8_t> got;
+    EXPECT_EQ(MessageQueue::Result::kCorrupt, reader.Read(&got));
+    if (!recordOnly) {
+        EXPECT_EQ(MessageQueue::Result::kCorrupt, writer.Write(m.data(), static_cast<uint32_t>(m.size())));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, QueueScribble,
+    ::testing::Values(Scribble{"DataOffset", GameChannel::kQueueDataOffset, 0},
+                      Scribble{"Capacity", GameChannel::kQueueCapacity, 0xFFFFFFF0u},
+                      Scribble{"WriteOutside", GameChannel::kQueueWritePosition, 0x7FFFFFF0u},
+                      Scribble{"WriteUnaligned", GameChannel::kQueueWritePosition, 6},
+                      Scribble{"ReadOutside", GameChannel::kQueueReadPosition, 0xFFFFFFFCu},
+                      Scribble{"RecordLength", 0, 0x10000000u}),
+    [](const ::testing::TestParamInfo<Scribble>& info) { return info.param.name; });
+
+TEST(MessageQueue, FullQueueRefusesUntilTheReaderMakesRoom) {
+    constexpr uint32_t kSize = 4096;
+    std::vector<uint8_t> memory(kSize, 0);
+    MessageQueue queue(memory.data(), GameChannel::kOffsetToGameQueue, GameChannel::ToGamePlace(kSize));
+    queue.Initialize();
+    const std::vector<uint8_t> m = Message(1, 500);
+    int written = 0;
+    while (queue.Write(m.data(), static_cast<uint32_t>(m.size())) == MessageQueue::Result::kOk) ++written;
+    EXPECT_EQ(3, written);
+    std::vector<uint8_t> got;
+    ASSERT_EQ(MessageQueue::Result::kOk, queue.Read(&got));
+    EXPECT_EQ(m, got);
+    EXPECT_EQ(MessageQueue::Result::kOk, queue.Write(m.data(), static_cast<uint32_t>(m.size())));
+    EXPECT_EQ(MessageQueue::Result::kTooLarge, queue.Write(m.data(), queue.MaxMessageSize() + 1));
+}
+
+}  // namespace
