@@ -1,0 +1,84 @@
+// The deferred-callback binding against the hall's real Utility.dll (hostmodules), copied
+// into this test's own program folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "utility/AsyncCallBack.h"
+#include "utility/Path.h"
+
+using namespace Ombra::Client::Utility;
+
+namespace {
+
+const DWORD kWaitMs = 10000;
+
+bool PumpUntil(const std::function<bool()>& done) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= kWaitMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitMs - elapsed, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  return true;
+}
+
+class Owner : public IAsyncCallBackEvent {
+ public:
+  void OnAsyncCallBack(int value, void* object) override {
+    ++calls;
+    lastValue = value;
+    lastObject = object;
+    threadId = GetCurrentThreadId();
+  }
+  int calls = 0;
+  int lastValue = -1;
+  void* lastObject = nullptr;
+  DWORD threadId = 0;
+};
+
+class RealUtilityModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module = LoadLibraryW(GetModuleDirectory().Combine(kUtilityModuleName).GetString());
+    ASSERT_NE(module, nullptr);
+  }
+  HMODULE module = nullptr;  // stays loaded: the binding lives as long as the process
+};
+
+TEST_F(RealUtilityModule, DeferredCallbackArrivesAfterRequestOnThisThread) {
+  Owner owner;
+  CAsyncCallBack callBack;
+  callBack.SetEventHandler(&owner);
+  ASSERT_TRUE(CAsyncCallBack::IsServiceBound());
+  int object = 0;
+  ASSERT_TRUE(callBack.RequestAsyncCallBack(&object));
+  EXPECT_EQ(owner.calls, 0);
+  ASSERT_TRUE(PumpUntil([&] { return owner.calls > 0; }));
+  EXPECT_EQ(owner.calls, 1);
+  EXPECT_EQ(owner.lastValue, 0);
+  EXPECT_EQ(owner.lastObject, &object);
+  EXPECT_EQ(owner.threadId, GetCurrentThreadId());
+}
+
+TEST_F(RealUtilityModule, DestroyedOwnerGetsNoPendingCallback) {
+  Owner gone, sentinel;
+  int object = 0;
+  {
+    CAsyncCallBack callBack;
+    callBack.SetEventHandler(&gone);
+    ASSERT_TRUE(callBack.RequestAsyncCallBack(&object));
+  }
+  CAsyncCallBack later;
+  later.SetEventHandler(&sentinel);
+  ASSERT_TRUE(later.RequestAsyncCallBack(&object));
+  // Callbacks come in the order of the requests: once the later one is in, the first is due.
+  ASSERT_TRUE(PumpUntil([&] { return sentinel.calls > 0; }));
+  EXPECT_EQ(gone.calls, 0);
+}
+
+}  // namespace
