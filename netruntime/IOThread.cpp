@@ -114,12 +114,10 @@ void IOThread::OnSocketMessage(unsigned slot, SOCKET socket, LPARAM event) {
     int socketId = -1;
     {
         MutexLocker lock(&LockOf(slot));
-        // A message left from a socket that was disarmed or closed meanwhile (its handle
-        // may already belong to another socket) must not touch anything.
+        // A message left from a socket that was closed meanwhile (its handle may already
+        // belong to another socket) must not touch anything.
         if (target.armed != socket || socket == INVALID_SOCKET)
             return;
-        target.armed = INVALID_SOCKET;
-        WSAAsyncSelect(socket, m_window, 0, 0);
         unsigned flags = kCommandIoNotification;
         if (WSAGETSELECTERROR(event))
             flags = kIoNotificationError;
@@ -129,6 +127,8 @@ void IOThread::OnSocketMessage(unsigned slot, SOCKET socket, LPARAM event) {
             if (WSAGETSELECTEVENT(event) & FD_CLOSE)
                 flags |= kIoEventClose;
         }
+        // Events gather in the slot until the work thread takes them; the queue holds
+        // the record at most once, so a busy socket's notifications coalesce.
         InterlockedOr(&target.pending, static_cast<LONG>(flags));
         socketId = target.record.socketId;
     }

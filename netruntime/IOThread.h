@@ -1,8 +1,9 @@
 // IOThread: owns the message-only window to which every socket's notifications are
-// posted (message WM_USER + 1 + slot, slot = socket id). On a notification it disarms
-// the socket, so its pending events coalesce, and hands the slot's record to the
-// socket's work thread, which re-arms the socket when it has drained it. Created and
-// deleted by ThreadsManager; the window lives on this thread from Entry to its end.
+// posted (message WM_USER + 1 + slot, slot = socket id). A socket is armed once, when its
+// work thread registers it, and stays armed until it is closed: FD_READ is not posted
+// again until the work thread has read, so a socket's events gather in its slot and its
+// record sits in the work queue at most once. Created and deleted by ThreadsManager; the
+// window lives on this thread from Entry to its end.
 #pragma once
 
 #include <winsock2.h>
@@ -25,7 +26,8 @@ public:
     void Stop();
     void Entry() override;
 
-    // On a work thread: points the slot at the socket and asks for its notifications.
+    // On a work thread, at registration: points the slot at the socket and asks for its
+    // notifications.
     // false when the platform refused (the socket stays disarmed).
     bool Arm(int slot, int socketId, SOCKET socket);
     // On a work thread: no more notifications for socket (before it is closed).

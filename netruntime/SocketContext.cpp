@@ -52,9 +52,8 @@ void SocketContext::Process(unsigned flags, Packet* packet, IOThread* io) {
             packet->RemoveReference();
         return;
     }
-    // The socket is armed on registration and after each notification (the IO thread
-    // disarmed it); a send leaves the arming as it is.
-    bool rearm = (flags & (kCommandRegister | kCommandIoNotification)) != 0;
+    // Armed once, on registration; reading re-enables the platform's FD_READ.
+    bool arm = (flags & kCommandRegister) != 0;
     if (flags & kCommandRegister)
         m_state = kOpen;
     if (m_state == kOpen) {
@@ -66,7 +65,7 @@ void SocketContext::Process(unsigned flags, Packet* packet, IOThread* io) {
     } else if ((flags & kCommandSend) && packet) {
         Guarded([this, packet] { m_handler->onSendingFailed(packet); });
     }
-    if (rearm && m_state != kClosed)
+    if (arm && m_state != kClosed)
         Arm(io);
 }
 
