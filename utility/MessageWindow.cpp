@@ -64,23 +64,25 @@ HWND CMessageWindow::Create(IMessageWindowCallback* callback) {
 }
 
 void CMessageWindow::Destroy(bool noPump) {
+  // Taken out of the object first: a callback reached while pumping may create a new window.
   HWND window = m_window;
+  WNDPROC previousProcedure = m_previousProcedure;
   m_window = nullptr;
+  m_previousProcedure = nullptr;
   if (window == nullptr) return;
-  if (IsWindow(window)) {
-    if (!noPump) {
-      MSG message;
-      while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
-    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProcedure));
-    Registry().erase(window);
-    DestroyWindow(window);
-  } else {
+  if (!IsWindow(window)) {
     // Destroyed behind our back: still forget the callback, so that no later window with the
     // same handle value reaches it.
     Registry().erase(window);
+    return;
   }
-  m_previousProcedure = nullptr;
+  if (!noPump) {
+    MSG message;
+    while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProcedure));
+  Registry().erase(window);
+  DestroyWindow(window);
 }
 
 }  // namespace Utility
