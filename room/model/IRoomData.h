@@ -29,6 +29,9 @@ namespace Refactoring {
 using LogicServer::Protocol::IUserIdentity;
 using LogicServer::Protocol::IUserProfile;
 
+// Most tables one room may have; a wider range from the server creates none.
+constexpr int kMaxTableCount = 10000;
+
 class IRoomData {
 public:
     virtual int GetServerId() = 0;                                     // 0
@@ -68,11 +71,17 @@ class IModifiableRoomData : public IRoomData {
 public:
     virtual void ReloadConfig() = 0;                                   // 31: drops tables and players
     virtual void SetSessionId(int sessionId) = 0;                      // 32
-    virtual void CreateTables(int first, int last) = 0;                // 33
+    // 33: tables first..last; nothing for first >= last, a negative first or more than
+    // kMaxTableCount tables.
+    virtual void CreateTables(int first, int last) = 0;
     virtual void SetSeatCount(uint8_t count) = 0;                      // 34
-    virtual IPlayer* AddOrUpdatePlayer(const PlayerRecord* record) = 0;  // 35
+    // 35: files the record under its session id (new player, or staged on the existing
+    // one) and seats it or lists it as a watcher at the table it names, leaving any seat it
+    // had elsewhere. Null for a record without a session id or never decoded (Size unset).
+    virtual IPlayer* AddOrUpdatePlayer(const PlayerRecord* record) = 0;
     virtual void RemovePlayer(IPlayer* player) = 0;                    // 36
-    virtual void RemovePlayerById(int sessionId) = 0;                  // 37
+    // 37: deletes the player and every seat and watcher entry of its session.
+    virtual void RemovePlayerById(int sessionId) = 0;
 };
 
 // Processors that read or change the room data are handed it through these.

@@ -2,8 +2,8 @@
 // Both are plain little-endian blocks copied whole between the room data, the room events,
 // the game channel and the host, so every offset is part of the interface and pinned below
 // for the 32-bit and the 64-bit build alike (every field sits on its natural alignment, so
-// no packing is needed). Texts are NUL-terminated UTF-16; a field of n
-// characters holds at most n - 1.
+// no packing is needed). Texts are NUL-terminated UTF-16; a field of n characters holds at
+// most n - 1. Plain data: any thread.
 #pragma once
 
 #include <cstddef>

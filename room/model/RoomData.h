@@ -22,9 +22,6 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
-// Most tables one room may have; a wider range from the server creates none.
-constexpr int kMaxTableCount = 10000;
-
 class CRoomData final : public IModifiableRoomData {
 public:
     // identity and profile are the host's, held unowned; configXml is UTF-8 and copied.
