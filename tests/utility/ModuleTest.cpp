@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/utility/TestSupport.h"
 #include "tests/utility/fakes/FakeModules.h"
 #include "utility/AsyncCallBack.h"
 #include "utility/ConnectionHolder.h"
@@ -15,6 +16,7 @@
 using namespace Ombra::Client::Utility;
 using OmbraTest::FakeNetworkRecord;
 using OmbraTest::FakeUtilityRecord;
+using Owner = OmbraTest::RecordingAsyncOwner;
 
 namespace {
 
@@ -118,18 +120,6 @@ TEST_F(ConnectionHolderTest, CreateFailsWhenFactoryGivesNoConnection) {
   EXPECT_FALSE(holder.Create());
   EXPECT_EQ(holder.GetConnection(), nullptr);
 }
-
-class Owner : public IAsyncCallBackEvent {
- public:
-  void OnAsyncCallBack(int value, void* object) override {
-    ++calls;
-    lastValue = value;
-    lastObject = object;
-  }
-  int calls = 0;
-  int lastValue = -1;
-  void* lastObject = nullptr;
-};
 
 class AsyncCallBackTest : public ::testing::Test {
  protected:

@@ -4,42 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "tests/utility/TestSupport.h"
 #include "utility/AsyncCallBack.h"
 #include "utility/Path.h"
 
 using namespace Ombra::Client::Utility;
+using OmbraTest::PumpUntil;
+using Owner = OmbraTest::RecordingAsyncOwner;
 
 namespace {
-
-const DWORD kWaitMs = 10000;
-
-bool PumpUntil(const std::function<bool()>& done) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    const DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= kWaitMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitMs - elapsed, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  }
-  return true;
-}
-
-class Owner : public IAsyncCallBackEvent {
- public:
-  void OnAsyncCallBack(int value, void* object) override {
-    ++calls;
-    lastValue = value;
-    lastObject = object;
-    threadId = GetCurrentThreadId();
-  }
-  int calls = 0;
-  int lastValue = -1;
-  void* lastObject = nullptr;
-  DWORD threadId = 0;
-};
 
 class RealUtilityModule : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/utility/TestSupport.h"
 #include "utility/MessageWindow.h"
 #include "utility/TimerUser.h"
 
@@ -14,24 +15,11 @@ using Ombra::Client::Utility::CTimerUser;
 using Ombra::Client::Utility::ICallerThread;
 using Ombra::Client::Utility::IMessageWindowCallback;
 using Ombra::Client::Utility::IWorkThread;
+using OmbraTest::PumpUntil;
 
 namespace {
 
-const DWORD kWaitMs = 10000;
 const UINT kResultMessage = WM_APP + 1;
-
-// Dispatches this thread's messages until done() holds or kWaitMs pass; false on time-out.
-bool PumpUntil(const std::function<bool()>& done) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    const DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= kWaitMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitMs - elapsed, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  }
-  return true;
-}
 
 struct Received {
   UINT message;
@@ -112,7 +100,7 @@ class Job : public IWorkThread {
     PostMessageW(notifyWindow, kResultMessage, 11, 22);
     if (m_waitForStop) {
       SetEvent(started);
-      sawStop = WaitForSingleObject(stopEvent, kWaitMs) == WAIT_OBJECT_0;
+      sawStop = WaitForSingleObject(stopEvent, OmbraTest::kPumpWaitMs) == WAIT_OBJECT_0;
       PostMessageW(notifyWindow, kResultMessage, 33, 0);  // dropped: the owner stopped us
     }
     return 5;
@@ -158,7 +146,7 @@ TEST(Thread, StopEndsJobThatWatchesStopEvent) {
   Owner owner;
   CThread thread;
   ASSERT_TRUE(thread.Start(&job, &owner));
-  ASSERT_EQ(WaitForSingleObject(job.started, kWaitMs), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(job.started, OmbraTest::kPumpWaitMs), WAIT_OBJECT_0);
   const DWORD before = GetTickCount();
   thread.Stop();
   EXPECT_LT(GetTickCount() - before, CThread::kStopWaitMs);
@@ -186,7 +174,7 @@ TEST(Thread, StopTerminatesJobThatIgnoresStopEvent) {
   StubbornJob job;
   CThread thread;
   ASSERT_TRUE(thread.Start(&job, nullptr));
-  ASSERT_EQ(WaitForSingleObject(job.started, kWaitMs), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(job.started, OmbraTest::kPumpWaitMs), WAIT_OBJECT_0);
   thread.Stop();
   EXPECT_FALSE(thread.IsRunning());
   EXPECT_TRUE(thread.Start(&job, nullptr));  // idle and usable again
