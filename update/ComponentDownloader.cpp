@@ -134,8 +134,9 @@ void CComponentDownloader::RemoveListener(IComponentDownloadEvent* listener) {
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
+// The network module keeps partial data where it likes; the mark written when a download of
+// this file last started tells which version that data belongs to.
 bool CComponentDownloader::ResumeMatches(const std::wstring& localPath, int64_t version) const {
-    if (!FileExists(localPath)) return true;
     std::string mark;
     return ReadTextFile(VersionMarkPath(localPath), mark) && mark == std::to_string(version);
 }

@@ -37,6 +37,10 @@ protected:
         return *queue;
     }
     ScriptedDownloader& Net() { return factory.downloader; }
+    // What the queue leaves beside a download it starts: the version its data belongs to.
+    void MarkPartial(const std::wstring& file, int64_t version) {
+        dir.Write(L"dl\\" + file + L".ver", std::to_string(version));
+    }
 
     TempFolder dir;
     ScriptedFactory factory;
@@ -80,6 +84,7 @@ TEST_F(QueueTest, TheServerComesFromLobbyConfigOrTheBuiltInDefault) {
 }
 
 TEST_F(QueueTest, PathsComeFromTheCatalogueForInstallersAndChosenPackages) {
+    MarkPartial(L"one-1.pkg", PackVersion(Queue().Controller()->Find(1)->LatestVersion));
     Queue().Download(1, 0, kKindInstaller);
     Queue().Download(1, 1, kKindPartial);
     Queue().Download(2, 0, kKindPartial);  // no package: the installer
@@ -140,6 +145,7 @@ TEST_F(QueueTest, ARefusedStartReachesEveryListenerAsErrorThree) {
 }
 
 TEST_F(QueueTest, RangeRefusedRestartsOnceWithoutResumeAndReportsTheNewId) {
+    MarkPartial(L"two.exe", 0);
     Queue().Download(2, 1, kKindInstaller);
     ASSERT_EQ(1u, Net().starts.size());
     EXPECT_EQ(1, Net().starts[0].resume);
@@ -223,8 +229,8 @@ TEST_F(QueueTest, TaskInfoOfARemovedTaskLeavesTheRecordUnchanged) {
     EXPECT_EQ(L"untouched", info.name);
 }
 
-TEST_F(QueueTest, AResumeOfAFileOfAnotherVersionStartsOver) {
-    dir.Write(L"dl\\two.exe", "partial bytes of an older version");
+TEST_F(QueueTest, AResumeOfDataOfAnotherOrAnUnknownVersionStartsOver) {
+    dir.Write(L"dl\\two.exe.part", "partial bytes of an older version");
     Queue().Download(2, 1, kKindInstaller);
     ASSERT_EQ(1u, Net().starts.size());
     EXPECT_EQ(0, Net().starts[0].resume);  // no mark: unknown version
