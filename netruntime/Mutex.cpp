@@ -36,30 +36,33 @@ void Mutex::Unlock() {
     }
 }
 
-MutexLocker::MutexLocker(Mutex* mutex) : m_mutex(mutex) {
-    if (m_mutex)
-        m_mutex->Lock();
+MutexLocker::MutexLocker(Mutex* mutex) : m_mutex(mutex), m_held(0) {
+    Lock();
 }
 
 MutexLocker::~MutexLocker() {
-    if (m_mutex)
-        m_mutex->Unlock();
+    while (m_held > 0)
+        Unlock();
 }
 
-MutexLocker::MutexLocker(const MutexLocker&) : m_mutex(nullptr) {}
+MutexLocker::MutexLocker(const MutexLocker&) : m_mutex(nullptr), m_held(0) {}
 
 MutexLocker& MutexLocker::operator=(const MutexLocker&) {
     return *this;
 }
 
 void MutexLocker::Lock() {
-    if (m_mutex)
-        m_mutex->Lock();
+    if (!m_mutex)
+        return;
+    m_mutex->Lock();
+    ++m_held;
 }
 
 void MutexLocker::Unlock() {
-    if (m_mutex)
-        m_mutex->Unlock();
+    if (!m_mutex || m_held == 0)
+        return;
+    --m_held;
+    m_mutex->Unlock();
 }
 
 // Broadcast must reach every current waiter, which one auto-reset event cannot do. The

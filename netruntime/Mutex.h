@@ -30,9 +30,11 @@ private:
 class WIRECORE_API MutexLocker {
 public:
     explicit MutexLocker(Mutex* mutex);  // null: locks nothing
+    // Releases every level this locker still holds.
     ~MutexLocker();
 
     void Lock();
+    // Releases one level taken through this locker (none left: does nothing).
     void Unlock();
 
 private:
@@ -40,6 +42,7 @@ private:
     MutexLocker& operator=(const MutexLocker&);
 
     Mutex* m_mutex;
+    int m_held;  // levels taken through this locker and not yet released
 };
 
 class WIRECORE_API Cond {

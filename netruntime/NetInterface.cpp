@@ -33,6 +33,8 @@ int NetInterface::initialize() {
         closesocket(probe);
         return kErrorInterfaceQuery;
     }
+    // A second call lists the addresses anew rather than appending them again.
+    s_localAddresses.clear();
     unsigned count = returned / sizeof(INTERFACE_INFO);
     for (unsigned i = 0; i < count && i < sizeof interfaces / sizeof interfaces[0]; ++i) {
         const sockaddr_in& address = interfaces[i].iiAddress.AddressIn;

@@ -12,13 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "netruntime/BaseThread.h"
-#include "netruntime/BinaryPacket.h"
-#include "netruntime/NetInterface.h"
-#include "netruntime/SocketHandler.h"
-#include "netruntime/ThreadsManager.h"
-#include "netruntime/TimeUtils.h"
-#include "netruntime/TimersManager.h"
+#include "netruntime/Wirecore.h"
 
 namespace wiretest {
 

@@ -1,6 +1,8 @@
 #include "RuntimeFixture.h"
 
+#include <ctime>
 #include <memory>
+#include <string>
 
 using namespace wiretest;
 
@@ -248,6 +250,33 @@ TEST(Threads, StartWithNoWorkThreadsStartsOneAndRefusesASecondStart) {
     RawPeer peer;
     peer.SendTo(socket.port, {5});
     EXPECT_TRUE(socket.log.received.Take());
+}
+
+TEST(Threads, StartFailsWithAnErrorWhenTheWindowCannotBeMade) {
+    // Take the IO window's class names of the coming seconds in the runtime's module.
+    HMODULE runtimeModule = GetModuleHandleW(L"Wirecore.dll");
+    ASSERT_NE(runtimeModule, nullptr);
+    std::vector<std::wstring> names;
+    long long now = static_cast<long long>(time(nullptr));
+    for (long long t = now - 1; t < now + 30; ++t) {
+        names.push_back(L"AsyncComWindow" + std::to_wstring(t));
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = runtimeModule;
+        windowClass.lpszClassName = names.back().c_str();
+        ASSERT_NE(RegisterClassW(&windowClass), 0);
+    }
+    {
+        Runtime runtime(2, 4);
+        EXPECT_EQ(runtime.started, ThreadsManager::kErrorWindow);  // and the process lives on
+        EXPECT_EQ(ThreadsManager::s_pIOThread, nullptr);
+        LoggedSocket socket;
+        EXPECT_EQ(socket.Register(), NetInterface::kErrorNotStarted);
+    }
+    for (const std::wstring& name : names)
+        UnregisterClassW(name.c_str(), runtimeModule);
+    Runtime runtime(2, 4);
+    EXPECT_EQ(runtime.started, 0);
 }
 
 TEST(Threads, RuntimeStartsAgainAfterStop) {

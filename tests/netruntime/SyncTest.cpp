@@ -60,6 +60,32 @@ TEST(Mutex, UnlockByAThreadThatDoesNotOwnItIsIgnored) {
     other.join();
 }
 
+TEST(MutexLocker, ReleasesEveryLevelItTookAndNoMore) {
+    Mutex mutex;
+    mutex.Lock();  // the thread's own level, outside the locker
+    {
+        MutexLocker locker(&mutex);
+        locker.Lock();
+        locker.Unlock();
+        locker.Unlock();
+        locker.Unlock();  // nothing of the locker's left: the outer level stays
+    }
+    Event acquired;
+    std::thread other([&] {
+        MutexLocker lock(&mutex);
+        acquired.Set();
+    });
+    EXPECT_FALSE(acquired.WaitFor(100));
+    {
+        MutexLocker locker(&mutex);
+        locker.Lock();  // two levels, both released when it goes
+    }
+    EXPECT_FALSE(acquired.WaitFor(50));
+    mutex.Unlock();
+    EXPECT_TRUE(acquired.WaitFor());
+    other.join();
+}
+
 TEST(Cond, SignalIsKeptForTheNextWaiter) {
     Mutex mutex;
     Cond cond;
