@@ -1,5 +1,7 @@
 #include "update/ComponentDownloader.h"
 
+#include "utility/DllLoader.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -30,31 +32,21 @@ private:
 constexpr size_t kMaxPortDigits = 8;  // a longer port text is ignored
 constexpr wchar_t kVersionSuffix[] = L".ver";
 
+// Network.dll of the program folder, loaded on first use and freed with the queue.
 class NetworkModule : public INetworkSource {
 public:
-    explicit NetworkModule(const std::wstring& programFolder)
-        : module_(LoadLibraryW(JoinPath(programFolder, Utility::kNetworkModuleFile).c_str())) {}
-    ~NetworkModule() override {
-        if (module_) FreeLibrary(module_);
-    }
-    INetworkFactory* Factory() override {
-        if (!module_) return nullptr;
-        auto get = reinterpret_cast<Utility::GetNetworkFactoryObjectFn>(
-            reinterpret_cast<void*>(GetProcAddress(module_, Utility::kNetworkFactoryExport)));
-        return get ? get() : nullptr;
-    }
+    NetworkModule() : loader_(Utility::kNetworkModuleFile) {}
+    INetworkFactory* Factory() override { return loader_.GetNetworkFactoryObject(); }
 
 private:
-    HMODULE module_;
+    Utility::CDllLoader loader_;
 };
 
 std::wstring VersionMarkPath(const std::wstring& localPath) { return localPath + kVersionSuffix; }
 
 }  // namespace
 
-std::unique_ptr<INetworkSource> LoadNetworkModule(const std::wstring& programFolder) {
-    return std::make_unique<NetworkModule>(programFolder);
-}
+std::unique_ptr<INetworkSource> LoadNetworkModule() { return std::make_unique<NetworkModule>(); }
 
 UpdateServer ParseUpdateUrl(const std::string& url) {
     UpdateServer server;
@@ -82,7 +74,7 @@ std::wstring ServerText(const UpdateServer& server) {
 }
 
 CComponentDownloader::CComponentDownloader()
-    : CComponentDownloader(DefaultUpdateFolders(), LoadNetworkModule(GetProgramDirectory())) {}
+    : CComponentDownloader(DefaultUpdateFolders(), LoadNetworkModule()) {}
 
 CComponentDownloader::CComponentDownloader(UpdateFolders folders, std::unique_ptr<INetworkSource> network)
     : network_(std::move(network)) {

@@ -28,13 +28,13 @@ UpdateServer ParseUpdateUrl(const std::string& url);
 std::wstring ServerText(const UpdateServer& server);
 
 // Where the queue finds the network module's factory. The default loads Network.dll from
-// the program folder and keeps it loaded for the queue's life.
+// the program folder on first use and keeps it loaded for the queue's life.
 class INetworkSource {
 public:
     virtual Utility::INetworkFactory* Factory() = 0;
     virtual ~INetworkSource() = default;
 };
-std::unique_ptr<INetworkSource> LoadNetworkModule(const std::wstring& programFolder);
+std::unique_ptr<INetworkSource> LoadNetworkModule();
 
 class CComponentDownloader : public IComponentDownload, public Utility::IDownloadEvent {
 public:

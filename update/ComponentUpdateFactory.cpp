@@ -3,7 +3,7 @@
 #include "update/ComponentDownloader.h"
 #include "update/ComponentInstaller.h"
 
-#include <new>
+#include <memory>
 
 namespace Ombra::Client::Lobby::Update {
 
@@ -17,13 +17,18 @@ std::set<const void*>& CComponentUpdateFactory::LiveInstallers() {
     return live;
 }
 
+// Creation runs host-facing code that may run out of memory; nothing of that leaves here.
 IComponentDownload* CComponentUpdateFactory::CreateDownloader(IComponentCheck** outCheck) {
-    auto* queue = new (std::nothrow) CComponentDownloader();
-    if (!queue) return nullptr;
-    IComponentDownload* object = queue;
-    LiveDownloaders().insert(object);
-    if (outCheck) *outCheck = queue->Controller();
-    return object;
+    try {
+        auto queue = std::make_unique<CComponentDownloader>();
+        IComponentDownload* object = queue.get();
+        LiveDownloaders().insert(object);
+        if (outCheck) *outCheck = queue->Controller();
+        queue.release();
+        return object;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void CComponentUpdateFactory::DestroyDownloader(IComponentDownload* object, INT_PTR) {
@@ -32,11 +37,15 @@ void CComponentUpdateFactory::DestroyDownloader(IComponentDownload* object, INT_
 }
 
 IComponentInstall* CComponentUpdateFactory::CreateInstaller() {
-    auto* installer = new (std::nothrow) CComponentInstaller();
-    if (!installer) return nullptr;
-    IComponentInstall* object = installer;
-    LiveInstallers().insert(object);
-    return object;
+    try {
+        auto installer = std::make_unique<CComponentInstaller>();
+        IComponentInstall* object = installer.get();
+        LiveInstallers().insert(object);
+        installer.release();
+        return object;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void CComponentUpdateFactory::DestroyInstaller(IComponentInstall* object, INT_PTR) {

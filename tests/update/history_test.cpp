@@ -135,7 +135,11 @@ TEST(History, DownloadedFileExistsLooksInTheDownloadFolder) {
 
 TEST(History, SaveThenLoadRoundTripsByteForByteAndLeavesNoTemporaryFile) {
     TempFolder dir;
-    const auto original = EncodeHistory({Record(3, L"cards.exe", 0, 1, 2, 3, 4), Record(4, L"p.pkg", 1, 2, 0, 7)});
+    DownloadHistoryRecord odd = Record(4, L"p.pkg", 1, 2, 0, 7);
+    odd.version.Type = 9;
+    odd.version.TypeCode = -3;
+    odd.version.Reserved = 0x7F;  // whatever another writer left there is kept
+    const auto original = EncodeHistory({Record(3, L"cards.exe", 0, 1, 2, 3, 4), odd});
     dir.Write(L"download.his", Text(original));
     {
         CDownloadHistory history(dir.Path());

@@ -49,7 +49,7 @@ protected:
         dir.Write(L"Config\\LobbyConfig.xml", "<LobbyConfig><URLs><Update URL=\"http://127.0.0.1:" +
                                                   std::to_string(server.Port()) + "/\"/></URLs></LobbyConfig>");
         queue = std::make_unique<CComponentDownloader>(UpdateFolders{dir.Path(), dir / L"dl"},
-                                                       LoadNetworkModule(GetProgramDirectory()));
+                                                       LoadNetworkModule());
         queue->AddListener(&listener);
     }
     bool Finished(int count = 1) const { return listener.Count("complete") + listener.Count("error") >= count; }
