@@ -240,7 +240,13 @@ bool LogicServerPeer::ReadFrame(PeerFrame* frame, bool* closed) {
     *closed = false;
     for (;;) {
         const int used = Peers::ReadFrame(pending_.data(), pending_.size(), frame);
-        if (used < 0) return Fail("client sent a malformed frame");
+        if (used < 0) {
+            // Nothing after a malformed frame can be trusted: end this client.
+            pending_.clear();
+            CloseClient();
+            *closed = true;
+            return Fail("client sent a malformed frame");
+        }
         if (used > 0) {
             pending_.erase(pending_.begin(), pending_.begin() + used);
             Record(*frame);

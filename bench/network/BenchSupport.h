@@ -1,0 +1,48 @@
+// Timing helpers of the network benchmarks: a microsecond clock, percentiles, the module.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace Ombra {
+namespace Bench {
+
+inline double NowUs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+}
+
+inline double Percentile(std::vector<double> samples, double p) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    const size_t at = std::min(samples.size() - 1, static_cast<size_t>(p * static_cast<double>(samples.size())));
+    return samples[at];
+}
+
+struct Figures {
+    double perSecond = 0;
+    double p50 = 0;
+    double p99 = 0;
+};
+
+inline void Print(const char* name, const Figures& f) {
+    std::printf("%-34s %12.0f /s   p50 %8.1f us   p99 %8.1f us\n", name, f.perSecond, f.p50, f.p99);
+}
+
+inline void PumpOnce(DWORD waitMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+}  // namespace Bench
+}  // namespace Ombra

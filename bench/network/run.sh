@@ -1,0 +1,15 @@
+#!/bin/bash
+# Builds and runs the network benchmarks under Wine and prints their figures.
+#   bench/network/run.sh [build dir]     (default: build/x86_64 of this checkout)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../tools/common.sh"
+dir=${1:-$root/build/x86_64}
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" >/dev/null
+cmake --build "$dir" --target network_connection_bench network_channel_bench -j "$jobs"
+prepare_prefix "$dir" >/dev/null 2>&1
+trap stop_wineserver EXIT
+cd "$dir/bin"
+"$dir/wine-run" ./network_connection_bench.exe
+echo
+"$dir/wine-run" ./network_channel_bench.exe | grep -v '^game:'
