@@ -23,10 +23,12 @@ namespace {
 
 const unsigned kWorkThreads = 4;
 const unsigned kSocketsPerThread = 64;
-const int kRoundTrips = 2000;
+const int kEchoBlocks = 5;
+const int kRoundTrips = 500;  // per block
 const int kWarmUp = 100;
 const int kThroughputDatagrams = 30000;
 const int kThroughputSize = 64;
+const int kSenders = 4;
 const int kTimers = 1000;
 const int kPlatformBuffer = 8 << 20;
 const DWORD kQuietMs = 300;  // no datagram for this long: the sender's burst is over
@@ -185,20 +187,29 @@ public:
     void onPacketRcved(Packet*) override { g_received.fetch_add(1, std::memory_order_relaxed); }
 };
 
-// Sends kThroughputDatagrams round-robin to the ports and returns datagrams per second
-// received, from the first send until the receivers fall quiet.
-double Blast(const std::vector<unsigned short>& ports) {
-    SOCKET sender = PlainSocket();
-    std::vector<char> payload(kThroughputSize, 7);
-    g_received = 0;
-    double start = NowUs();
+// kSenders threads send kThroughputDatagrams round-robin to the ports; returns the
+// datagrams per second received, from the first send until the receivers fall quiet,
+// and the share that was lost on the way (full platform buffers).
+double Blast(const std::vector<unsigned short>& ports, double* lost) {
     std::vector<sockaddr_in> targets;
     for (unsigned short port : ports)
         targets.push_back(To(port));
-    for (int i = 0; i < kThroughputDatagrams; ++i) {
-        const sockaddr_in& to = targets[i % targets.size()];
-        sendto(sender, payload.data(), kThroughputSize, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    g_received = 0;
+    double start = NowUs();
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kSenders; ++t) {
+        senders.emplace_back([&targets, t] {
+            SOCKET sender = PlainSocket();
+            std::vector<char> payload(kThroughputSize, 7);
+            for (int i = t; i < kThroughputDatagrams; i += kSenders) {
+                const sockaddr_in& to = targets[i % targets.size()];
+                sendto(sender, payload.data(), kThroughputSize, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            }
+            closesocket(sender);
+        });
     }
+    for (std::thread& sender : senders)
+        sender.join();
     long last = -1;
     double lastChange = NowUs();
     while (g_received.load() != kThroughputDatagrams) {
@@ -212,11 +223,11 @@ double Blast(const std::vector<unsigned short>& ports) {
         Sleep(1);
     }
     double end = g_received.load() == kThroughputDatagrams ? NowUs() : lastChange;
-    closesocket(sender);
+    *lost = 1.0 - static_cast<double>(g_received.load()) / kThroughputDatagrams;
     return g_received.load() / ((end - start) / 1e6);
 }
 
-double RuntimeThroughput(unsigned sockets) {
+double RuntimeThroughput(unsigned sockets, double* lost) {
     std::vector<int> ids;
     std::vector<unsigned short> ports;
     for (unsigned i = 0; i < sockets; ++i) {
@@ -225,7 +236,7 @@ double RuntimeThroughput(unsigned sockets) {
         ports.push_back(port);
     }
     Sleep(50);  // registrations reach their work threads
-    double rate = Blast(ports);
+    double rate = Blast(ports, lost);
     for (int id : ids)
         NetInterface::unregisterSocket(id);
     Sleep(50);
@@ -234,7 +245,7 @@ double RuntimeThroughput(unsigned sockets) {
 
 // The same work on 4 threads of plain Winsock: each blocks in select over its share
 // of the sockets and reads every ready one.
-double PlainThroughput(unsigned sockets) {
+double PlainThroughput(unsigned sockets, double* lost) {
     std::vector<SOCKET> all;
     std::vector<unsigned short> ports;
     for (unsigned i = 0; i < sockets; ++i) {
@@ -262,7 +273,7 @@ double PlainThroughput(unsigned sockets) {
             }
         });
     }
-    double rate = Blast(ports);
+    double rate = Blast(ports, lost);
     done = true;
     for (std::thread& reader : readers)
         reader.join();
@@ -322,7 +333,12 @@ int main(int argc, char** argv) {
     for (unsigned size : {64u, 1200u}) {
         if (!only.empty() && only != "echo")
             break;
-        std::vector<double> runtime = RuntimeEcho(size), plain = PlainEcho(size);
+        std::vector<double> runtime, plain;
+        for (int block = 0; block < kEchoBlocks; ++block) {
+            std::vector<double> r = RuntimeEcho(size), p = PlainEcho(size);
+            runtime.insert(runtime.end(), r.begin(), r.end());
+            plain.insert(plain.end(), p.begin(), p.end());
+        }
         printf("echo_%u_runtime_p50_us %.1f\necho_%u_runtime_p99_us %.1f\n", size, Percentile(runtime, 0.5), size,
                Percentile(runtime, 0.99));
         printf("echo_%u_plain_p50_us %.1f\necho_%u_plain_p99_us %.1f\n", size, Percentile(plain, 0.5), size,
@@ -332,11 +348,12 @@ int main(int argc, char** argv) {
     for (unsigned sockets : {1u, 64u}) {
         if (!only.empty() && only != "recv")
             break;
-        char name[64];
-        snprintf(name, sizeof name, "recv_%u_runtime_per_s", sockets);
-        Report(name, RuntimeThroughput(sockets));
-        snprintf(name, sizeof name, "recv_%u_plain_per_s", sockets);
-        Report(name, PlainThroughput(sockets));
+        double runtimeLost = 0, plainLost = 0;
+        double runtime = RuntimeThroughput(sockets, &runtimeLost);
+        double plain = PlainThroughput(sockets, &plainLost);
+        printf("recv_%u_runtime_per_s %.0f\nrecv_%u_runtime_lost %.4f\n", sockets, runtime, sockets, runtimeLost);
+        printf("recv_%u_plain_per_s %.0f\nrecv_%u_plain_lost %.4f\n", sockets, plain, sockets, plainLost);
+        fflush(stdout);
     }
     if (only.empty() || only == "timers") {
         std::vector<double> lateness = TimerLateness();

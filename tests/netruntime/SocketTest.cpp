@@ -240,6 +240,38 @@ TEST(Sockets, NotificationOfAClosedSocketDoesNotSilenceItsSuccessor) {
     }
 }
 
+TEST(Sockets, SocketThatCannotBeArmedReportsClosedOnceAndFailsItsSends) {
+    Runtime runtime(1, 4);
+    // Hold the only work thread so the registration waits in its queue.
+    struct Holder : TimerHandler {
+        Holder(Event* entered, Event* release) : entered(entered), release(release) {}
+        void onFirstExpired() override {
+            entered->Set();
+            release->WaitFor();
+        }
+        Event* entered;
+        Event* release;
+    };
+    Event entered, release;
+    TimersManager::getInstance()->registerTimerHandler(0, 1000000, new Holder(&entered, &release));
+    ASSERT_TRUE(entered.WaitFor());
+    SocketLog log;
+    int platform = 0;
+    int id = NetInterface::registerSocketHandler(Loopback(), 0, new LoggingHandler(&log), &platform, 100, 0, 0);
+    ASSERT_GE(id, 0);
+    closesocket(static_cast<SOCKET>(platform));  // arming will fail
+    Counter deletions;
+    Send(id, htons(9), new CountedPacket(8, &deletions));
+    release.Set();
+    EXPECT_TRUE(log.closed.Take());
+    EXPECT_TRUE(log.failed.Take());
+    EXPECT_TRUE(deletions.Take());
+    Send(id, htons(9), new CountedPacket(8, &deletions));
+    EXPECT_TRUE(log.failed.Take());
+    EXPECT_EQ(log.closed.total, 1);
+    EXPECT_EQ(log.sent.total, 0);
+}
+
 TEST(Threads, StartWithNoWorkThreadsStartsOneAndRefusesASecondStart) {
     Runtime runtime(0, 4);
     ASSERT_EQ(runtime.started, 0);
