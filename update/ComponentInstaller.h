@@ -44,8 +44,12 @@ public:
     int Run(HANDLE stopEvent, HWND notifyWindow) override;
     void OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+protected:
+    // Starts the checked installer; its process handle, null when the shell started no
+    // process of its own, INVALID_HANDLE_VALUE on failure.
+    virtual HANDLE Launch(const std::wstring& fullPath);
+
 private:
-    HANDLE Launch(const std::wstring& fullPath);
 
     Utility::CThread thread_;
     Utility::TListenerRegistry<IComponentInstallEvent> listeners_;

@@ -116,6 +116,19 @@ TEST(FileIo, ReadOnlyFileRefusesWritesWithAccessDenied) {
     EXPECT_EQ(kCauseAccessDenied, CauseRaisedBy([&] { file.Write("y", 1); }));
 }
 
+TEST(FileIo, ALockedRangeRefusesOthersWithALockViolation) {
+    TempFolder dir;
+    dir.Write(L"l.bin", "0123456789");
+    CFile owner, other;
+    ASSERT_TRUE(owner.Open((dir / L"l.bin").c_str(), kModeReadWrite | kShareDenyNone));
+    ASSERT_TRUE(other.Open((dir / L"l.bin").c_str(), kModeRead | kShareDenyNone));
+    owner.LockRange(2, 4);
+    EXPECT_EQ(kCauseLockViolation, CauseRaisedBy([&] { other.LockRange(3, 1); }));
+    owner.UnlockRange(2, 4);
+    EXPECT_EQ(-1, CauseRaisedBy([&] { other.LockRange(3, 1); }));
+    EXPECT_EQ(kCauseLockViolation, CauseRaisedBy([&] { owner.UnlockRange(2, 4); }));  // not locked any more
+}
+
 TEST(FileIo, DuplicateSharesThePositionAndHasNoName) {
     TempFolder dir;
     dir.Write(L"d.bin", "abcd");

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 using namespace Ombra::Client::Lobby::Update;
 
 namespace {
@@ -185,4 +187,24 @@ TEST(History, ALockedHistoryIsLeftIntactWhenSavingFails) {
 TEST(DownloadFolder, WithoutAppDataTheHistoryLivesInTheInstallFolder) {
     SetEnvironmentVariableW(L"APPDATA", nullptr);
     EXPECT_EQ(GetProgramDirectory() + L"\\Install", GetDownloadDirectory());
+}
+
+TEST(HistoryCodec, ArbitraryBytesNeverReadBeyondTheRange) {
+    // Mutations of a valid history and plain noise: the decoder must stay inside the bytes
+    // it is given (run under a checker, this is the fuzzing harness's loop).
+    const auto valid = EncodeHistory({Record(3, L"a.exe", 0, 1, 2, 3), Record(4, L"bb.pkg", 1, 2, 0, 7)});
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = valid;
+        if (round % 3 == 0) bytes.resize(next() % 64);
+        for (auto& b : bytes) {
+            if (round % 3 == 0 || next() % 8 == 0) b = static_cast<uint8_t>(next() >> 16);
+        }
+        const size_t size = bytes.size();
+        // Exact-size heap copy, so a read past the end lands outside the allocation.
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[size ? size : 1]);
+        std::copy(bytes.begin(), bytes.end(), exact.get());
+        for (const auto& r : DecodeHistory(exact.get(), size)) ASSERT_LE(r.fileName.size(), kHistoryMaxNameUnits);
+    }
 }

@@ -267,6 +267,29 @@ TEST_F(InstallerTest, AListenerRemovedInsideStartIsNotCalled) {
     EXPECT_TRUE(later.events.empty());
 }
 
+// The shell may start nothing of its own (a running instance takes the request over).
+class HandlelessInstaller : public CComponentInstaller {
+public:
+    using CComponentInstaller::CComponentInstaller;
+
+protected:
+    HANDLE Launch(const std::wstring&) override { return nullptr; }
+};
+
+TEST_F(InstallerTest, ALaunchWithoutAProcessHandleStillReportsAnOutcome) {
+    HandlelessInstaller handleless(policy);
+    handleless.AddListener(&listener);
+    const std::wstring path = Place(L"exit0.exe");
+    handleless.Install(5, path.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return listener.Ended(); }, kOutcomeWaitMs));
+    ASSERT_EQ("error", listener.events[1].kind);
+    EXPECT_EQ(kInstallExitCode, listener.events[1].errorKind);
+    EXPECT_EQ(static_cast<int>(kUnknownExitCode), listener.events[1].code);
+    listener.events.clear();
+    EXPECT_EQ(0, handleless.Install(5, path.c_str()));  // and it is free for the next one
+    ASSERT_TRUE(PumpUntil([&] { return listener.Ended(); }, kOutcomeWaitMs));
+}
+
 TEST_F(InstallerTest, DestroyingWhileAnInstallerRunsLeavesItRunning) {
     WaitingInstaller waiting;
     const std::wstring path = Place(waiting.name);
