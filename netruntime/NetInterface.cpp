@@ -113,8 +113,11 @@ int NetInterface::registerSocketHandler(unsigned ip, unsigned short port, Socket
     }
     if (platformSocket)
         *platformSocket = static_cast<int>(udp);
-    setRecvBufferSize(udp, platformReceiveSize);
-    setWriteBufferSize(udp, platformSendSize);
+    // 0 keeps the platform's default: a zero-sized buffer would drop every datagram.
+    if (platformReceiveSize)
+        setRecvBufferSize(udp, platformReceiveSize);
+    if (platformSendSize)
+        setWriteBufferSize(udp, platformSendSize);
 
     unsigned char* buffer = receiveBufferLength ? new (std::nothrow) unsigned char[receiveBufferLength] : nullptr;
     if (receiveBufferLength && !buffer) {

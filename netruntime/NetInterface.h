@@ -39,7 +39,9 @@ public:
     static void setNoDelay(SOCKET socket);
 
     // A UDP socket bound to ip:port (network byte order) served for handler, which the
-    // runtime owns from a successful return. Returns the socket id or a negative code.
+    // runtime owns from a successful return; datagrams longer than receiveBufferLength
+    // are dropped; platform buffer sizes of 0 keep the platform's defaults. Returns the
+    // socket id or a negative code.
     static int registerSocketHandler(unsigned ip, unsigned short port, SocketHandler* handler,
                                      int* platformSocket, unsigned receiveBufferLength,
                                      unsigned platformReceiveSize, unsigned platformSendSize);

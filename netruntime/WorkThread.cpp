@@ -83,7 +83,8 @@ int WorkThread::FireTimers() {
     if (!m_timers.PeekMin())
         return kIdleWait;
     long long now = TimeUtils::Milliseconds();
-    std::vector<Timer*> due;
+    std::vector<Timer*>& due = m_due;
+    due.clear();
     while (HeapElem* root = m_timers.PeekMin()) {
         if (root->GetValue() > now)
             break;

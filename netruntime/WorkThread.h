@@ -13,6 +13,7 @@
 
 class IOThread;
 class SocketContext;
+class Timer;
 
 class WorkThread : public BaseThread {
 public:
@@ -38,6 +39,7 @@ private:
     WorkQueue m_queue;
     Heap m_timers;
     std::vector<SocketContext*> m_sockets;  // null = free place
+    std::vector<Timer*> m_due;              // the timers of one firing pass, kept to reuse
     unsigned m_workThreads;
     IOThread* m_io;
 };
