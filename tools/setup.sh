@@ -4,14 +4,14 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps="$here/.deps"
-stamp="$deps/.setup-v1"
+stamp="$deps/.setup-v2"
 [ -f "$stamp" ] && exit 0
 
 packages=(
   cmake ninja-build dpkg-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 wine64-tools libwine-dev fonts-wqy-zenhei
-  googletest libboost-dev libxvidcore-dev osslsigncode python3
+  googletest libboost-dev libxvidcore-dev osslsigncode openssl python3
 )
 missing=()
 for p in "${packages[@]}"; do
