@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "utility/NetworkModule.h"
+
 namespace Ombra {
 namespace Bench {
 
@@ -42,6 +44,17 @@ inline void PumpOnce(DWORD waitMs) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// The factory of Network.dll beside the program (kept loaded), or null.
+inline Client::Utility::INetworkFactory* LoadNetworkFactory() {
+    HMODULE module = LoadLibraryW(Client::Utility::kNetworkModuleFile);
+    auto get = module ? reinterpret_cast<Client::Utility::GetNetworkFactoryObjectFn>(
+                            reinterpret_cast<void*>(GetProcAddress(module, Client::Utility::kNetworkFactoryExport)))
+                      : nullptr;
+    Client::Utility::INetworkFactory* factory = get ? get() : nullptr;
+    if (!factory) std::printf("Network.dll not found\n");
+    return factory;
 }
 
 }  // namespace Bench

@@ -132,20 +132,14 @@ bool ChannelFigures(Client::Utility::INetworkFactory* factory, Figures* small, F
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--pong") return Pong(argv[2]);
-    HMODULE module = LoadLibraryW(L"Network.dll");
-    auto get = module ? reinterpret_cast<Client::Utility::GetNetworkFactoryObjectFn>(
-                            reinterpret_cast<void*>(GetProcAddress(module, Client::Utility::kNetworkFactoryExport)))
-                      : nullptr;
-    if (!get || !get()) {
-        std::printf("Network.dll not found\n");
-        return 1;
-    }
+    Client::Utility::INetworkFactory* factory = Bench::LoadNetworkFactory();
+    if (!factory) return 1;
     Figures events, small, large;
     if (!EventFigures(&events)) {
         std::printf("the event ping-pong failed\n");
         return 1;
     }
-    if (!ChannelFigures(get(), &small, &large)) {
+    if (!ChannelFigures(factory, &small, &large)) {
         std::printf("the channel exchange failed\n");
         return 1;
     }

@@ -132,14 +132,8 @@ bool PlainFigures(uint16_t port, Figures* latency, Figures* throughput) {
 }  // namespace
 
 int main() {
-    HMODULE module = LoadLibraryW(L"Network.dll");
-    auto get = module ? reinterpret_cast<Client::Utility::GetNetworkFactoryObjectFn>(
-                            reinterpret_cast<void*>(GetProcAddress(module, Client::Utility::kNetworkFactoryExport)))
-                      : nullptr;
-    if (!get || !get()) {
-        std::printf("Network.dll not found\n");
-        return 1;
-    }
+    Client::Utility::INetworkFactory* factory = Bench::LoadNetworkFactory();
+    if (!factory) return 1;
     Peers::LogicServerPeer peer;
     peer.EchoAll().StepTimeout(60000).Accept().Serve().Repeat();
     peer.Start();
@@ -147,7 +141,7 @@ int main() {
     WSAStartup(MAKEWORD(2, 2), &data);
     Figures moduleLatency, moduleThroughput, plainLatency, plainThroughput;
     if (!PlainFigures(peer.Port(), &plainLatency, &plainThroughput) ||
-        !ModuleFigures(get(), peer.Port(), &moduleLatency, &moduleThroughput)) {
+        !ModuleFigures(factory, peer.Port(), &moduleLatency, &moduleThroughput)) {
         std::printf("the exchange with the echo peer failed\n");
         return 1;
     }

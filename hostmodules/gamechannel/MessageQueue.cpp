@@ -45,14 +45,19 @@ void MessageQueue::CopyOut(uint32_t at, uint8_t* bytes, uint32_t length) const {
     std::memcpy(bytes + first, data, length - first);
 }
 
+bool MessageQueue::Positions(uint32_t* write, uint32_t* read) const {
+    if (!HeaderMatches()) return false;
+    *write = *Field(kQueueWritePosition);
+    *read = *Field(kQueueReadPosition);
+    MemoryBarrier();
+    return *write < place_.capacity && *read < place_.capacity && (*write | *read) % 4 == 0;
+}
+
 MessageQueue::Result MessageQueue::Write(const uint8_t* bytes, uint32_t length) {
     if (length > MaxMessageSize()) return Result::kTooLarge;
-    if (!HeaderMatches()) return Result::kCorrupt;
+    uint32_t write = 0, read = 0;
+    if (!Positions(&write, &read)) return Result::kCorrupt;
     const uint32_t capacity = place_.capacity;
-    const uint32_t write = *Field(kQueueWritePosition);
-    const uint32_t read = *Field(kQueueReadPosition);
-    MemoryBarrier();
-    if (write >= capacity || read >= capacity || (write | read) % 4 != 0) return Result::kCorrupt;
     const uint32_t used = (write + capacity - read) % capacity;
     const uint32_t record = kRecordPrefix + Padded(length);
     if (used + record >= capacity) return Result::kFull;
@@ -68,12 +73,9 @@ MessageQueue::Result MessageQueue::Write(const uint8_t* bytes, uint32_t length) 
 }
 
 MessageQueue::Result MessageQueue::Read(std::vector<uint8_t>* message) {
-    if (!HeaderMatches()) return Result::kCorrupt;
+    uint32_t write = 0, read = 0;
+    if (!Positions(&write, &read)) return Result::kCorrupt;
     const uint32_t capacity = place_.capacity;
-    const uint32_t write = *Field(kQueueWritePosition);
-    const uint32_t read = *Field(kQueueReadPosition);
-    MemoryBarrier();
-    if (write >= capacity || read >= capacity || (write | read) % 4 != 0) return Result::kCorrupt;
     if (write == read) return Result::kEmpty;
     const uint32_t used = (write + capacity - read) % capacity;
     if (used < kRecordPrefix) return Result::kCorrupt;

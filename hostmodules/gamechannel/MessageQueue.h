@@ -31,6 +31,8 @@ public:
 
 private:
     volatile uint32_t* Field(size_t offset) const;
+    // Reads both positions; false when they cannot be this queue's.
+    bool Positions(uint32_t* write, uint32_t* read) const;
     void CopyIn(uint32_t at, const uint8_t* bytes, uint32_t length);
     void CopyOut(uint32_t at, uint8_t* bytes, uint32_t length) const;
 

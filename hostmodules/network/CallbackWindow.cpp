@@ -16,6 +16,8 @@ HINSTANCE ModuleInstance() {
 
 }  // namespace
 
+void UnregisterCallbackWindowClass(HINSTANCE instance) { UnregisterClassW(kClassName, instance); }
+
 CallbackWindow::CallbackWindow() : alive_(std::make_shared<bool>(true)) {
     HINSTANCE instance = ModuleInstance();
     WNDCLASSEXW wc = {};

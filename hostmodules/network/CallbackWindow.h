@@ -14,6 +14,10 @@
 namespace Ombra {
 namespace Network {
 
+// Unregisters the window class; the DLL calls it when it is freed, so that a later load at
+// another address registers the class again with its own window procedure.
+void UnregisterCallbackWindowClass(HINSTANCE instance);
+
 class CallbackWindow {
 public:
     CallbackWindow();

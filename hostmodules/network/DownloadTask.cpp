@@ -1,10 +1,9 @@
 #include "hostmodules/network/DownloadTask.h"
 
-#include <ws2tcpip.h>
-
 #include <vector>
 
 #include "hostmodules/network/HttpResponse.h"
+#include "hostmodules/network/SocketStart.h"
 
 namespace Ombra {
 namespace Network {
@@ -67,28 +66,9 @@ bool DownloadTask::WaitFor(long networkEvent, DWORD timeoutMs, bool* timedOut) {
 }
 
 bool DownloadTask::ConnectSocket(int* error) {
-    ADDRINFOW hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    wchar_t service[8];
-    wsprintfW(service, L"%u", static_cast<unsigned>(request_.port));
-    ADDRINFOW* found = nullptr;
-    if (GetAddrInfoW(request_.host.c_str(), service, &hints, &found) != 0 || !found) {
-        *error = WSAHOST_NOT_FOUND;
-        return false;
-    }
-    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (socket_ == INVALID_SOCKET) {
-        *error = WSAGetLastError();
-        FreeAddrInfoW(found);
-        return false;
-    }
-    WSAEventSelect(socket_, netEvent_, FD_CONNECT | FD_READ | FD_CLOSE);
-    const int result = connect(socket_, found->ai_addr, static_cast<int>(found->ai_addrlen));
-    FreeAddrInfoW(found);
-    if (result == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) {
-        *error = WSAGetLastError();
+    const int result = StartConnect(request_.host, request_.port, netEvent_, FD_CONNECT | FD_READ | FD_CLOSE, false, &socket_);
+    if (result != 0) {
+        *error = result == kConnectUnresolved ? WSAHOST_NOT_FOUND : result;
         return false;
     }
     bool timedOut = false;

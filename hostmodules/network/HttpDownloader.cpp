@@ -9,7 +9,6 @@ namespace Ombra {
 namespace Network {
 
 using Client::Utility::IDownloadEvent;
-using Client::Utility::INetworkDownloader;
 
 namespace {
 
@@ -111,17 +110,6 @@ void HttpDownloader::OnReport(int taskId, const DownloadReport& report) {
         break;
     }
 }
-
-INetworkDownloader* NewDownloader() {
-    auto* downloader = new (std::nothrow) HttpDownloader();
-    if (downloader && !downloader->IsValid()) {
-        delete downloader;
-        downloader = nullptr;
-    }
-    return downloader;
-}
-
-void DeleteDownloader(INetworkDownloader* downloader) { delete static_cast<HttpDownloader*>(downloader); }
 
 }  // namespace Network
 }  // namespace Ombra

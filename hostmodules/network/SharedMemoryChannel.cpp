@@ -6,7 +6,6 @@ namespace Ombra {
 namespace Network {
 
 using namespace GameChannel;
-using Client::Utility::ISharedMemory;
 
 namespace {
 
@@ -140,17 +139,6 @@ void SharedMemoryChannel::OnNotice(unsigned generation, Notice notice, const std
         break;
     }
 }
-
-ISharedMemory* NewSharedMemory() {
-    auto* memory = new (std::nothrow) SharedMemoryChannel();
-    if (memory && !memory->IsValid()) {
-        delete memory;
-        memory = nullptr;
-    }
-    return memory;
-}
-
-void DeleteSharedMemory(ISharedMemory* memory) { delete static_cast<SharedMemoryChannel*>(memory); }
 
 }  // namespace Network
 }  // namespace Ombra

@@ -37,7 +37,7 @@ std::vector<uint8_t> Message(uint16_t id, size_t bodySize, uint8_t seed = 0) {
 
 uint16_t IdOf(const std::vector<uint8_t>& m) { return static_cast<uint16_t>(m[6] | (m[7] << 8)); }
 
-class ChannelRecorder : public ISharedMemoryListener {
+class ChannelRecorder : public NetworkTests::CallbackLog, public ISharedMemoryListener {
 public:
     void OnData(const uint8_t* bytes, uint32_t length) override {
         messages.emplace_back(bytes, bytes + length);
@@ -45,22 +45,7 @@ public:
     }
     void OnStateNotice() override { Note("notice"); }
     void OnPeerReady() override { Note("ready"); }
-    bool Has(const std::string& what) const {
-        for (const std::string& e : events) if (e == what) return true;
-        return false;
-    }
-    std::vector<std::string> events;
     std::vector<std::vector<uint8_t>> messages;
-    bool wrongThread = false;
-    std::function<void(const std::string&)> action;
-
-private:
-    void Note(const std::string& what) {
-        if (GetCurrentThreadId() != thread_) wrongThread = true;
-        events.push_back(what);
-        if (action) action(what);
-    }
-    DWORD thread_ = GetCurrentThreadId();
 };
 
 // The game program, started on a script as the room would start it on the channel name.

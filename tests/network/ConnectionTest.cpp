@@ -29,38 +29,27 @@ struct Received {
 };
 
 // Records events and packets, checks the thread, and runs an optional action inside callbacks.
-class Recorder : public IBaseProtocolEvent, public IProtocol {
+class Recorder : public NetworkTests::CallbackLog, public IBaseProtocolEvent, public IProtocol {
 public:
-    void OnConnected(INetworkConnection* c) override { Note("connected", c); }
+    void OnConnected(INetworkConnection* c) override { Note("connected"); }
     void OnConnectFailed(INetworkConnection* c, int reason) override {
         lastReason = reason;
-        Note("connect failed", c);
+        Note("connect failed");
     }
     void OnClosed(INetworkConnection* c, int reason) override {
         lastReason = reason;
-        Note("closed", c);
+        Note("closed");
     }
     void OnOtherNotice(INetworkConnection*, int, int) override {}
     void Attach(INetworkConnection*) override {}
     void OnReceive(const uint8_t* header, const uint8_t* body, uint32_t length) override {
         packets.push_back({static_cast<uint16_t>(header[6] | (header[7] << 8)), std::vector<uint8_t>(header, header + 24),
                            std::vector<uint8_t>(body, body + length)});
-        Note("packet", nullptr);
+        Note("packet");
     }
 
-    std::vector<std::string> events;
     std::vector<Received> packets;
     int lastReason = -100;
-    bool wrongThread = false;
-    std::function<void(const std::string&)> action;  // run inside each callback
-
-private:
-    void Note(const std::string& what, INetworkConnection*) {
-        if (GetCurrentThreadId() != thread_) wrongThread = true;
-        events.push_back(what);
-        if (action) action(what);
-    }
-    DWORD thread_ = GetCurrentThreadId();
 };
 
 LogicServerPeer::Bytes Body(size_t size, uint8_t seed) {
@@ -97,10 +86,7 @@ protected:
         return connection->Connect(L"127.0.0.1", peer.Port());
     }
     bool WaitEvent(const std::string& what, DWORD ms = 10000) {
-        return PumpUntil([&] {
-            for (const std::string& e : recorder.events) if (e == what) return true;
-            return false;
-        }, ms);
+        return PumpUntil([&] { return recorder.Has(what); }, ms);
     }
 
     NetworkTests::NetworkModule module;
@@ -314,6 +300,29 @@ TEST_F(ConnectionTest, UnregisterAndRemoveInsideCallbackSkipTheOthers) {
     ASSERT_TRUE(PumpUntil([&] { return recorder.packets.size() == 1; }));
     PumpFor(200);
     EXPECT_TRUE(second.events.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetworkModuleLoading, ModuleFreedAndLoadedAgainStillReports) {
+    uint16_t closedPort;
+    {
+        LogicServerPeer unused;
+        closedPort = unused.Port();
+    }
+    for (int load = 0; load < 2; ++load) {
+        NetworkTests::NetworkModule module;
+        ASSERT_NE(nullptr, module.Factory());
+        INetworkConnection* connection = module.Factory()->CreateConnection();
+        ASSERT_NE(nullptr, connection) << "load " << load;
+        Recorder recorder;
+        connection->AddEventHandler(&recorder);
+        ASSERT_TRUE(connection->Connect(L"127.0.0.1", closedPort));
+        EXPECT_TRUE(PumpUntil([&] { return !recorder.events.empty(); })) << "load " << load;
+        module.Factory()->ReleaseConnection(connection, 1);
+    }
 }
 
 }  // namespace

@@ -27,25 +27,21 @@ struct Report {
     int taskId, a, b, c;
 };
 
-class DownloadRecorder : public IDownloadEvent {
+class DownloadRecorder : public NetworkTests::CallbackLog, public IDownloadEvent {
 public:
-    void OnProgress(int taskId, int done, int total) override { Note({"progress", taskId, done, total, 0}); }
-    void OnComplete(int taskId, int unused) override { Note({"complete", taskId, unused, 0, 0}); }
-    void OnError(int taskId, int code, int a, int b) override { Note({"error", taskId, code, a, b}); }
+    void OnProgress(int taskId, int done, int total) override { Add({"progress", taskId, done, total, 0}); }
+    void OnComplete(int taskId, int unused) override { Add({"complete", taskId, unused, 0, 0}); }
+    void OnError(int taskId, int code, int a, int b) override { Add({"error", taskId, code, a, b}); }
     bool Ended() const {
         return !reports.empty() && (reports.back().kind == "complete" || reports.back().kind == "error");
     }
     std::vector<Report> reports;
-    bool wrongThread = false;
-    std::function<void(const Report&)> action;
 
 private:
-    void Note(const Report& r) {
-        if (GetCurrentThreadId() != thread_) wrongThread = true;
+    void Add(const Report& r) {
         reports.push_back(r);
-        if (action) action(r);
+        Note(r.kind);
     }
-    DWORD thread_ = GetCurrentThreadId();
 };
 
 HttpServerPeer::Bytes Content(size_t size) {
@@ -216,7 +212,7 @@ TEST_F(DownloadTest, CancelStopsEveryReportAndKeepsNoFinishedFile) {
 
 TEST_F(DownloadTest, ReleaseInsideProgressStopsEveryReport) {
     server.AddFile("/file.bin", Content(400000), {4096, 50, -1, false, ""});
-    events.action = [&](const Report&) {
+    events.action = [&](const std::string&) {
         module.Factory()->ReleaseDownloader(downloader, 1);
         downloader = nullptr;
     };

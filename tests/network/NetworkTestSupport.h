@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "utility/NetworkModule.h"
 
@@ -30,6 +32,29 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000
 inline void PumpFor(DWORD ms) {
     PumpUntil([] { return false; }, ms);
 }
+
+// Base of the callback recorders: the events in order, whether any came on another thread
+// than the one that made the recorder, and an optional action run inside each callback.
+class CallbackLog {
+public:
+    bool Has(const std::string& what) const {
+        for (const std::string& e : events) if (e == what) return true;
+        return false;
+    }
+    std::vector<std::string> events;
+    bool wrongThread = false;
+    std::function<void(const std::string&)> action;
+
+protected:
+    void Note(const std::string& what) {
+        if (GetCurrentThreadId() != thread_) wrongThread = true;
+        events.push_back(what);
+        if (action) action(what);
+    }
+
+private:
+    DWORD thread_ = GetCurrentThreadId();
+};
 
 class NetworkModule {
 public:

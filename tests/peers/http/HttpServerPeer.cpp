@@ -1,6 +1,6 @@
 #include "tests/peers/http/HttpServerPeer.h"
 
-#include <ws2tcpip.h>
+#include "tests/peers/PeerSockets.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,14 +10,6 @@ namespace Peers {
 namespace {
 
 constexpr unsigned kPollSliceMs = 50;
-
-bool Readable(SOCKET s, unsigned ms) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval wait = {0, static_cast<long>(ms * 1000)};
-    return select(0, &set, nullptr, nullptr, &wait) > 0;
-}
 
 std::string HeaderValue(const std::string& head, const std::string& name) {
     std::string lower = head;
@@ -45,16 +37,8 @@ bool ParseRange(const std::string& value, int64_t* first, int64_t* last) {
 HttpServerPeer::HttpServerPeer() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(listener_, 16) == 0) {
-        int size = sizeof(address);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        acceptor_ = std::thread(&HttpServerPeer::AcceptLoop, this);
-    }
+    listener_ = ListenOnLoopback(0, &port_);
+    if (listener_ != INVALID_SOCKET) acceptor_ = std::thread(&HttpServerPeer::AcceptLoop, this);
 }
 
 HttpServerPeer::~HttpServerPeer() {
@@ -66,7 +50,7 @@ HttpServerPeer::~HttpServerPeer() {
         workers.swap(workers_);
     }
     for (std::thread& t : workers) t.join();
-    closesocket(listener_);
+    if (listener_ != INVALID_SOCKET) closesocket(listener_);
     WSACleanup();
 }
 
@@ -82,7 +66,7 @@ std::vector<HttpServerPeer::Request> HttpServerPeer::Requests() {
 
 void HttpServerPeer::AcceptLoop() {
     while (!stop_) {
-        if (!Readable(listener_, kPollSliceMs)) continue;
+        if (!ReadableWithin(listener_, kPollSliceMs)) continue;
         SOCKET client = accept(listener_, nullptr, nullptr);
         if (client == INVALID_SOCKET) continue;
         std::lock_guard<std::mutex> guard(lock_);
@@ -103,7 +87,7 @@ bool HttpServerPeer::SendAll(SOCKET s, const char* bytes, size_t length) {
 void HttpServerPeer::Serve(SOCKET client) {
     std::string head;
     while (!stop_ && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-        if (!Readable(client, kPollSliceMs)) continue;
+        if (!ReadableWithin(client, kPollSliceMs)) continue;
         char chunk[4096];
         const int got = recv(client, chunk, sizeof(chunk), 0);
         if (got <= 0) break;

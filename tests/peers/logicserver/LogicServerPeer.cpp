@@ -1,6 +1,6 @@
 #include "tests/peers/logicserver/LogicServerPeer.h"
 
-#include <ws2tcpip.h>
+#include "tests/peers/PeerSockets.h"
 
 #include <chrono>
 
@@ -15,19 +15,7 @@ constexpr unsigned kPollSliceMs = 50;  // how often a blocked step looks at the 
 LogicServerPeer::LogicServerPeer(uint16_t port) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener_, 8) != 0) {
-        closesocket(listener_);
-        listener_ = INVALID_SOCKET;
-        return;
-    }
-    int size = sizeof(address);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(port, &port_);
 }
 
 LogicServerPeer::~LogicServerPeer() {
@@ -226,12 +214,7 @@ bool LogicServerPeer::SendAll(const uint8_t* bytes, size_t length) {
 
 bool LogicServerPeer::WaitReadable(SOCKET s, unsigned timeoutMs) {
     for (unsigned waited = 0; waited < timeoutMs && !stop_; waited += kPollSliceMs) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(s, &set);
-        timeval slice = {0, static_cast<long>(kPollSliceMs * 1000)};
-        const int ready = select(0, &set, nullptr, nullptr, &slice);
-        if (ready != 0) return ready > 0;
+        if (ReadableWithin(s, kPollSliceMs)) return true;
     }
     return false;
 }
