@@ -100,6 +100,15 @@ bool DownloadTask::SendAll(const std::string& bytes) {
     return true;
 }
 
+int DownloadTask::Read() {
+    for (;;) {
+        const int got = recv(socket_, reinterpret_cast<char*>(chunk_.data()), kReadChunk, 0);
+        if (got >= 0) return got;
+        if (WSAGetLastError() != WSAEWOULDBLOCK) return -1;
+        if (!WaitFor(FD_READ, kIdleTimeoutMs, &timedOut_)) return -1;
+    }
+}
+
 DownloadReport DownloadTask::Transfer() {
     const std::wstring temp = request_.localPath + L".part";
     int64_t have = 0;
@@ -112,58 +121,56 @@ DownloadReport DownloadTask::Transfer() {
     if (!SendAll(BuildGetRequest(request_.hostHeader, request_.path, have))) {
         return Error(kDownloadConnectFailed, WSAGetLastError());
     }
-
-    // Reads what is there; 0 at the end of the stream, -1 on error, stop or time-out.
-    std::vector<uint8_t> chunk(kReadChunk);
-    bool timedOut = false;
-    auto read = [&]() -> int {
-        for (;;) {
-            const int got = recv(socket_, reinterpret_cast<char*>(chunk.data()), kReadChunk, 0);
-            if (got >= 0) return got;
-            if (WSAGetLastError() != WSAEWOULDBLOCK) return -1;
-            if (!WaitFor(FD_READ, kIdleTimeoutMs, &timedOut)) return -1;
-        }
-    };
-
+    chunk_.resize(kReadChunk);
     std::vector<uint8_t> headBytes;
     ResponseHead head;
     for (;;) {
-        const int got = read();
-        if (got < 0) return Error(timedOut ? kDownloadTimedOut : kDownloadConnectFailed, WSAGetLastError());
+        const int got = Read();
+        if (got < 0) return Error(timedOut_ ? kDownloadTimedOut : kDownloadConnectFailed, WSAGetLastError());
         if (got == 0) return Error(kDownloadBadResponse);
-        headBytes.insert(headBytes.end(), chunk.begin(), chunk.begin() + got);
+        headBytes.insert(headBytes.end(), chunk_.begin(), chunk_.begin() + got);
         const HeadResult r = ParseResponseHead(headBytes.data(), headBytes.size(), &head);
         if (r == HeadResult::kMalformed) return Error(kDownloadBadResponse);
         if (r == HeadResult::kComplete) break;
     }
     if (head.status != 200 && head.status != 206) return Error(head.status, have);
-    if (head.chunked) return Error(kDownloadUnsupported);
-    int64_t offset = 0;
-    int64_t total = head.contentLength;
-    int64_t expected = head.contentLength;
+    if (head.otherCoding) return Error(kDownloadUnsupported);
+    BodyPlan plan;
+    plan.total = head.chunked ? -1 : head.contentLength;  // a transfer coding overrides the length
+    plan.expected = plan.total;
     if (head.status == 206) {
         if (!head.hasRange || head.rangeFirst != have) return Error(kDownloadBadResponse);
         const int64_t rangeLength = head.rangeLast - head.rangeFirst + 1;
-        if (expected >= 0 && expected != rangeLength) return Error(kDownloadBadResponse);
-        expected = rangeLength;
-        offset = have;
-        total = head.rangeTotal;
+        if (plan.expected >= 0 && plan.expected != rangeLength) return Error(kDownloadBadResponse);
+        plan.expected = rangeLength;
+        plan.offset = have;
+        plan.total = head.rangeTotal;
     }
+    plan.chunked = head.chunked;
+    headBytes.erase(headBytes.begin(), headBytes.begin() + static_cast<ptrdiff_t>(head.headLength));
+    const DownloadReport result = ReceiveBody(temp, plan, headBytes);
+    if (result.kind != DownloadReport::kComplete) return result;
+    if (!MoveFileExW(temp.c_str(), request_.localPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+        return Error(kDownloadFileError, GetLastError());
+    }
+    sink_({DownloadReport::kProgress, 0, result.a, plan.total < 0 ? result.a : plan.total});
+    return result;
+}
 
+DownloadReport DownloadTask::ReceiveBody(const std::wstring& temp, const BodyPlan& plan, const std::vector<uint8_t>& first) {
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return Error(kDownloadFileError, GetLastError());
     FileCloser closer{file};
     LARGE_INTEGER position;
-    position.QuadPart = offset;
+    position.QuadPart = plan.offset;
     if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
         return Error(kDownloadFileError, GetLastError());
     }
-
     int64_t received = 0;
     ULONGLONG lastReport = 0;
     auto write = [&](const uint8_t* bytes, size_t length) -> bool {
-        if (expected >= 0 && static_cast<int64_t>(length) > expected - received) {
-            length = static_cast<size_t>(expected - received);  // ignore bytes past the announced body
+        if (plan.expected >= 0 && static_cast<int64_t>(length) > plan.expected - received) {
+            length = static_cast<size_t>(plan.expected - received);  // ignore bytes past the announced body
         }
         DWORD written = 0;
         if (length > 0 && (!WriteFile(file, bytes, static_cast<DWORD>(length), &written, nullptr) || written != length)) {
@@ -173,30 +180,43 @@ DownloadReport DownloadTask::Transfer() {
         const ULONGLONG now = GetTickCount64();
         if (now - lastReport >= kProgressPeriodMs) {
             lastReport = now;
-            sink_({DownloadReport::kProgress, 0, offset + received, total});
+            sink_({DownloadReport::kProgress, 0, plan.offset + received, plan.total});
         }
         return true;
     };
-    if (!write(headBytes.data() + head.headLength, headBytes.size() - head.headLength)) {
-        return Error(kDownloadFileError, GetLastError());
-    }
-    while (expected < 0 || received < expected) {
-        const int got = read();
-        if (got < 0) {
-            if (timedOut) return Error(kDownloadTimedOut, offset + received, total);
-            return Error(kDownloadCut, offset + received, total);
+    ChunkedDecoder decoder;
+    std::vector<uint8_t> decoded;
+    bool lastChunk = false;
+    // Writes what arrived; an error report when the bytes or the file fail.
+    auto consume = [&](const uint8_t* bytes, size_t length, DownloadReport* failure) -> bool {
+        if (!plan.chunked) {
+            if (write(bytes, length)) return true;
+            *failure = Error(kDownloadFileError, GetLastError());
+            return false;
         }
+        decoded.clear();
+        const ChunkedDecoder::Result r = decoder.Feed(bytes, length, &decoded);
+        if (r == ChunkedDecoder::Result::kMalformed) {
+            *failure = Error(kDownloadBadResponse);
+            return false;
+        }
+        lastChunk = r == ChunkedDecoder::Result::kDone;
+        if (write(decoded.data(), decoded.size())) return true;
+        *failure = Error(kDownloadFileError, GetLastError());
+        return false;
+    };
+    DownloadReport failure = Error(kDownloadCut);
+    if (!consume(first.data(), first.size(), &failure)) return failure;
+    while (!lastChunk && (plan.expected < 0 || received < plan.expected)) {
+        const int got = Read();
+        if (got < 0) return Error(timedOut_ ? kDownloadTimedOut : kDownloadCut, plan.offset + received, plan.total);
         if (got == 0) break;
-        if (!write(chunk.data(), static_cast<size_t>(got))) return Error(kDownloadFileError, GetLastError());
+        if (!consume(chunk_.data(), static_cast<size_t>(got), &failure)) return failure;
     }
-    if (expected >= 0 && received < expected) return Error(kDownloadCut, offset + received, total);
-    CloseHandle(file);
-    closer.handle = INVALID_HANDLE_VALUE;
-    if (!MoveFileExW(temp.c_str(), request_.localPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-        return Error(kDownloadFileError, GetLastError());
-    }
-    sink_({DownloadReport::kProgress, 0, offset + received, total < 0 ? offset + received : total});
-    return {DownloadReport::kComplete, 0, offset + received, 0};
+    const bool whole = plan.chunked ? lastChunk && (plan.expected < 0 || received == plan.expected)
+                                    : plan.expected < 0 || received == plan.expected;
+    if (!whole) return Error(kDownloadCut, plan.offset + received, plan.total);
+    return {DownloadReport::kComplete, 0, plan.offset + received, 0};
 }
 
 }  // namespace Network

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Ombra {
 namespace Network {
@@ -21,7 +22,7 @@ constexpr int kDownloadBadResponse = 1002;     // the answer is not readable HTT
 constexpr int kDownloadCut = 1003;             // a: bytes of the file held, b: bytes expected
 constexpr int kDownloadFileError = 1004;       // a: Win32 error
 constexpr int kDownloadTimedOut = 1005;
-constexpr int kDownloadUnsupported = 1006;     // chunked or other transfer codings
+constexpr int kDownloadUnsupported = 1006;     // a transfer coding other than chunked
 
 struct DownloadRequest {
     std::wstring host;     // name of the server
@@ -52,7 +53,17 @@ public:
 
 private:
     void Run();
+    // Where the body goes: file offset, bytes announced (-1 unknown), file size (-1 unknown).
+    struct BodyPlan {
+        int64_t offset = 0;
+        int64_t expected = -1;
+        int64_t total = -1;
+        bool chunked = false;
+    };
     DownloadReport Transfer();
+    DownloadReport ReceiveBody(const std::wstring& temp, const BodyPlan& plan, const std::vector<uint8_t>& first);
+    // Reads what is there into chunk_; 0 at the end of the stream, -1 on error, stop or time-out.
+    int Read();
     bool ConnectSocket(int* error);
     // Waits until the socket is readable; false on stop or time-out (timedOut set).
     bool WaitFor(long networkEvent, DWORD timeoutMs, bool* timedOut);
@@ -65,6 +76,8 @@ private:
     SOCKET socket_ = INVALID_SOCKET;
     bool winsockStarted_ = false;
     std::thread thread_;
+    std::vector<uint8_t> chunk_;  // worker thread only
+    bool timedOut_ = false;       // worker thread only: the last Read gave up for lack of bytes
 };
 
 }  // namespace Network

@@ -62,7 +62,8 @@ bool ParseHeader(const std::string& line, ResponseHead* head) {
         if (head->contentLength >= 0 && head->contentLength != length) return false;  // conflicting lengths
         head->contentLength = length;
     } else if (EqualNoCase(name, "transfer-encoding")) {
-        head->chunked = !EqualNoCase(value, "identity");
+        head->chunked = EqualNoCase(value, "chunked");
+        head->otherCoding = !head->chunked && !EqualNoCase(value, "identity");
     } else if (EqualNoCase(name, "content-range")) {
         if (!ParseContentRange(value, head)) {
             // A 416 answer carries "bytes */total"; anything else unreadable is refused.
@@ -104,6 +105,89 @@ HeadResult ParseResponseHead(const uint8_t* bytes, size_t length, ResponseHead* 
         if (!ParseHeader(line, head)) return HeadResult::kMalformed;
     }
     return HeadResult::kComplete;
+}
+
+namespace {
+
+constexpr size_t kMaxChunkLine = 1024;
+
+// "1a2b" or "1a2b;extension": the chunk size; false when it is not hex or too large.
+bool ParseChunkSize(const std::string& line, uint64_t* size) {
+    const std::string digits = Trim(line.substr(0, line.find(';')));
+    if (digits.empty() || digits.size() > 15) return false;
+    uint64_t value = 0;
+    for (char c : digits) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return false;
+        value = value * 16 + static_cast<uint64_t>(digit);
+    }
+    *size = value;
+    return true;
+}
+
+}  // namespace
+
+bool ChunkedDecoder::TakeLine(const uint8_t* bytes, size_t length, size_t* at) {
+    while (*at < length) {
+        line_ += static_cast<char>(bytes[(*at)++]);
+        if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\r\n") == 0) {
+            line_.resize(line_.size() - 2);
+            return true;
+        }
+        if (line_.size() > kMaxChunkLine) {
+            state_ = State::kBroken;
+            return false;
+        }
+    }
+    return false;
+}
+
+ChunkedDecoder::Result ChunkedDecoder::Feed(const uint8_t* bytes, size_t length, std::vector<uint8_t>* body) {
+    size_t at = 0;
+    while (at < length && state_ != State::kDone && state_ != State::kBroken) {
+        switch (state_) {
+        case State::kSizeLine:
+            if (!TakeLine(bytes, length, &at)) break;
+            if (!ParseChunkSize(line_, &remaining_)) {
+                state_ = State::kBroken;
+                break;
+            }
+            line_.clear();
+            state_ = remaining_ == 0 ? State::kTrailer : State::kData;
+            break;
+        case State::kData: {
+            const size_t n = remaining_ < length - at ? static_cast<size_t>(remaining_) : length - at;
+            body->insert(body->end(), bytes + at, bytes + at + n);
+            at += n;
+            remaining_ -= n;
+            if (remaining_ == 0) state_ = State::kDataEnd;
+            break;
+        }
+        case State::kDataEnd:
+            // The data of a chunk ends with exactly CRLF.
+            line_ += static_cast<char>(bytes[at++]);
+            if (line_ != std::string("\r\n").substr(0, line_.size())) {
+                state_ = State::kBroken;
+            } else if (line_.size() == 2) {
+                line_.clear();
+                state_ = State::kSizeLine;
+            }
+            break;
+        case State::kTrailer:
+            if (!TakeLine(bytes, length, &at)) break;
+            if (line_.empty()) state_ = State::kDone;
+            line_.clear();
+            break;
+        case State::kDone:
+        case State::kBroken:
+            break;
+        }
+    }
+    if (state_ == State::kBroken) return Result::kMalformed;
+    return state_ == State::kDone ? Result::kDone : Result::kMore;
 }
 
 std::string BuildGetRequest(const std::string& hostHeader, const std::string& path, int64_t rangeFrom) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Ombra {
 namespace Network {
@@ -15,7 +16,8 @@ struct ResponseHead {
     int status = 0;
     size_t headLength = 0;        // bytes up to and including the blank line
     int64_t contentLength = -1;   // -1: not given (body runs to the end of the connection)
-    bool chunked = false;
+    bool chunked = false;         // Transfer-Encoding: chunked
+    bool otherCoding = false;     // any other transfer coding, which this reader does not undo
     bool hasRange = false;        // a Content-Range "bytes first-last/total" was given
     int64_t rangeFirst = 0;
     int64_t rangeLast = 0;
@@ -25,6 +27,23 @@ struct ResponseHead {
 enum class HeadResult { kNeedMore, kComplete, kMalformed };
 
 HeadResult ParseResponseHead(const uint8_t* bytes, size_t length, ResponseHead* head);
+
+// Undoes the chunked transfer coding of a body, fed in pieces as they arrive.
+class ChunkedDecoder {
+public:
+    enum class Result { kMore, kDone, kMalformed };
+    // Appends the body bytes found in bytes to *body; kDone after the last chunk and trailers.
+    Result Feed(const uint8_t* bytes, size_t length, std::vector<uint8_t>* body);
+
+private:
+    enum class State { kSizeLine, kData, kDataEnd, kTrailer, kDone, kBroken };
+    // Takes bytes up to and including "\r\n" into line_; true when a line is whole.
+    bool TakeLine(const uint8_t* bytes, size_t length, size_t* at);
+
+    State state_ = State::kSizeLine;
+    uint64_t remaining_ = 0;
+    std::string line_;
+};
 
 // The request line and headers; path is the already-encoded absolute path.
 std::string BuildGetRequest(const std::string& hostHeader, const std::string& path, int64_t rangeFrom);

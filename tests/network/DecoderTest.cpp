@@ -113,6 +113,31 @@ TEST(ResponseHead, PartialAnswerGivesItsRange) {
     EXPECT_EQ(text.size() - 4, head.headLength);
 }
 
+TEST(ChunkedDecoder, BodyFedByteByByteEqualsBodyFedAtOnce) {
+    const std::string coded = "4\r\nWiki\r\n0E;name=value\r\npedia in\r\n\r\nch\r\n0\r\nTrailer: x\r\n\r\n";
+    std::vector<uint8_t> whole, pieces;
+    ChunkedDecoder once;
+    EXPECT_EQ(ChunkedDecoder::Result::kDone,
+              once.Feed(reinterpret_cast<const uint8_t*>(coded.data()), coded.size(), &whole));
+    ChunkedDecoder byByte;
+    ChunkedDecoder::Result r = ChunkedDecoder::Result::kMore;
+    for (char c : coded) r = byByte.Feed(reinterpret_cast<const uint8_t*>(&c), 1, &pieces);
+    EXPECT_EQ(ChunkedDecoder::Result::kDone, r);
+    EXPECT_EQ("Wikipedia in\r\n\r\nch", std::string(whole.begin(), whole.end()));
+    EXPECT_EQ(whole, pieces);
+}
+
+TEST(ChunkedDecoder, RefusesBadSizesAndEndlessLines) {
+    for (std::string coded : {std::string("-1\r\n"), std::string("\r\n"), std::string("1234567890abcdef0\r\n"),
+                              std::string("3\r\nabcXY"), std::string(2000, '1')}) {
+        ChunkedDecoder decoder;
+        std::vector<uint8_t> body;
+        EXPECT_EQ(ChunkedDecoder::Result::kMalformed,
+                  decoder.Feed(reinterpret_cast<const uint8_t*>(coded.data()), coded.size(), &body))
+            << coded.substr(0, 20);
+    }
+}
+
 TEST(HttpRequest, PathsAreEncodedSoNoTextCanAddAHeader) {
     EXPECT_EQ("/a/b%20c/%E6%B8%B8.exe", EncodePath("a\\b c/\xE6\xB8\xB8.exe"));
     EXPECT_EQ("/x%0D%0AHost%3A%20evil", EncodePath("/x\r\nHost: evil"));

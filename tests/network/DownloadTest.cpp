@@ -21,6 +21,7 @@ namespace {
 // Error codes of the module besides HTTP statuses (hostmodules/network/README.md).
 constexpr int kDownloadBadResponse = 1002;
 constexpr int kDownloadCut = 1003;
+constexpr int kDownloadUnsupported = 1006;
 
 struct Report {
     std::string kind;
@@ -222,12 +223,50 @@ TEST_F(DownloadTest, ReleaseInsideProgressStopsEveryReport) {
     EXPECT_EQ(1u, events.reports.size());
 }
 
-TEST_F(DownloadTest, UnreadableAnswerIsRefused) {
-    server.AddFile("/file.bin", {}, {0, 0, -1, false, "SSH-2.0-OpenSSH\r\n\r\n"});
+// Answers written out by hand, with the report they must give and the file they leave.
+struct RawCase {
+    const char* name;
+    const char* answer;
+    const char* kind;
+    int code;              // for errors
+    const char* content;   // for completion
+};
+
+void PrintTo(const RawCase& c, std::ostream* out) { *out << c.name; }
+
+class DownloadRawAnswer : public DownloadTest, public ::testing::WithParamInterface<RawCase> {};
+
+TEST_P(DownloadRawAnswer, GivesItsReport) {
+    server.AddFile("/file.bin", {}, {0, 0, -1, false, GetParam().answer});
     ASSERT_EQ(0, Start(L"/file.bin", 0));
     ASSERT_TRUE(PumpUntil([&] { return events.Ended(); }));
-    EXPECT_EQ(kDownloadBadResponse, events.reports.back().a);
+    ASSERT_EQ(GetParam().kind, events.reports.back().kind);
+    bool exists = false;
+    const std::string file = LocalFile(&exists);
+    if (std::string(GetParam().kind) == "error") {
+        EXPECT_EQ(GetParam().code, events.reports.back().a);
+        EXPECT_FALSE(exists);
+    } else {
+        EXPECT_EQ(GetParam().content, file);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DownloadRawAnswer,
+    ::testing::Values(
+        RawCase{"NotHttp", "SSH-2.0-OpenSSH\r\n\r\n", "error", kDownloadBadResponse, ""},
+        RawCase{"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;x=y\r\n world\r\n0\r\n\r\n",
+                "complete", 0, "hello world"},
+        RawCase{"ChunkedCut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", "error", kDownloadCut, ""},
+        RawCase{"ChunkSizeNotHex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", "error",
+                kDownloadBadResponse, ""},
+        RawCase{"OtherCoding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", "error", kDownloadUnsupported, ""},
+        RawCase{"LengthCut", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nonly this", "error", kDownloadCut, ""},
+        RawCase{"UnaskedRange", "HTTP/1.1 206 P\r\nContent-Range: bytes 5-9/10\r\nContent-Length: 5\r\n\r\n56789", "error",
+                kDownloadBadResponse, ""},
+        RawCase{"Redirect", "HTTP/1.1 302 Found\r\nLocation: http://elsewhere/\r\nContent-Length: 0\r\n\r\n", "error", 302, ""},
+        RawCase{"NoLength", "HTTP/1.0 200 OK\r\n\r\nto the end", "complete", 0, "to the end"}),
+    [](const ::testing::TestParamInfo<RawCase>& info) { return info.param.name; });
 
 TEST_F(DownloadTest, HostTextMayCarryAPathAndRemotePathsAreEncoded) {
     server.AddFile("/updates/dir/a%20b%0D%0A.bin", Content(10));
