@@ -1,0 +1,174 @@
+#include "room/logicserver/LogicServer.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace LogicServer {
+
+using Utility::INetworkConnection;
+
+CLogicServer::CLogicServer(int serverId, const wchar_t* address, uint16_t port, IUserIdentity* identity,
+                           IUserProfile* profile, uint32_t loginValue1, IUserPropertyStore* store,
+                           uint32_t loginValue2)
+    : CLogicServer(serverId, address, port, identity, profile, loginValue1, store, loginValue2,
+                   ReadLogicServerTimeouts()) {}
+
+CLogicServer::CLogicServer(int serverId, const wchar_t* address, uint16_t port, IUserIdentity* identity,
+                           IUserProfile* profile, uint32_t loginValue1, IUserPropertyStore* store,
+                           uint32_t loginValue2, const LogicServerTimeouts& timeouts)
+    : m_holder(),
+      m_identity(identity),
+      m_profile(profile),
+      m_store(store),
+      m_serverId(serverId),
+      m_address(address),
+      m_timeouts(timeouts),
+      m_loginValue1(loginValue1),
+      m_loginValue2(loginValue2) {
+  const std::vector<uint16_t> ports = BuildCandidatePorts(port);
+  m_candidatePorts.assign(ports.begin(), ports.end());
+}
+
+CLogicServer::~CLogicServer() {
+  KillTimers();
+  DetachProtocols();
+  ReleaseConnection();
+}
+
+void CLogicServer::AddEventHandler(ILogicServerEvent* handler) { m_handlers.Add(handler); }
+
+void CLogicServer::RemoveEventHandler(ILogicServerEvent* handler) { m_handlers.Remove(handler); }
+
+bool CLogicServer::SetPlayerState(uint8_t, uint32_t) { return false; }
+
+bool CLogicServer::UpdatePlayerInfo(IUserProfile*, IUserPropertyStore*, uint8_t) { return false; }
+
+bool CLogicServer::ConnectNext() {
+  if (m_state != kServerIdle || m_address == nullptr) return false;
+  // A port that the module refuses at once (it takes no port 0, for one) is skipped, so a
+  // configured port of 0 still walks on to the fallback ports.
+  while (!m_candidatePorts.empty()) {
+    m_currentPort = m_candidatePorts.front();
+    m_candidatePorts.pop_front();
+    if (!m_holder.Create()) return false;
+    INetworkConnection* connection = m_holder.GetConnection();
+    connection->AddEventHandler(this);
+    connection->SetUserId(m_identity != nullptr ? static_cast<uint32_t>(m_identity->GetUserId()) : 0);
+    if (connection->Connect(m_address, m_currentPort)) {
+      m_state = kServerConnecting;
+      m_phase = Phase::kConnecting;
+      SetTimer(kConnectTimerId, m_timeouts.connectMs);
+      return true;
+    }
+    ReleaseConnection();
+  }
+  return false;
+}
+
+void CLogicServer::Disconnect() {
+  KillTimers();
+  DetachProtocols();
+  ReleaseConnection();
+  m_state = kServerIdle;
+  m_phase = Phase::kIdle;
+}
+
+void CLogicServer::KillTimers() {
+  KillTimer(kConnectTimerId);
+  KillTimer(kLoginTimerId);
+}
+
+void CLogicServer::DetachProtocols() {
+  m_heartBeat.Stop();
+  Client::Protocol::IProtocol* const protocols[] = {&m_loginProtocol, &m_heartBeat};
+  INetworkConnection* connection = m_holder.GetConnection();
+  for (Client::Protocol::IProtocol* protocol : protocols) {
+    if (connection != nullptr) connection->UnregisterProtocol(protocol);
+    protocol->Attach(nullptr);
+  }
+}
+
+void CLogicServer::ReleaseConnection() {
+  if (INetworkConnection* connection = m_holder.GetConnection()) connection->RemoveEventHandler(this);
+  m_holder.Release();
+}
+
+void CLogicServer::ContinueOrFail(int kind, int code) {
+  KillTimers();
+  Disconnect();
+  if (!ConnectNext()) {
+    m_phase = Phase::kEnded;
+    Fire(&ILogicServerEvent::OnLogicServerFailed, kind, code);
+  }
+}
+
+void CLogicServer::OnConnected(INetworkConnection* connection) {
+  if (!IsCurrent(connection) || m_phase != Phase::kConnecting) return;
+  KillTimers();
+  m_loginProtocol.AddEventHandler(this);
+  m_loginProtocol.Attach(connection);
+  m_phase = Phase::kLoggingIn;
+  // A request that cannot be built or sent is left to the login time-out, like a lost one.
+  m_loginProtocol.SendLoginRequest(m_identity, m_profile, m_store, m_loginValue1, m_loginValue2);
+  SetTimer(kLoginTimerId, m_timeouts.loginMs);
+}
+
+void CLogicServer::OnConnectFailed(INetworkConnection* connection, int reason) {
+  if (!IsCurrent(connection) || m_phase != Phase::kConnecting) return;
+  ContinueOrFail(kFailureConnect, reason);
+}
+
+void CLogicServer::OnClosed(INetworkConnection* connection, int reason) {
+  if (!IsCurrent(connection)) return;
+  KillTimers();
+  DetachProtocols();
+  const Phase phase = m_phase;
+  // The state stays as it was and the connection stays held until the pool deletes this
+  // object; nothing more is tried on this server.
+  m_phase = Phase::kEnded;
+  if (phase == Phase::kConnecting || phase == Phase::kLoggingIn) {
+    Fire(&ILogicServerEvent::OnLogicServerFailed, static_cast<int>(kFailureClosed), reason);
+  } else if (phase == Phase::kLoggedIn) {
+    Fire(&ILogicServerEvent::OnLogicServerClosed, 0);
+  }
+}
+
+void CLogicServer::OnOtherNotice(INetworkConnection*, int, int) {}
+
+void CLogicServer::OnTimer(UINT id) {
+  if (id == kConnectTimerId && m_phase == Phase::kConnecting) {
+    ContinueOrFail(kFailureConnectTimeout, 0);
+  } else if (id == kLoginTimerId && m_phase == Phase::kLoggingIn) {
+    ContinueOrFail(kFailureLoginTimeout, 0);
+  } else if (id == kConnectTimerId || id == kLoginTimerId) {
+    KillTimer(id);  // a late message of a timer that is over
+  }
+}
+
+void CLogicServer::OnLoginSucceeded(uint32_t sessionValue, uint32_t) {
+  if (m_phase != Phase::kLoggingIn) return;
+  KillTimers();
+  INetworkConnection* connection = m_holder.GetConnection();
+  connection->SetSessionId(sessionValue);
+  m_state = kServerLoggedIn;
+  m_phase = Phase::kLoggedIn;
+  m_sessionId = sessionValue;
+  m_heartBeat.Attach(connection);
+  m_heartBeat.Start(m_timeouts.heartBeatPeriodMs);
+  Fire(&ILogicServerEvent::OnLogicServerReady);
+}
+
+void CLogicServer::OnLoginFailed(uint16_t result, const wchar_t*) {
+  if (m_phase != Phase::kLoggingIn) return;
+  KillTimers();
+  DetachProtocols();
+  ReleaseConnection();
+  m_state = kServerIdle;
+  m_phase = Phase::kEnded;  // a refused login is not retried on another port
+  Fire(&ILogicServerEvent::OnLogicServerFailed, static_cast<int>(kFailureRefused), static_cast<int>(result));
+}
+
+}  // namespace LogicServer
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

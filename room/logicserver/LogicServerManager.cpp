@@ -1,0 +1,168 @@
+#include "room/logicserver/LogicServerManager.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace LogicServer {
+
+namespace {
+constexpr int kNoServer = -1;
+}  // namespace
+
+CLogicServerManager::CLogicServerManager() : CLogicServerManager(ReadServerTable()) {}
+
+CLogicServerManager::CLogicServerManager(const ServerTable& table) : m_table(table) {
+  m_deferred.SetEventHandler(this);
+}
+
+CLogicServerManager::CLogicServerManager(const ServerTable& table, const LogicServerTimeouts& timeouts)
+    : CLogicServerManager(table) {
+  m_hasTimeouts = true;
+  m_timeouts = timeouts;
+}
+
+CLogicServerManager::~CLogicServerManager() {
+  // A server left in the pool keeps running until the process ends; it must not report to
+  // a pool that is gone.
+  for (auto& pooled : m_servers) pooled.second->RemoveEventHandler(this);
+}
+
+bool CLogicServerManager::RequestLogicServer(int serverId, ILogicServerManagerEvent* listener) {
+  if (serverId == kNoServer || listener == nullptr) return false;
+  m_listeners.Add(listener);
+  const auto pooled = m_servers.find(serverId);
+  if (pooled != m_servers.end()) {
+    if (pooled->second->GetState() == kServerLoggedIn) listener->OnLogicServerReady(serverId, pooled->second);
+    return true;
+  }
+  const auto entry = m_table.find(serverId);
+  if (entry == m_table.end()) return false;
+  const ServerEntry& server = entry->second;
+  const wchar_t* address = server.ip.empty() ? nullptr : server.ip.c_str();
+  CLogicServer* connection =
+      m_hasTimeouts ? new CLogicServer(server.id, address, server.port, m_identity, m_profile, m_loginValue1,
+                                       m_store, m_loginValue2, m_timeouts)
+                    : new CLogicServer(server.id, address, server.port, m_identity, m_profile, m_loginValue1,
+                                       m_store, m_loginValue2);
+  connection->AddEventHandler(this);
+  if (!connection->ConnectNext()) {
+    delete connection;
+    return false;
+  }
+  m_servers[serverId] = connection;
+  return true;
+}
+
+void CLogicServerManager::ReleaseLogicServer(int serverId) {
+  const auto pooled = m_servers.find(serverId);
+  if (pooled == m_servers.end()) return;
+  CLogicServer* server = pooled->second;
+  server->Disconnect();
+  OnLogicServerClosed(server, 0);
+}
+
+void CLogicServerManager::ReleaseAll() {
+  std::map<int, CLogicServer*> servers;
+  servers.swap(m_servers);
+  for (auto& pooled : servers) {
+    pooled.second->RemoveEventHandler(this);
+    pooled.second->Disconnect();
+    delete pooled.second;
+  }
+}
+
+void CLogicServerManager::SetUserInfo(IUserIdentity* identity, IUserProfile* profile, IUserPropertyStore* store) {
+  m_identity = identity;
+  m_profile = profile;
+  m_store = store;
+}
+
+void CLogicServerManager::SetLoginValues(uint32_t loginValue1, uint32_t loginValue2) {
+  m_loginValue1 = loginValue1;
+  m_loginValue2 = loginValue2;
+}
+
+std::vector<ILogicServer*> CLogicServerManager::GetServers() const {
+  std::vector<ILogicServer*> servers;
+  for (const auto& pooled : m_servers) servers.push_back(pooled.second);
+  return servers;
+}
+
+bool CLogicServerManager::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) {
+  if (m_servers.empty()) return false;
+  return m_servers.begin()->second->UpdatePlayerInfo(profile, store, part);
+}
+
+int CLogicServerManager::IdOf(ILogicServer* server) const {
+  for (const auto& pooled : m_servers) {
+    if (pooled.second == server) return pooled.first;
+  }
+  return kNoServer;
+}
+
+int CLogicServerManager::Drop(ILogicServer* server) {
+  server->RemoveEventHandler(this);
+  const int id = IdOf(server);
+  if (id != kNoServer) m_servers.erase(id);
+  return id;
+}
+
+void CLogicServerManager::OnLogicServerReady(ILogicServer* server) {
+  if (server == nullptr || server->GetId() == kNoServer) return;
+  m_listeners.Fire(&ILogicServerManagerEvent::OnLogicServerReady, server->GetId(), server);
+}
+
+void CLogicServerManager::OnLogicServerFailed(ILogicServer* server, int kind, int code) {
+  if (server == nullptr) return;
+  const bool pooled = Drop(server) != kNoServer;
+  m_listeners.Fire(&ILogicServerManagerEvent::OnLogicServerFailed, server->GetId(), kind, code);
+  if (pooled) m_deferred.RequestAsyncCallBack(server);
+}
+
+void CLogicServerManager::OnLogicServerClosed(ILogicServer* server, int) {
+  if (server == nullptr) return;
+  const bool pooled = Drop(server) != kNoServer;
+  m_listeners.Fire(&ILogicServerManagerEvent::OnLogicServerClosed, server->GetId());
+  if (pooled) m_deferred.RequestAsyncCallBack(server);
+}
+
+void CLogicServerManager::OnDirectMessage(ILogicServer* server, uint16_t type, uint32_t value,
+                                          const wchar_t* text1, const char* text2, uint16_t zero) {
+  if (server == nullptr) return;
+  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessage, server->GetId(), type, value, text1, text2, zero);
+}
+
+void CLogicServerManager::OnDirectMessageType1(ILogicServer* server, const char* text2, uint16_t zero) {
+  if (server == nullptr) return;
+  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType1, server->GetId(), text2, zero);
+}
+
+void CLogicServerManager::OnDirectMessageType4(ILogicServer* server, const char* text2, uint16_t zero) {
+  if (server == nullptr) return;
+  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType4, server->GetId(), text2, zero);
+}
+
+void CLogicServerManager::OnDirectMessageType2(ILogicServer* server, const wchar_t* text2) {
+  if (server == nullptr) return;
+  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType2, server->GetId(), text2);
+}
+
+void CLogicServerManager::OnDirectMessageType3(ILogicServer* server, uint32_t value, const wchar_t* text1,
+                                               const char* text2, uint16_t zero) {
+  if (server == nullptr) return;
+  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType3, server->GetId(), value, text1, text2, zero);
+}
+
+void CLogicServerManager::OnDirectMessageType5(ILogicServer* server, const char* text2, uint16_t zero) {
+  if (server == nullptr) return;
+  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType5, server->GetId(), text2, zero);
+}
+
+void CLogicServerManager::OnAsyncCallBack(int, void* object) {
+  delete static_cast<CLogicServer*>(static_cast<ILogicServer*>(object));
+}
+
+}  // namespace LogicServer
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -1,0 +1,47 @@
+// The real time-outs: the 15 s login time-out and the 30 s heartbeat period.
+#include "tests/logicserver/LogicServerFixture.h"
+
+using namespace Ombra::Client::Testing;
+
+// Holds the fallback-port lock: it listens on 443.
+class LogicServerRealTime : public PortWalkTest {};
+class HeartBeatRealTime : public LogicServerTest {};
+
+TEST_F(LogicServerRealTime, LoginTimeoutOfFifteenSecondsMovesToTheNextPort) {
+  LogicServerPeer silent;
+  LogicServerPeer p443(443);
+  ASSERT_TRUE(p443.IsListening());
+  silent.StepTimeout(30000).Accept().Expect(0x2001).WaitClosed();
+  p443.StepTimeout(30000).Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  silent.Start();
+  p443.Start();
+  // The time-outs read from the configuration folder beside the test, which sets none.
+  std::unique_ptr<CLogicServer> server(new CLogicServer(kServerId, L"127.0.0.1", silent.Port(), &user.identity,
+                                                        &user.profile, 0, &user.store, 0));
+  server->AddEventHandler(&events);
+  ASSERT_EQ(server->GetTimeouts().loginMs, 15000u);
+  const uint64_t start = GetTickCount64();
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1, 25000));
+  const uint64_t elapsed = GetTickCount64() - start;
+  EXPECT_EQ(events.log, Log{"ready"});
+  EXPECT_EQ(server->GetCurrentPort(), 443);
+  EXPECT_GE(elapsed, 15000u - 100);
+  EXPECT_LT(elapsed, 20000u);
+  EXPECT_TRUE(silent.WaitDone(kWaitMs));
+  EXPECT_EQ(silent.Error(), "");
+}
+
+TEST_F(HeartBeatRealTime, FirstHeartbeatLeavesThirtySecondsAfterTheLogin) {
+  LogicServerPeer peer;
+  peer.StepTimeout(45000).Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port(), LogicServerTimeouts());
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  const uint64_t loggedIn = GetTickCount64();
+  ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= 1; }, 40000));
+  const uint64_t elapsed = GetTickCount64() - loggedIn;
+  EXPECT_GE(elapsed, 30000u - 100);
+  EXPECT_LT(elapsed, 35000u);
+}

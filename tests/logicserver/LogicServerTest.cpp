@@ -1,0 +1,266 @@
+// One logic-server connection against the logic-server peer over loopback TCP, through the
+// real Network.dll: the login, each failure kind with its port walk, the heartbeat, and the
+// teardown paths.
+#include "tests/logicserver/LogicServerFixture.h"
+
+using namespace Ombra::Client::Testing;
+
+TEST_F(LogicServerTest, LogsInWithTheGoldenRequestAndReportsReady) {
+  LogicServerPeer peer;
+  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+  EXPECT_EQ(server->GetSessionId(), 0xFFFFFFFFu);
+  ASSERT_TRUE(server->ConnectNext());
+  EXPECT_EQ(server->GetState(), kServerConnecting);
+  ASSERT_TRUE(WaitForEvents(1));
+  EXPECT_EQ(events.log, Log{"ready"});
+  EXPECT_EQ(server->GetState(), kServerLoggedIn);
+  EXPECT_EQ(server->GetSessionId(), kAcceptedSession);
+  EXPECT_NE(server->GetConnection(), nullptr);
+  const std::vector<PeerFrame> frames = peer.Received();
+  ASSERT_GE(frames.size(), 1u);
+  EXPECT_EQ(frames[0].command, 0x2001);
+  EXPECT_EQ(frames[0].body, GoldenLoginBody());
+  EXPECT_EQ(frames[0].option, 3);
+  EXPECT_EQ(frames[0].optionValue, 0x01020304u);
+  EXPECT_EQ(frames[0].userId, 4242u);
+  server.reset();
+  EXPECT_TRUE(peer.WaitDone(kWaitMs));
+  EXPECT_EQ(peer.Error(), "");
+}
+
+TEST_F(LogicServerTest, RefusedLoginIsReportedOnceAndNotRetriedOnAnotherPort) {
+  LogicServerPeer peer;
+  peer.Accept().Expect(0x2001).Push(0x2001, RefusedAnswer()).WaitClosed();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  EXPECT_TRUE(peer.WaitDone(kWaitMs));  // the client let go of the connection
+  EXPECT_EQ(peer.Error(), "");
+  PumpFor(3 * ShortTimeouts().loginMs);
+  EXPECT_EQ(events.log, Log{"failed 2 1"});
+  EXPECT_EQ(server->GetState(), kServerIdle);
+  EXPECT_EQ(server->GetCurrentPort(), peer.Port());
+  EXPECT_EQ(server->GetConnection(), nullptr);
+  EXPECT_EQ(server->GetSessionId(), 0xFFFFFFFFu);
+}
+
+TEST_F(LogicServerTest, MalformedAnswersAreRefusedAsFailedLogins) {
+  const std::vector<std::vector<uint8_t>> answers = {
+      {0},                                 // no room for the result
+      {0, 0},                              // accepted without values
+      {0, 0, 0, 0, 0, 1},                  // accepted with one value
+      {0, 0, 0, 0, 0, 1, 0, 0, 0},         // one byte short
+      {0, 1, 0, 9, 'a', 0},                // text length past the end
+      {0, 1, 0, 4, 'a', 'b', 'c', 'd'},    // text without terminator
+      {0, 1, 0xFF, 0xFF},                  // negative text length
+  };
+  for (const std::vector<uint8_t>& answer : answers) {
+    ServerEvents local;
+    LogicServerPeer peer;
+    peer.Accept().Expect(0x2001).Push(0x2001, answer).WaitClosed();
+    peer.Start();
+    std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+    server->RemoveEventHandler(&events);
+    server->AddEventHandler(&local);
+    ASSERT_TRUE(server->ConnectNext());
+    ASSERT_TRUE(PumpUntil([&] { return !local.log.empty(); }, kWaitMs)) << answer.size();
+    EXPECT_EQ(local.log, Log{"failed 2 1"}) << answer.size();
+    EXPECT_EQ(server->GetSessionId(), 0xFFFFFFFFu);
+    EXPECT_TRUE(peer.WaitDone(kWaitMs));
+  }
+}
+
+TEST_F(LogicServerTest, CloseBeforeTheLoginAnswerIsKindOneAndEndsTheWalk) {
+  LogicServerPeer peer;
+  peer.Accept().Expect(0x2001).Close();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  PumpFor(3 * ShortTimeouts().loginMs);
+  ASSERT_EQ(events.log.size(), 1u);
+  EXPECT_EQ(events.FailureKind(), kFailureClosed);
+  EXPECT_EQ(server->GetCurrentPort(), peer.Port());
+}
+
+TEST_F(LogicServerTest, CloseAfterTheLoginIsReportedClosedWithCodeZero) {
+  LogicServerPeer peer;
+  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).Close();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(2));
+  PumpFor(2 * ShortTimeouts().heartBeatPeriodMs);  // the heartbeat stopped with the close
+  EXPECT_EQ(events.log, (Log{"ready", "closed 0"}));
+}
+
+TEST_F(LogicServerTest, AnswersAndTimerMessagesOutsideTheirPhaseDoNothing) {
+  std::unique_ptr<CLogicServer> idle = MakeServer(RefusingPort());
+  idle->OnLoginSucceeded(5, 6);
+  idle->OnLoginFailed(1, L"late");
+  idle->OnTimer(kConnectTimerId);
+  idle->OnTimer(kLoginTimerId);
+  EXPECT_TRUE(events.log.empty());
+  EXPECT_EQ(idle->GetSessionId(), 0xFFFFFFFFu);
+  EXPECT_EQ(idle->GetState(), kServerIdle);
+
+  LogicServerPeer peer;
+  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  server->OnLoginFailed(1, L"stale");
+  server->OnLoginSucceeded(5, 6);
+  server->OnTimer(kConnectTimerId);
+  server->OnTimer(kLoginTimerId);
+  EXPECT_EQ(events.log, Log{"ready"});
+  EXPECT_EQ(server->GetState(), kServerLoggedIn);
+  EXPECT_EQ(server->GetSessionId(), kAcceptedSession);
+}
+
+TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
+  LogicServerPeer peer;
+  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  const uint64_t loggedIn = GetTickCount64();
+  std::vector<uint64_t> arrivals;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const size_t heartBeats = CountCommand(peer.Received(), 0x2105);
+        while (arrivals.size() < heartBeats) arrivals.push_back(GetTickCount64());
+        return arrivals.size() >= 3;
+      },
+      kWaitMs));
+  const uint64_t period = ShortTimeouts().heartBeatPeriodMs;
+  EXPECT_GE(arrivals[0] - loggedIn, period - 20);  // none at once: one period after the login
+  for (size_t i = 1; i < arrivals.size(); ++i) EXPECT_GT(arrivals[i] - arrivals[i - 1], period / 2 - 20);
+  for (const PeerFrame& frame : peer.Received()) {
+    if (frame.command != 0x2105) continue;
+    EXPECT_EQ(frame.body, std::vector<uint8_t>{0});
+    EXPECT_EQ(frame.sessionId, kAcceptedSession);
+    EXPECT_EQ(frame.option, 0);
+  }
+}
+
+TEST_F(LogicServerTest, DisconnectStopsTheHeartbeatAndReleasesTheConnectionSilently) {
+  LogicServerPeer peer;
+  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= 1; }, kWaitMs));
+  server->Disconnect();
+  EXPECT_EQ(server->GetState(), kServerIdle);
+  EXPECT_EQ(server->GetConnection(), nullptr);
+  EXPECT_TRUE(peer.WaitDone(kWaitMs));
+  const size_t frames = peer.Received().size();
+  PumpFor(3 * ShortTimeouts().heartBeatPeriodMs);  // a heartbeat now would use a released connection
+  EXPECT_EQ(peer.Received().size(), frames);
+  EXPECT_EQ(events.log, Log{"ready"});
+}
+
+TEST_F(LogicServerTest, ConnectNextRefusesWhileAnAttemptIsUnderWay) {
+  LogicServerPeer peer;
+  peer.Accept().Expect(0x2001).WaitClosed();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+  ASSERT_TRUE(server->ConnectNext());
+  EXPECT_FALSE(server->ConnectNext());
+  std::unique_ptr<CLogicServer> noAddress(new CLogicServer(1, nullptr, peer.Port(), &user.identity, &user.profile,
+                                                           0, &user.store, 0, ShortTimeouts()));
+  EXPECT_FALSE(noAddress->ConnectNext());
+}
+
+TEST_F(LogicServerTest, LoginWithoutAPropertyStoreLeavesOutItsSection) {
+  LogicServerPeer peer;
+  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server(new CLogicServer(kServerId, L"127.0.0.1", peer.Port(), &user.identity,
+                                                        &user.profile, GoldenUser::kLoginValue1, nullptr,
+                                                        GoldenUser::kLoginValue2, ShortTimeouts()));
+  server->AddEventHandler(&events);
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  EXPECT_EQ(events.log, Log{"ready"});
+  std::vector<uint8_t> expected = GoldenLoginBody();
+  expected.resize(expected.size() - 7);
+  expected[10] = 3;
+  EXPECT_EQ(peer.Received().at(0).body, expected);
+}
+
+TEST_F(PortWalkTest, LoginTimeoutWalksThePortsInOrderAndReportsKindFourOnce) {
+  LogicServerPeer first;
+  LogicServerPeer p443(443), p80(80), p8000(8000);
+  LogicServerPeer* peers[] = {&first, &p443, &p80, &p8000};
+  for (LogicServerPeer* peer : peers) {
+    ASSERT_TRUE(peer->IsListening()) << "port " << peer->Port() << " is taken on this machine";
+    peer->Accept().Expect(0x2001).WaitClosed();
+    peer->Start();
+  }
+  std::unique_ptr<CLogicServer> server = MakeServer(first.Port());
+  const uint64_t start = GetTickCount64();
+  ASSERT_TRUE(server->ConnectNext());
+  std::vector<uint16_t> order;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (LogicServerPeer* peer : peers) {
+          const bool seen = std::find(order.begin(), order.end(), peer->Port()) != order.end();
+          if (!seen && !peer->Received().empty()) order.push_back(peer->Port());
+        }
+        return !events.log.empty();
+      },
+      kWaitMs));
+  EXPECT_GE(GetTickCount64() - start, 4 * ShortTimeouts().loginMs - 50);
+  PumpFor(ShortTimeouts().loginMs * 2);
+  EXPECT_EQ(order, (std::vector<uint16_t>{first.Port(), 443, 80, 8000}));
+  EXPECT_EQ(events.log, Log{"failed 4 0"});
+  for (LogicServerPeer* peer : peers) {
+    EXPECT_TRUE(peer->WaitDone(kWaitMs));
+    EXPECT_EQ(peer->Error(), "") << peer->Port();
+  }
+}
+
+TEST_F(PortWalkTest, ConnectTimeoutOnEveryPortReportsKindThreeOnce) {
+  HangingListener first, h443(443), h80(80), h8000(8000);
+  for (HangingListener* listener : {&first, &h443, &h80, &h8000}) ASSERT_TRUE(listener->IsListening());
+  std::unique_ptr<CLogicServer> server = MakeServer(first.Port());
+  const uint64_t start = GetTickCount64();
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  EXPECT_GE(GetTickCount64() - start, 4 * ShortTimeouts().connectMs - 50);
+  PumpFor(ShortTimeouts().connectMs * 2);
+  EXPECT_EQ(events.log, Log{"failed 3 0"});
+  EXPECT_EQ(server->GetCurrentPort(), 8000);
+}
+
+TEST_F(PortWalkTest, RefusedConnectOnEveryPortReportsKindZeroWithTheReason) {
+  std::unique_ptr<CLogicServer> server = MakeServer(RefusingPort());
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  PumpFor(500);
+  ASSERT_EQ(events.log.size(), 1u);
+  EXPECT_EQ(events.FailureKind(), kFailureConnect);
+  EXPECT_NE(events.log[0], "failed 0 0");  // the module's reason is passed on
+  EXPECT_EQ(server->GetCurrentPort(), 8000);
+}
+
+TEST_F(PortWalkTest, PortZeroWalksOnToTheFallbackPorts) {
+  LogicServerPeer p443(443);
+  ASSERT_TRUE(p443.IsListening());
+  p443.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  p443.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(0);
+  ASSERT_TRUE(server->ConnectNext());
+  ASSERT_TRUE(WaitForEvents(1));
+  EXPECT_EQ(events.log, Log{"ready"});
+  EXPECT_EQ(server->GetCurrentPort(), 443);
+}
+
