@@ -7,6 +7,21 @@ namespace LogicServer {
 
 using Utility::INetworkConnection;
 
+namespace {
+
+// The module's callbacks and the timer window call in here; nothing may unwind into them.
+// What can throw is allocation while a request is built, and then the attempt is simply
+// left to its time-out.
+template <typename Work>
+void Guarded(Work work) {
+  try {
+    work();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 CLogicServer::CLogicServer(int serverId, const wchar_t* address, uint16_t port, IUserIdentity* identity,
                            IUserProfile* profile, uint32_t loginValue1, IUserPropertyStore* store,
                            uint32_t loginValue2)
@@ -56,7 +71,7 @@ bool CLogicServer::ConnectNext() {
     connection->SetUserId(m_identity != nullptr ? static_cast<uint32_t>(m_identity->GetUserId()) : 0);
     if (connection->Connect(m_address, m_currentPort)) {
       m_state = kServerConnecting;
-      m_phase = Phase::kConnecting;
+      EnterPhase(Phase::kConnecting);
       SetTimer(kConnectTimerId, m_timeouts.connectMs);
       return true;
     }
@@ -71,6 +86,17 @@ void CLogicServer::Disconnect() {
   ReleaseConnection();
   m_state = kServerIdle;
   m_phase = Phase::kIdle;
+}
+
+void CLogicServer::EnterPhase(Phase phase) {
+  m_phase = phase;
+  m_phaseStart = GetTickCount64();
+}
+
+bool CLogicServer::IsDue(uint32_t timeoutMs) const {
+  // A timer message left over from an earlier attempt in the same phase comes too early for
+  // this one; the timer is still running and ticks again when it is due.
+  return GetTickCount64() - m_phaseStart + kTimerSlackMs >= timeoutMs;
 }
 
 void CLogicServer::KillTimers() {
@@ -103,46 +129,54 @@ void CLogicServer::ContinueOrFail(int kind, int code) {
 }
 
 void CLogicServer::OnConnected(INetworkConnection* connection) {
-  if (!IsCurrent(connection) || m_phase != Phase::kConnecting) return;
-  KillTimers();
-  m_loginProtocol.AddEventHandler(this);
-  m_loginProtocol.Attach(connection);
-  m_phase = Phase::kLoggingIn;
-  // A request that cannot be built or sent is left to the login time-out, like a lost one.
-  m_loginProtocol.SendLoginRequest(m_identity, m_profile, m_store, m_loginValue1, m_loginValue2);
-  SetTimer(kLoginTimerId, m_timeouts.loginMs);
+  Guarded([&] {
+    if (!IsCurrent(connection) || m_phase != Phase::kConnecting) return;
+    KillTimers();
+    m_loginProtocol.AddEventHandler(this);
+    m_loginProtocol.Attach(connection);
+    EnterPhase(Phase::kLoggingIn);
+    SetTimer(kLoginTimerId, m_timeouts.loginMs);
+    // A request that cannot be built or sent is left to the login time-out, like a lost one.
+    m_loginProtocol.SendLoginRequest(m_identity, m_profile, m_store, m_loginValue1, m_loginValue2);
+  });
 }
 
 void CLogicServer::OnConnectFailed(INetworkConnection* connection, int reason) {
-  if (!IsCurrent(connection) || m_phase != Phase::kConnecting) return;
-  ContinueOrFail(kFailureConnect, reason);
+  Guarded([&] {
+    if (!IsCurrent(connection) || m_phase != Phase::kConnecting) return;
+    ContinueOrFail(kFailureConnect, reason);
+  });
 }
 
 void CLogicServer::OnClosed(INetworkConnection* connection, int reason) {
-  if (!IsCurrent(connection)) return;
-  KillTimers();
-  DetachProtocols();
-  const Phase phase = m_phase;
-  // The state stays as it was and the connection stays held until the pool deletes this
-  // object; nothing more is tried on this server.
-  m_phase = Phase::kEnded;
-  if (phase == Phase::kConnecting || phase == Phase::kLoggingIn) {
-    Fire(&ILogicServerEvent::OnLogicServerFailed, static_cast<int>(kFailureClosed), reason);
-  } else if (phase == Phase::kLoggedIn) {
-    Fire(&ILogicServerEvent::OnLogicServerClosed, 0);
-  }
+  Guarded([&] {
+    if (!IsCurrent(connection)) return;
+    KillTimers();
+    DetachProtocols();
+    const Phase phase = m_phase;
+    // The state stays as it was and the connection stays held until the pool deletes this
+    // object; nothing more is tried on this server.
+    m_phase = Phase::kEnded;
+    if (phase == Phase::kConnecting || phase == Phase::kLoggingIn) {
+      Fire(&ILogicServerEvent::OnLogicServerFailed, static_cast<int>(kFailureClosed), reason);
+    } else if (phase == Phase::kLoggedIn) {
+      Fire(&ILogicServerEvent::OnLogicServerClosed, 0);
+    }
+  });
 }
 
 void CLogicServer::OnOtherNotice(INetworkConnection*, int, int) {}
 
 void CLogicServer::OnTimer(UINT id) {
-  if (id == kConnectTimerId && m_phase == Phase::kConnecting) {
-    ContinueOrFail(kFailureConnectTimeout, 0);
-  } else if (id == kLoginTimerId && m_phase == Phase::kLoggingIn) {
-    ContinueOrFail(kFailureLoginTimeout, 0);
-  } else if (id == kConnectTimerId || id == kLoginTimerId) {
-    KillTimer(id);  // a late message of a timer that is over
-  }
+  Guarded([&] {
+    if (id == kConnectTimerId && m_phase == Phase::kConnecting) {
+      if (IsDue(m_timeouts.connectMs)) ContinueOrFail(kFailureConnectTimeout, 0);
+    } else if (id == kLoginTimerId && m_phase == Phase::kLoggingIn) {
+      if (IsDue(m_timeouts.loginMs)) ContinueOrFail(kFailureLoginTimeout, 0);
+    } else if (id == kConnectTimerId || id == kLoginTimerId) {
+      KillTimer(id);  // a late message of a timer that is over
+    }
+  });
 }
 
 void CLogicServer::OnLoginSucceeded(uint32_t sessionValue, uint32_t) {
@@ -151,7 +185,7 @@ void CLogicServer::OnLoginSucceeded(uint32_t sessionValue, uint32_t) {
   INetworkConnection* connection = m_holder.GetConnection();
   connection->SetSessionId(sessionValue);
   m_state = kServerLoggedIn;
-  m_phase = Phase::kLoggedIn;
+  EnterPhase(Phase::kLoggedIn);
   m_sessionId = sessionValue;
   m_heartBeat.Attach(connection);
   m_heartBeat.Start(m_timeouts.heartBeatPeriodMs);

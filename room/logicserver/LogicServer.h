@@ -25,6 +25,8 @@ namespace LogicServer {
 // Timer numbers on the connection's own timer window.
 constexpr UINT kConnectTimerId = 33848;
 constexpr UINT kLoginTimerId = 33849;
+// Window timers may tick up to a clock granule before their time by the tick count, ms.
+constexpr uint32_t kTimerSlackMs = 50;
 
 // The connection's state as the pool reads it.
 enum LogicServerState : int {
@@ -87,6 +89,9 @@ class CLogicServer : public ILogicServer,
   // phase they belong to, so a late one does nothing.
   enum class Phase { kIdle, kConnecting, kLoggingIn, kLoggedIn, kEnded };
 
+  void EnterPhase(Phase phase);
+  // Whether the time-out of the current phase has run out, by the 64-bit tick count.
+  bool IsDue(uint32_t timeoutMs) const;
   void KillTimers();
   // Stops the heartbeat and unregisters and detaches every protocol from the connection.
   void DetachProtocols();
@@ -110,6 +115,7 @@ class CLogicServer : public ILogicServer,
   uint16_t m_currentPort = 0;
   int m_state = kServerIdle;
   Phase m_phase = Phase::kIdle;
+  uint64_t m_phaseStart = 0;  // GetTickCount64 when the phase began
   uint32_t m_sessionId = 0xFFFFFFFF;
   LogicServerTimeouts m_timeouts;
   uint32_t m_loginValue1;

@@ -122,6 +122,20 @@ TEST_F(LogicServerTest, AnswersAndTimerMessagesOutsideTheirPhaseDoNothing) {
   EXPECT_EQ(server->GetSessionId(), kAcceptedSession);
 }
 
+TEST_F(LogicServerTest, TimerMessageBeforeItsTimeDoesNotEndTheAttempt) {
+  HangingListener listener;
+  ASSERT_TRUE(listener.IsListening());
+  std::unique_ptr<CLogicServer> server = MakeServer(listener.Port());
+  ASSERT_TRUE(server->ConnectNext());
+  server->OnTimer(kConnectTimerId);  // left over from an earlier attempt
+  EXPECT_EQ(server->GetState(), kServerConnecting);
+  EXPECT_EQ(server->GetCurrentPort(), listener.Port());
+  EXPECT_TRUE(events.log.empty());
+  server->Disconnect();
+  PumpFor(2 * ShortTimeouts().connectMs);
+  EXPECT_TRUE(events.log.empty());
+}
+
 TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   LogicServerPeer peer;
   peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
