@@ -1,0 +1,89 @@
+#include "room/game/GameProgram.h"
+
+#include <shellapi.h>
+
+#include <cwchar>
+#include <cwctype>
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Room {
+namespace Refactoring {
+
+namespace {
+
+const wchar_t kChannelNameFormat[] = L"GL%04x%04x%04x%010d";
+const wchar_t kProgramExtension[] = L".exe";
+
+// The absolute form of path with "." and ".." resolved; empty on failure. Touches no file.
+std::wstring FullPath(const std::wstring& path) {
+  if (path.empty()) return std::wstring();
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::wstring();
+  std::wstring full(needed, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+  if (written == 0 || written >= needed) return std::wstring();
+  full.resize(written);
+  return full;
+}
+
+bool EqualNoCase(const wchar_t* a, const wchar_t* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::wstring BuildChannelName(int serverId, int roomId, uint16_t roomKind, int userId) {
+  if (userId == kNoUserId) return std::wstring();
+  wchar_t name[kChannelNameBufferSize] = {};
+  const int kind = static_cast<int16_t>(roomKind);
+  const int written = std::swprintf(name, kChannelNameBufferSize, kChannelNameFormat, static_cast<unsigned>(serverId),
+                                    static_cast<unsigned>(roomId), static_cast<unsigned>(kind), userId);
+  return written > 0 ? std::wstring(name, static_cast<size_t>(written)) : std::wstring();
+}
+
+std::wstring ResolveGameProgram(const Utility::CPath& gameDirectory, const Utility::CPath& exeFile) {
+  if (!gameDirectory.IsValid() || gameDirectory.IsEmpty() || !exeFile.IsValid()) return std::wstring();
+  std::wstring folder = FullPath(gameDirectory.GetText());
+  const std::wstring program = FullPath(exeFile.GetText());
+  if (folder.empty() || program.empty()) return std::wstring();
+  if (folder.back() != L'\\') folder += L'\\';
+  const size_t extension = sizeof(kProgramExtension) / sizeof(wchar_t) - 1;
+  // Inside the folder, with a file name of its own and the program extension.
+  if (program.size() <= folder.size() + extension || !EqualNoCase(program.c_str(), folder.c_str(), folder.size()) ||
+      !EqualNoCase(program.c_str() + program.size() - extension, kProgramExtension, extension)) {
+    return std::wstring();
+  }
+  // A colon after the drive names a stream or a device, never a program file.
+  if (program.find(L':', folder.size()) != std::wstring::npos) return std::wstring();
+  const DWORD attributes = GetFileAttributesW(program.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::wstring();
+  return program;
+}
+
+HANDLE LaunchGameProgram(const std::wstring& program, const std::wstring& directory, const std::wstring& channelName) {
+  if (program.empty() || channelName.empty()) return nullptr;
+  // The name is made of letters and digits only; the quotes keep it one parameter anyway.
+  const std::wstring parameters = L"\"" + channelName + L"\"";
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.hwnd = nullptr;
+  info.lpVerb = nullptr;
+  info.lpFile = program.c_str();
+  info.lpParameters = parameters.c_str();
+  info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info)) return nullptr;
+  return info.hProcess;
+}
+
+}  // namespace Refactoring
+}  // namespace Room
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra
