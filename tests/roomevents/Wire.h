@@ -1,0 +1,142 @@
+// Bytes of the logic server's room-event and view-part messages, built here from the wire
+// format (big-endian integers, packet strings, the variable-length player record) and not
+// from the client's own reader or writer code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace RoomEventsTest {
+
+class Bytes {
+ public:
+  Bytes& U8(uint32_t v) {
+    data.push_back(static_cast<uint8_t>(v));
+    return *this;
+  }
+  Bytes& U16(uint32_t v) { return U8(v >> 8).U8(v); }
+  Bytes& U32(uint32_t v) { return U16(v >> 16).U16(v); }
+  // A packet string: length (UTF-8 bytes + 1, 0 for none), the bytes, a 0.
+  Bytes& Str(const std::string& utf8) {
+    if (utf8.empty()) return U16(0);
+    U16(static_cast<uint32_t>(utf8.size() + 1));
+    data.insert(data.end(), utf8.begin(), utf8.end());
+    return U8(0);
+  }
+  Bytes& Raw(const std::vector<uint8_t>& bytes) {
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  Bytes& Zeros(size_t n) {
+    data.insert(data.end(), n, 0);
+    return *this;
+  }
+  size_t Size() const { return data.size(); }
+
+  std::vector<uint8_t> data;
+};
+
+// One player as the server sends it.
+struct WirePlayer {
+  int32_t userId = 0;
+  std::string name;
+  int32_t session = 0;
+  int32_t table = -1;
+  uint8_t seat = 255;
+  uint8_t status = 0;
+  int32_t seatValue = 0;   // on the wire only when seated (status not 0 or 4)
+  int32_t gameValue1 = 0;
+  size_t padding = 0;      // bytes the declared length names beyond the fields
+  int declaredDelta = 0;   // added to the true declared length (to lie about it)
+};
+
+inline WirePlayer Player(int32_t session, int32_t userId, int32_t table = -1, uint8_t seat = 255,
+                         uint8_t status = 0) {
+  WirePlayer p;
+  p.session = session;
+  p.userId = userId;
+  p.name = "p" + std::to_string(session);
+  p.table = table;
+  p.seat = seat;
+  p.status = status;
+  return p;
+}
+
+// The record: u16 declared length, then the profile, position and trailer fields.
+inline std::vector<uint8_t> PlayerBytes(const WirePlayer& p) {
+  Bytes f;
+  f.U32(static_cast<uint32_t>(p.userId)).Str(p.name).Str("");  // empty nick name
+  f.U16(0).U32(0).U32(19900615).U8(0);                          // flags, info, birth date, no long texts
+  f.Str("short");
+  for (int i = 0; i < 7; ++i) f.U32(100 + i);                   // profile values 1, 2, 3, 4, 6, 5, 7
+  f.U32(static_cast<uint32_t>(p.session)).U32(static_cast<uint32_t>(p.table));
+  if (p.table != -1) {
+    f.U8(p.seat).U8(p.status);
+    if (p.status != 0 && p.status != 4) f.U32(static_cast<uint32_t>(p.seatValue));
+  }
+  f.U32(7).U32(static_cast<uint32_t>(p.gameValue1));
+  for (int i = 0; i < 5; ++i) f.U32(0);                        // game values 2..5, room value 2
+  f.U32(0xABCD);                                                // trailer
+  f.Zeros(p.padding);
+  Bytes out;
+  out.U16(static_cast<uint32_t>(static_cast<int>(f.Size()) + p.declaredDelta)).Raw(f.data);
+  return out.data;
+}
+
+// One room event: sequence, type, declared length, then the fields as given. declared < 0
+// means "the true length of fields".
+inline std::vector<uint8_t> Event(uint8_t type, const std::vector<uint8_t>& fields, int declared = -1,
+                                  uint32_t sequence = 1) {
+  Bytes e;
+  e.U32(sequence).U8(type).U16(static_cast<uint32_t>(declared < 0 ? static_cast<int>(fields.size()) : declared));
+  return e.Raw(fields).data;
+}
+
+inline std::vector<uint8_t> SessionFields(uint32_t session) { return Bytes().U32(session).data; }
+inline std::vector<uint8_t> TableFields(uint32_t table) { return Bytes().U32(table).data; }
+inline std::vector<uint8_t> SeatFields(uint32_t session, uint32_t table, uint8_t seat) {
+  return Bytes().U32(session).U32(table).U8(seat).data;
+}
+inline std::vector<uint8_t> SitFields(uint32_t session, uint32_t table, uint8_t seat, uint32_t value) {
+  return Bytes().U32(session).U32(table).U8(seat).U32(value).data;
+}
+inline std::vector<uint8_t> LeaveTableFields(uint32_t session, uint32_t table, const std::string& text) {
+  return Bytes().U8(9).U32(0x01020304).U32(session).U32(table).U8(3).Str(text).data;
+}
+
+// A 0x2106 body: room id, count, the events.
+inline std::vector<uint8_t> EventsBody(uint32_t roomId, const std::vector<std::vector<uint8_t>>& events,
+                                       int count = -1) {
+  Bytes b;
+  b.U32(roomId).U16(static_cast<uint32_t>(count < 0 ? static_cast<int>(events.size()) : count));
+  for (const auto& e : events) b.Raw(e);
+  return b.data;
+}
+
+// One table entry of a snapshot: length byte, table number, flags, extra bytes.
+inline std::vector<uint8_t> TableEntry(uint32_t tableNo, uint16_t flags, size_t extra = 0, int length = -1) {
+  Bytes t;
+  t.U8(static_cast<uint32_t>(length < 0 ? static_cast<int>(6 + extra) : length)).U32(tableNo).U16(flags).Zeros(extra);
+  return t.data;
+}
+
+// A 0x2104 answer with a snapshot.
+inline std::vector<uint8_t> SnapshotBody(uint32_t roomId, const std::vector<std::vector<uint8_t>>& tables,
+                                         const std::vector<WirePlayer>& players, int tableCount = -1,
+                                         int playerCount = -1) {
+  Bytes b;
+  b.U16(0).U32(roomId).U16(static_cast<uint32_t>(tableCount < 0 ? static_cast<int>(tables.size()) : tableCount));
+  for (const auto& t : tables) b.Raw(t);
+  b.U16(static_cast<uint32_t>(playerCount < 0 ? static_cast<int>(players.size()) : playerCount));
+  for (const auto& p : players) b.Raw(PlayerBytes(p));
+  return b.data;
+}
+
+// Reads the big-endian u32 at offset.
+inline uint32_t ReadU32At(const std::vector<uint8_t>& bytes, size_t offset) {
+  return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) | (uint32_t{bytes[offset + 2]} << 8) |
+         bytes[offset + 3];
+}
+
+}  // namespace RoomEventsTest
