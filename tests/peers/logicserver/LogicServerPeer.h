@@ -10,6 +10,7 @@
 
 #include <winsock2.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -80,7 +81,7 @@ private:
     bool repeat_ = false;
     unsigned stepTimeoutMs_ = 10000;
     std::thread thread_;
-    volatile bool stop_ = false;
+    std::atomic<bool> stop_{false};
 
     std::mutex lock_;
     std::condition_variable changed_;
