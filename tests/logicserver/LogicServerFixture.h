@@ -27,11 +27,26 @@ using Peers::PeerFrame;
 inline constexpr int kServerId = 7;
 inline constexpr uint64_t kWaitMs = 10000;
 
+// For tests that expect answers: time-outs that a loaded machine does not hit, a quick
+// heartbeat.
 inline LogicServerTimeouts ShortTimeouts() {
   LogicServerTimeouts timeouts;
-  timeouts.connectMs = 400;
-  timeouts.loginMs = 400;
+  timeouts.connectMs = 5000;
+  timeouts.loginMs = 5000;
   timeouts.heartBeatPeriodMs = 300;
+  return timeouts;
+}
+
+// For tests of one time-out: that one short, the other as in ShortTimeouts.
+inline constexpr uint32_t kExpiringMs = 400;
+inline LogicServerTimeouts ConnectExpiring() {
+  LogicServerTimeouts timeouts = ShortTimeouts();
+  timeouts.connectMs = kExpiringMs;
+  return timeouts;
+}
+inline LogicServerTimeouts LoginExpiring() {
+  LogicServerTimeouts timeouts = ShortTimeouts();
+  timeouts.loginMs = kExpiringMs;
   return timeouts;
 }
 
@@ -41,6 +56,13 @@ inline size_t CountCommand(const std::vector<PeerFrame>& frames, uint16_t comman
   return count;
 }
 
+// Scripts the peer to accept one login and keep the connection until the client closes it,
+// and starts it.
+inline void ServeOneLogin(LogicServerPeer& peer) {
+  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  peer.Start();
+}
+
 class LogicServerTest : public ::testing::Test {
  protected:
   std::unique_ptr<CLogicServer> MakeServer(uint16_t port, const LogicServerTimeouts& timeouts = ShortTimeouts()) {
@@ -48,6 +70,13 @@ class LogicServerTest : public ::testing::Test {
                                                           &user.profile, GoldenUser::kLoginValue1, &user.store,
                                                           GoldenUser::kLoginValue2, timeouts));
     server->AddEventHandler(&events);
+    return server;
+  }
+  // Connects to the port and waits for the first report (ready, when the peer serves a login).
+  std::unique_ptr<CLogicServer> LogIn(uint16_t port, const LogicServerTimeouts& timeouts = ShortTimeouts()) {
+    std::unique_ptr<CLogicServer> server = MakeServer(port, timeouts);
+    EXPECT_TRUE(server->ConnectNext());
+    EXPECT_TRUE(WaitForEvents(1));
     return server;
   }
   bool WaitForEvents(size_t count, uint64_t timeoutMs = kWaitMs) {

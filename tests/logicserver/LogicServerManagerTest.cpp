@@ -45,8 +45,7 @@ class LogicServerManagerTest : public ::testing::Test {
 
 TEST_F(LogicServerManagerTest, TwoUsersShareOneConnectionAndHearReadyOnce) {
   LogicServerPeer peer;
-  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
-  peer.Start();
+  ServeOneLogin(peer);
   MakePool(peer.Port());
   PoolEvents first, second, late;
   ASSERT_TRUE(pool->RequestLogicServer(kServerId, &first));
@@ -74,8 +73,7 @@ TEST_F(LogicServerManagerTest, TwoUsersShareOneConnectionAndHearReadyOnce) {
 
 TEST_F(LogicServerManagerTest, ReleaseFromInsideTheReadyCallbackIsSafe) {
   LogicServerPeer peer;
-  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
-  peer.Start();
+  ServeOneLogin(peer);
   MakePool(peer.Port());
   PoolEvents listener;
   listener.onReady = [&](int id) { pool->ReleaseLogicServer(id); };
@@ -92,8 +90,7 @@ TEST_F(LogicServerManagerTest, ReleaseFromInsideTheReadyCallbackIsSafe) {
 TEST_F(LogicServerManagerTest, FailureIsReportedByIdAndARequestFromTheHandlerStartsAfresh) {
   LogicServerPeer peer;
   peer.Accept().Expect(0x2001).Push(0x2001, RefusedAnswer());
-  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
-  peer.Start();
+  ServeOneLogin(peer);
   MakePool(peer.Port());
   PoolEvents listener;
   bool again = false;
@@ -121,8 +118,7 @@ TEST_F(LogicServerManagerTest, ClosedServerLeavesThePoolBeforeItsUsersHear) {
 
 TEST_F(LogicServerManagerTest, ReleaseAllEndsEveryConnectionSilently) {
   LogicServerPeer peer;
-  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
-  peer.Start();
+  ServeOneLogin(peer);
   MakePool(peer.Port());
   PoolEvents listener;
   ASSERT_TRUE(pool->RequestLogicServer(kServerId, &listener));

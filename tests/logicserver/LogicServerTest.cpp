@@ -7,8 +7,7 @@ using namespace Ombra::Client::Testing;
 
 TEST_F(LogicServerTest, LogsInWithTheGoldenRequestAndReportsReady) {
   LogicServerPeer peer;
-  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
-  peer.Start();
+  ServeOneLogin(peer);
   std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
   EXPECT_EQ(server->GetSessionId(), 0xFFFFFFFFu);
   ASSERT_TRUE(server->ConnectNext());
@@ -39,7 +38,7 @@ TEST_F(LogicServerTest, RefusedLoginIsReportedOnceAndNotRetriedOnAnotherPort) {
   ASSERT_TRUE(WaitForEvents(1));
   EXPECT_TRUE(peer.WaitDone(kWaitMs));  // the client let go of the connection
   EXPECT_EQ(peer.Error(), "");
-  PumpFor(3 * ShortTimeouts().loginMs);
+  PumpFor(500);
   EXPECT_EQ(events.log, Log{"failed 2 1"});
   EXPECT_EQ(server->GetState(), kServerIdle);
   EXPECT_EQ(server->GetCurrentPort(), peer.Port());
@@ -80,7 +79,7 @@ TEST_F(LogicServerTest, CloseBeforeTheLoginAnswerIsKindOneAndEndsTheWalk) {
   std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
-  PumpFor(3 * ShortTimeouts().loginMs);
+  PumpFor(500);
   ASSERT_EQ(events.log.size(), 1u);
   EXPECT_EQ(events.FailureKind(), kFailureClosed);
   EXPECT_EQ(server->GetCurrentPort(), peer.Port());
@@ -108,11 +107,9 @@ TEST_F(LogicServerTest, AnswersAndTimerMessagesOutsideTheirPhaseDoNothing) {
   EXPECT_EQ(idle->GetState(), kServerIdle);
 
   LogicServerPeer peer;
-  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
-  peer.Start();
-  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
-  ASSERT_TRUE(server->ConnectNext());
-  ASSERT_TRUE(WaitForEvents(1));
+  ServeOneLogin(peer);
+  std::unique_ptr<CLogicServer> server = LogIn(peer.Port());
+  ASSERT_EQ(events.log, Log{"ready"});
   server->OnLoginFailed(1, L"stale");
   server->OnLoginSucceeded(5, 6);
   server->OnTimer(kConnectTimerId);
@@ -125,24 +122,22 @@ TEST_F(LogicServerTest, AnswersAndTimerMessagesOutsideTheirPhaseDoNothing) {
 TEST_F(LogicServerTest, TimerMessageBeforeItsTimeDoesNotEndTheAttempt) {
   HangingListener listener;
   ASSERT_TRUE(listener.IsListening());
-  std::unique_ptr<CLogicServer> server = MakeServer(listener.Port());
+  std::unique_ptr<CLogicServer> server = MakeServer(listener.Port(), ConnectExpiring());
   ASSERT_TRUE(server->ConnectNext());
   server->OnTimer(kConnectTimerId);  // left over from an earlier attempt
   EXPECT_EQ(server->GetState(), kServerConnecting);
   EXPECT_EQ(server->GetCurrentPort(), listener.Port());
   EXPECT_TRUE(events.log.empty());
   server->Disconnect();
-  PumpFor(2 * ShortTimeouts().connectMs);
+  PumpFor(2 * kExpiringMs);
   EXPECT_TRUE(events.log.empty());
 }
 
 TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   LogicServerPeer peer;
-  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
-  peer.Start();
-  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
-  ASSERT_TRUE(server->ConnectNext());
-  ASSERT_TRUE(WaitForEvents(1));
+  ServeOneLogin(peer);
+  std::unique_ptr<CLogicServer> server = LogIn(peer.Port());
+  ASSERT_EQ(events.log, Log{"ready"});
   const uint64_t loggedIn = GetTickCount64();
   std::vector<uint64_t> arrivals;
   ASSERT_TRUE(PumpUntil(
@@ -153,7 +148,7 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
       },
       kWaitMs));
   const uint64_t period = ShortTimeouts().heartBeatPeriodMs;
-  EXPECT_GE(arrivals[0] - loggedIn, period - 20);  // none at once: one period after the login
+  EXPECT_GE(arrivals[0] - loggedIn, period - kTimerSlackMs);  // none at once: one period after the login
   for (size_t i = 1; i < arrivals.size(); ++i) EXPECT_GT(arrivals[i] - arrivals[i - 1], period / 2 - 20);
   for (const PeerFrame& frame : peer.Received()) {
     if (frame.command != 0x2105) continue;
@@ -165,11 +160,9 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
 
 TEST_F(LogicServerTest, DisconnectStopsTheHeartbeatAndReleasesTheConnectionSilently) {
   LogicServerPeer peer;
-  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
-  peer.Start();
-  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
-  ASSERT_TRUE(server->ConnectNext());
-  ASSERT_TRUE(WaitForEvents(1));
+  ServeOneLogin(peer);
+  std::unique_ptr<CLogicServer> server = LogIn(peer.Port());
+  ASSERT_EQ(events.log, Log{"ready"});
   ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= 1; }, kWaitMs));
   server->Disconnect();
   EXPECT_EQ(server->GetState(), kServerIdle);
@@ -195,8 +188,7 @@ TEST_F(LogicServerTest, ConnectNextRefusesWhileAnAttemptIsUnderWay) {
 
 TEST_F(LogicServerTest, LoginWithoutAPropertyStoreLeavesOutItsSection) {
   LogicServerPeer peer;
-  peer.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
-  peer.Start();
+  ServeOneLogin(peer);
   std::unique_ptr<CLogicServer> server(new CLogicServer(kServerId, L"127.0.0.1", peer.Port(), &user.identity,
                                                         &user.profile, GoldenUser::kLoginValue1, nullptr,
                                                         GoldenUser::kLoginValue2, ShortTimeouts()));
@@ -219,7 +211,7 @@ TEST_F(PortWalkTest, LoginTimeoutWalksThePortsInOrderAndReportsKindFourOnce) {
     peer->Accept().Expect(0x2001).WaitClosed();
     peer->Start();
   }
-  std::unique_ptr<CLogicServer> server = MakeServer(first.Port());
+  std::unique_ptr<CLogicServer> server = MakeServer(first.Port(), LoginExpiring());
   const uint64_t start = GetTickCount64();
   ASSERT_TRUE(server->ConnectNext());
   std::vector<uint16_t> order;
@@ -232,8 +224,8 @@ TEST_F(PortWalkTest, LoginTimeoutWalksThePortsInOrderAndReportsKindFourOnce) {
         return !events.log.empty();
       },
       kWaitMs));
-  EXPECT_GE(GetTickCount64() - start, 4 * ShortTimeouts().loginMs - 50);
-  PumpFor(ShortTimeouts().loginMs * 2);
+  EXPECT_GE(GetTickCount64() - start, 4 * (kExpiringMs - kTimerSlackMs));
+  PumpFor(2 * kExpiringMs);
   EXPECT_EQ(order, (std::vector<uint16_t>{first.Port(), 443, 80, 8000}));
   EXPECT_EQ(events.log, Log{"failed 4 0"});
   for (LogicServerPeer* peer : peers) {
@@ -245,12 +237,12 @@ TEST_F(PortWalkTest, LoginTimeoutWalksThePortsInOrderAndReportsKindFourOnce) {
 TEST_F(PortWalkTest, ConnectTimeoutOnEveryPortReportsKindThreeOnce) {
   HangingListener first, h443(443), h80(80), h8000(8000);
   for (HangingListener* listener : {&first, &h443, &h80, &h8000}) ASSERT_TRUE(listener->IsListening());
-  std::unique_ptr<CLogicServer> server = MakeServer(first.Port());
+  std::unique_ptr<CLogicServer> server = MakeServer(first.Port(), ConnectExpiring());
   const uint64_t start = GetTickCount64();
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
-  EXPECT_GE(GetTickCount64() - start, 4 * ShortTimeouts().connectMs - 50);
-  PumpFor(ShortTimeouts().connectMs * 2);
+  EXPECT_GE(GetTickCount64() - start, 4 * (kExpiringMs - kTimerSlackMs));
+  PumpFor(2 * kExpiringMs);
   EXPECT_EQ(events.log, Log{"failed 3 0"});
   EXPECT_EQ(server->GetCurrentPort(), 8000);
 }
