@@ -1,6 +1,9 @@
 // The login request body and the decoding of the server's answer, on bytes alone.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "room/protocol/LoginMessages.h"
@@ -144,6 +147,51 @@ TEST(LoginAnswer, DecodesEachShapeSafely) {
     EXPECT_EQ(answer.sessionValue, c.session) << c.name;
     EXPECT_EQ(answer.secondValue, c.second) << c.name;
     EXPECT_EQ(answer.message, c.message) << c.name;
+  }
+}
+
+// Bytes placed right before a page that may not be read: a decoder that reads one byte past
+// the end of its range faults.
+class GuardedBytes {
+ public:
+  GuardedBytes() {
+    m_base = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    if (m_base != nullptr) VirtualProtect(m_base + kPage, kPage, PAGE_NOACCESS, &old);
+  }
+  ~GuardedBytes() {
+    if (m_base != nullptr) VirtualFree(m_base, 0, MEM_RELEASE);
+  }
+  uint8_t* Place(const std::vector<uint8_t>& bytes) {
+    uint8_t* start = m_base + kPage - bytes.size();
+    std::copy(bytes.begin(), bytes.end(), start);
+    return start;
+  }
+  bool IsReady() const { return m_base != nullptr; }
+
+ private:
+  static constexpr size_t kPage = 4096;
+  uint8_t* m_base = nullptr;
+};
+
+TEST(LoginAnswer, ArbitraryBytesAreDecodedWithinTheirRange) {
+  GuardedBytes guarded;
+  ASSERT_TRUE(guarded.IsReady());
+  uint32_t seed = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    std::vector<uint8_t> body((seed >> 16) % 24);
+    for (uint8_t& byte : body) {
+      seed = seed * 1103515245u + 12345u;
+      byte = static_cast<uint8_t>(seed >> 24);
+    }
+    if (body.size() >= 2 && round % 3 == 0) body[1] = static_cast<uint8_t>(round % 2);  // results 0 and 1 often
+    if (body.size() >= 2 && round % 3 == 0) body[0] = 0;
+    const LoginAnswer answer = DecodeLoginAnswer(guarded.Place(body), static_cast<uint32_t>(body.size()));
+    if (answer.outcome == LoginOutcome::kAccepted) {
+      EXPECT_GE(body.size(), 10u);
+    }
+    EXPECT_LE(answer.message.size(), body.size());
   }
 }
 
