@@ -38,7 +38,8 @@ prepare_prefix() {
     /usr/lib/wine/wineserver -w
     touch "$WINEPREFIX/.ombra-ready"
   fi
-  /usr/lib/wine/wineserver -p
+  # Fails when a server of this prefix runs already, which is as good.
+  /usr/lib/wine/wineserver -p 2>/dev/null || true
   # Start Wine's own services now, detached from any pipe: started by the first test they
   # would inherit its output pipe and keep CTest waiting for end-of-file.
   /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true
