@@ -1,6 +1,7 @@
 // The room-data update processor on a real logic-server connection (Network.dll) to the
-// logic-server peer over loopback TCP: the view-part request reaches the server, and the
-// room events and the snapshot that the server pushes reach the room and its handlers.
+// logic-server peer over loopback TCP, on its own and inside an opened game room: the
+// view-part request reaches the server, and the room events and the snapshot that the
+// server pushes reach the room data and the host's handlers.
 // Windows headers first, so that every header sees the same names (GetUserName is a macro).
 #include <winsock2.h>
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "room/logicserver/LogicServer.h"
+#include "room/manager/GameRoom.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 #include "tests/roomevents/Fixture.h"
 
@@ -55,8 +57,45 @@ class ReadyEvents : public LS::ILogicServerEvent {
   bool failed = false;
 };
 
-// Login accepted: result 0, session, a value.
-std::vector<uint8_t> LoginAccepted() { return Bytes().U16(0).U32(0x00000384).U32(9).data; }
+// Login accepted: result 0, the session (the room's own session id), a value.
+constexpr int kLoginSession = 900;
+std::vector<uint8_t> LoginAccepted() { return Bytes().U16(0).U32(kLoginSession).U32(9).data; }
+
+// A logged-in connection to the peer, or null (the failure is recorded).
+std::unique_ptr<LS::CLogicServer> LogIn(LogicServerPeer& peer, FakeIdentity& identity, FakeProfile& profile,
+                                        ReadyEvents& events) {
+  LS::LogicServerTimeouts timeouts;
+  timeouts.connectMs = 5000;
+  timeouts.loginMs = 5000;
+  std::unique_ptr<LS::CLogicServer> server(
+      new LS::CLogicServer(1, L"127.0.0.1", peer.Port(), &identity, &profile, 0, nullptr, 0, timeouts));
+  server->AddEventHandler(&events);
+  EXPECT_TRUE(server->ConnectNext());
+  EXPECT_TRUE(PumpUntil([&] { return events.ready || events.failed; }, 10000));
+  if (!events.ready) {
+    ADD_FAILURE() << "no login: " << peer.Error();
+    return nullptr;
+  }
+  return server;
+}
+
+// The last body the client sent with the command.
+std::vector<uint8_t> LastSent(LogicServerPeer& peer, uint16_t command) {
+  std::vector<uint8_t> body;
+  for (const PeerFrame& frame : peer.Received()) {
+    if (frame.command == command) body = frame.body;
+  }
+  return body;
+}
+
+void ExpectWholeRoomRequest(const std::vector<uint8_t>& request) {
+  ASSERT_EQ(20u, request.size());
+  EXPECT_EQ(static_cast<uint32_t>(kRoomId), ReadU32At(request, 0));
+  EXPECT_EQ(static_cast<uint32_t>(kFirstTable), ReadU32At(request, 4));
+  EXPECT_EQ(static_cast<uint32_t>(kLastTable), ReadU32At(request, 8));
+  EXPECT_EQ(0xFFFFFFFFu, ReadU32At(request, 12));
+  EXPECT_EQ(0xFFFFFFFFu, ReadU32At(request, 16));
+}
 
 TEST(RoomOnLoopback, PushedEventsAndSnapshotReachTheRoomAndItsHandlers) {
   LogicServerPeer peer;
@@ -78,16 +117,9 @@ TEST(RoomOnLoopback, PushedEventsAndSnapshotReachTheRoomAndItsHandlers) {
 
   FakeIdentity identity;
   FakeProfile profile;
-  LS::LogicServerTimeouts timeouts;
-  timeouts.connectMs = 5000;
-  timeouts.loginMs = 5000;
   ReadyEvents serverEvents;
-  std::unique_ptr<LS::CLogicServer> server(
-      new LS::CLogicServer(1, L"127.0.0.1", peer.Port(), &identity, &profile, 0, nullptr, 0, timeouts));
-  server->AddEventHandler(&serverEvents);
-  ASSERT_TRUE(server->ConnectNext());
-  ASSERT_TRUE(PumpUntil([&] { return serverEvents.ready || serverEvents.failed; }, 10000));
-  ASSERT_TRUE(serverEvents.ready);
+  std::unique_ptr<LS::CLogicServer> server = LogIn(peer, identity, profile, serverEvents);
+  ASSERT_TRUE(server);
 
   CRoomData data(1, kRoomId, 3, &identity, nullptr, "<Room PerTableSeatCount=\"4\"/>");
   data.CreateTables(kFirstTable, kLastTable);
@@ -118,16 +150,117 @@ TEST(RoomOnLoopback, PushedEventsAndSnapshotReachTheRoomAndItsHandlers) {
   server.reset();
   ASSERT_TRUE(peer.WaitDone(10000));
   EXPECT_EQ("", peer.Error());
-  std::vector<uint8_t> request;
-  for (const PeerFrame& frame : peer.Received()) {
-    if (frame.command == kViewPartCommand) request = frame.body;
-  }
-  ASSERT_EQ(20u, request.size());
-  EXPECT_EQ(static_cast<uint32_t>(kRoomId), ReadU32At(request, 0));
-  EXPECT_EQ(static_cast<uint32_t>(kFirstTable), ReadU32At(request, 4));
-  EXPECT_EQ(static_cast<uint32_t>(kLastTable), ReadU32At(request, 8));
-  EXPECT_EQ(0xFFFFFFFFu, ReadU32At(request, 12));
-  EXPECT_EQ(0xFFFFFFFFu, ReadU32At(request, 16));
+  ExpectWholeRoomRequest(LastSent(peer, kViewPartCommand));
+}
+
+// The parts a room gets from the game components; here only the room-data update processor.
+class UpdateOnlyParts : public IGameRoomParts {
+ public:
+  explicit UpdateOnlyParts(int roomId) : processor(roomId) {}
+  IGame* GetGame() override { return nullptr; }
+  IGameRoomAware* GetGameAsRoomAware() override { return nullptr; }
+  IRoomDataAware* GetGameAsRoomDataAware() override { return nullptr; }
+  IRoomProcessor* GetRoomDataUpdateProcessor() override { return &processor; }
+  IRoomProcessor* GetGameRuleProcessor() override { return nullptr; }
+  IRoomProcessor* GetTalkProcessor() override { return nullptr; }
+  IRoomDataUpdateProcessor* GetRoomDataUpdateInterface() override { return &processor; }
+  IGameRuleProcessor* GetGameRuleInterface() override { return nullptr; }
+
+  CRoomDataUpdateProcessor processor;
+};
+
+std::unique_ptr<IGameRoomParts> MakeUpdateOnlyParts(int roomId) {
+  return std::unique_ptr<IGameRoomParts>(new UpdateOnlyParts(roomId));
+}
+
+class RoomEvents : public IGameRoomEvent {
+ public:
+  void OnRoomEntered(IGameRoom*, IEnterRoomData*) override { ++entered; }
+  void OnRoomEnterFailed(IGameRoom*, int, const char*) override { ++failed; }
+  void OnRoomClosed(IGameRoom*) override { ++closed; }
+  void OnRoomDisconnected(IGameRoom*) override { ++failed; }
+  int entered = 0;
+  int failed = 0;
+  int closed = 0;
+};
+
+// Enter accepted: result, a byte, room id, table range, the local player's record, no
+// extra bytes, no flags.
+std::vector<uint8_t> EnterAccepted() {
+  return Bytes()
+      .U16(0)
+      .U8(0)
+      .U32(kRoomId)
+      .U32(kFirstTable)
+      .U32(kLastTable)
+      .Raw(PlayerBytes(Player(kLoginSession, kSelfUserId)))
+      .U16(0)
+      .U32(0)
+      .data;
+}
+
+TEST(RoomOnLoopback, OpenedRoomKeepsItsTablesCurrentAndTellsTheHost) {
+  LogicServerPeer peer;
+  // The local player sits down; then a snapshot of its table that does not list it.
+  const std::vector<uint8_t> events =
+      EventsBody(kRoomId, {Event(1, PlayerBytes(Player(1, 10))), Event(3, SitFields(kLoginSession, 2, 0, 0)),
+                           Event(3, SitFields(1, 2, 1, 0)), Event(10, TableFields(2))});
+  const std::vector<uint8_t> snapshot =
+      SnapshotBody(kRoomId, {TableEntry(2, 0x01), TableEntry(5, 0x80)},
+                   {Player(1, 10, 2, 1, 3), Player(kLoginSession, kSelfUserId, 9, 3, 1), Player(8, 80, 5, 0, 1)});
+  peer.Accept()
+      .Expect(0x2001)
+      .Push(0x2001, LoginAccepted())
+      .Expect(0x2101)
+      .Push(0x2101, EnterAccepted())
+      .Expect(kViewPartCommand)
+      .Push(kRoomEventsCommand, events)
+      .Push(kViewPartCommand, snapshot)
+      .Expect(0x2102)
+      .WaitClosed();
+  peer.Start();
+
+  FakeIdentity identity;
+  FakeProfile profile;
+  ReadyEvents serverEvents;
+  std::unique_ptr<LS::CLogicServer> server = LogIn(peer, identity, profile, serverEvents);
+  ASSERT_TRUE(server);
+
+  std::unique_ptr<CGameRoom> room(
+      new CGameRoom(1, kRoomId, 3, &identity, &profile, "<Room PerTableSeatCount=\"4\"/>", &MakeUpdateOnlyParts));
+  RoomEvents roomEvents;
+  RecordingHandler host;
+  room->AddEventHandler(&roomEvents, -1);
+  IRoomDataUpdateProcessor* updates = room->GetRoomDataUpdateProcessor();
+  ASSERT_NE(nullptr, updates);
+  updates->AddEventHandler(&host, -1);
+  ASSERT_TRUE(room->AttachLogicServer(server.get()));
+  ASSERT_TRUE(PumpUntil([&] { return roomEvents.entered + roomEvents.failed > 0; }, 10000)) << peer.Error();
+  ASSERT_EQ(1, roomEvents.entered);
+  ASSERT_NE(nullptr, room->GetSelfPlayer());
+
+  updates->RequestViewPart();
+  ASSERT_TRUE(PumpUntil([&] { return host.eventPackets >= 1 && host.viewParts >= 1; }, 10000)) << peer.Error();
+  EXPECT_EQ(room.get(), host.lastRoom);
+  EXPECT_EQ(3, room->GetPlayerCount());
+  ITable* table = room->GetTable(2);
+  EXPECT_TRUE(table->IsPlaying());
+  EXPECT_EQ(kLoginSession, table->GetPlayerAtSeat(0)->GetSessionId());  // kept although not listed
+  EXPECT_EQ(1, table->GetPlayerAtSeat(1)->GetSessionId());
+  EXPECT_EQ(2, room->GetSelfPlayer()->GetTableNo());
+  EXPECT_TRUE(room->GetSelfPlayer()->IsPlaying());
+  EXPECT_TRUE(room->GetTable(5)->GetTableFlag());
+  EXPECT_EQ(8, room->GetTable(5)->GetPlayerAtSeat(0)->GetSessionId());
+
+  room->Close();
+  EXPECT_EQ(1, roomEvents.closed);
+  ASSERT_TRUE(peer.WaitReceived(4, 10000));
+  updates->RemoveEventHandler(&host);
+  room.reset();
+  server.reset();
+  ASSERT_TRUE(peer.WaitDone(10000));
+  EXPECT_EQ("", peer.Error());
+  ExpectWholeRoomRequest(LastSent(peer, kViewPartCommand));
 }
 
 }  // namespace
