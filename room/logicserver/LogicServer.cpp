@@ -54,6 +54,8 @@ void CLogicServer::AddEventHandler(ILogicServerEvent* handler) { m_handlers.Add(
 
 void CLogicServer::RemoveEventHandler(ILogicServerEvent* handler) { m_handlers.Remove(handler); }
 
+// This object carries only the login and the heartbeat; player information and direct
+// messages travel through the protocols that the room manager attaches to GetConnection().
 bool CLogicServer::SetPlayerState(uint8_t, uint32_t) { return false; }
 
 bool CLogicServer::UpdatePlayerInfo(IUserProfile*, IUserPropertyStore*, uint8_t) { return false; }
