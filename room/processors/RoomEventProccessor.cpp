@@ -25,74 +25,57 @@ void LeavePlace(IPlayer& player, int alsoWatchers) {
   }
 }
 
-// Both the player and the table the event names, or false.
-bool FindPlayerAndTable(IModifiableRoomData& room, const RoomEventFields& fields, IPlayer*& player,
-                        ITable*& table) {
-  player = room.FindPlayer(static_cast<int>(fields.Session));
-  table = room.GetTable(static_cast<int>(fields.Table));
-  return player != nullptr && table != nullptr;
-}
-
 bool IsRoomSeat(IModifiableRoomData& room, uint8_t seat) { return seat < room.GetSeatCount(); }
 
-void SitDown(IModifiableRoomData& room, const RoomEventFields& fields) {
-  IPlayer* player = nullptr;
-  ITable* table = nullptr;
-  if (!FindPlayerAndTable(room, fields, player, table) || !IsRoomSeat(room, fields.Seat)) {
-    return;
+// Runs action(player, table) when the room has both the player and the table the event
+// names (and, with seatNeeded, the seat); otherwise the event does nothing.
+template <class TAction>
+void AtTable(IModifiableRoomData& room, const RoomEventFields& fields, bool seatNeeded, TAction action) {
+  IPlayer* player = room.FindPlayer(static_cast<int>(fields.Session));
+  ITable* table = room.GetTable(static_cast<int>(fields.Table));
+  if (player != nullptr && table != nullptr && (!seatNeeded || IsRoomSeat(room, fields.Seat))) {
+    action(*player, *table);
   }
-  LeavePlace(*player, 0);
-  player->SitAt(static_cast<int>(fields.Table), fields.Seat);
-  player->SetSeatValue(static_cast<int>(fields.SeatValue));
-  table->SeatPlayer(player);
 }
 
-void StandUp(IModifiableRoomData& room, const RoomEventFields& fields) {
-  IPlayer* player = nullptr;
-  ITable* table = nullptr;
-  if (!FindPlayerAndTable(room, fields, player, table)) {
-    return;
-  }
-  LeavePlace(*player, 0);
-  player->LeaveTable();
-  player->SetSeatValue(kNoSeatValue);
+void SitDown(IModifiableRoomData& room, const RoomEventFields& fields) {
+  AtTable(room, fields, true, [&fields](IPlayer& player, ITable& table) {
+    LeavePlace(player, 0);
+    player.SitAt(static_cast<int>(fields.Table), fields.Seat);
+    player.SetSeatValue(static_cast<int>(fields.SeatValue));
+    table.SeatPlayer(&player);
+  });
 }
 
 void Watch(IModifiableRoomData& room, const RoomEventFields& fields) {
-  IPlayer* player = nullptr;
-  ITable* table = nullptr;
-  if (!FindPlayerAndTable(room, fields, player, table) || !IsRoomSeat(room, fields.Seat)) {
-    return;
-  }
-  LeavePlace(*player, 0);
-  player->WatchAt(static_cast<int>(fields.Table), fields.Seat);
-  table->AddWatcher(player);
+  AtTable(room, fields, true, [&fields](IPlayer& player, ITable& table) {
+    LeavePlace(player, 0);
+    player.WatchAt(static_cast<int>(fields.Table), fields.Seat);
+    table.AddWatcher(&player);
+  });
 }
 
-void StopWatching(IModifiableRoomData& room, const RoomEventFields& fields) {
-  IPlayer* player = nullptr;
-  ITable* table = nullptr;
-  if (!FindPlayerAndTable(room, fields, player, table)) {
-    return;
-  }
-  LeavePlace(*player, 0);
-  player->LeaveTable();
+// Standing up (types 4) and stopping to watch (6, 14): the player leaves its place.
+void StandUp(IModifiableRoomData& room, const RoomEventFields& fields, bool clearSeatValue) {
+  AtTable(room, fields, false, [clearSeatValue](IPlayer& player, ITable&) {
+    LeavePlace(player, 0);
+    player.LeaveTable();
+    if (clearSeatValue) player.SetSeatValue(kNoSeatValue);
+  });
 }
 
+// A seated player takes the watchers of its seat along; a disconnected one keeps its
+// status but is at no table any more.
 void LeaveTable(IModifiableRoomData& room, const RoomEventFields& fields) {
-  IPlayer* player = nullptr;
-  ITable* table = nullptr;
-  if (!FindPlayerAndTable(room, fields, player, table)) {
-    return;
-  }
-  LeavePlace(*player, 1);
-  if (player->IsDisconnected()) {
-    // A disconnected player keeps its status; it is at no table any more.
-    player->SetTableNo(kNoTable);
-    player->SetSeatNo(kNoSeat);
-  } else {
-    player->LeaveTable();
-  }
+  AtTable(room, fields, false, [](IPlayer& player, ITable&) {
+    LeavePlace(player, 1);
+    if (player.IsDisconnected()) {
+      player.SetTableNo(kNoTable);
+      player.SetSeatNo(kNoSeat);
+    } else {
+      player.LeaveTable();
+    }
+  });
 }
 
 // Status 2 or disconnected: the player's table shows the change through its pending copy.
@@ -175,14 +158,14 @@ void ApplyRoomEvent(IModifiableRoomData& room, const RoomEvent& event) {
       SitDown(room, fields);
       break;
     case kEventStandUp:
-      StandUp(room, fields);
+      StandUp(room, fields, true);
       break;
     case kEventWatch:
       Watch(room, fields);
       break;
     case kEventStopWatching:
     case kEventStopWatching2:
-      StopWatching(room, fields);
+      StandUp(room, fields, false);
       break;
     case kEventTableFlagSet:
     case kEventTableFlagCleared:

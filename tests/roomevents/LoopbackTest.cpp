@@ -61,24 +61,6 @@ class ReadyEvents : public LS::ILogicServerEvent {
 constexpr int kLoginSession = 900;
 std::vector<uint8_t> LoginAccepted() { return Bytes().U16(0).U32(kLoginSession).U32(9).data; }
 
-// A logged-in connection to the peer, or null (the failure is recorded).
-std::unique_ptr<LS::CLogicServer> LogIn(LogicServerPeer& peer, FakeIdentity& identity, FakeProfile& profile,
-                                        ReadyEvents& events) {
-  LS::LogicServerTimeouts timeouts;
-  timeouts.connectMs = 5000;
-  timeouts.loginMs = 5000;
-  std::unique_ptr<LS::CLogicServer> server(
-      new LS::CLogicServer(1, L"127.0.0.1", peer.Port(), &identity, &profile, 0, nullptr, 0, timeouts));
-  server->AddEventHandler(&events);
-  EXPECT_TRUE(server->ConnectNext());
-  EXPECT_TRUE(PumpUntil([&] { return events.ready || events.failed; }, 10000));
-  if (!events.ready) {
-    ADD_FAILURE() << "no login: " << peer.Error();
-    return nullptr;
-  }
-  return server;
-}
-
 // The last body the client sent with the command.
 std::vector<uint8_t> LastSent(LogicServerPeer& peer, uint16_t command) {
   std::vector<uint8_t> body;
@@ -97,8 +79,33 @@ void ExpectWholeRoomRequest(const std::vector<uint8_t>& request) {
   EXPECT_EQ(0xFFFFFFFFu, ReadU32At(request, 16));
 }
 
-TEST(RoomOnLoopback, PushedEventsAndSnapshotReachTheRoomAndItsHandlers) {
+// A peer, the host's user objects, and a connection logged in to the peer.
+class RoomOnLoopback : public ::testing::Test {
+ protected:
+  // The logged-in connection, or null (the failure is recorded). Start the peer first.
+  std::unique_ptr<LS::CLogicServer> LogIn() {
+    LS::LogicServerTimeouts timeouts;
+    timeouts.connectMs = 5000;
+    timeouts.loginMs = 5000;
+    std::unique_ptr<LS::CLogicServer> server(
+        new LS::CLogicServer(1, L"127.0.0.1", peer.Port(), &identity, &profile, 0, nullptr, 0, timeouts));
+    server->AddEventHandler(&serverEvents);
+    EXPECT_TRUE(server->ConnectNext());
+    EXPECT_TRUE(PumpUntil([&] { return serverEvents.ready || serverEvents.failed; }, 10000));
+    if (!serverEvents.ready) {
+      ADD_FAILURE() << "no login: " << peer.Error();
+      return nullptr;
+    }
+    return server;
+  }
+
   LogicServerPeer peer;
+  FakeIdentity identity;
+  FakeProfile profile;
+  ReadyEvents serverEvents;
+};
+
+TEST_F(RoomOnLoopback, PushedEventsAndSnapshotReachTheRoomAndItsHandlers) {
   const std::vector<uint8_t> events =
       EventsBody(kRoomId, {Event(1, PlayerBytes(Player(1, 10))), Event(1, PlayerBytes(Player(2, 20))),
                            Event(3, SitFields(1, 3, 0, 5)), Event(2, SessionFields(99))});
@@ -115,10 +122,7 @@ TEST(RoomOnLoopback, PushedEventsAndSnapshotReachTheRoomAndItsHandlers) {
       .WaitClosed();
   peer.Start();
 
-  FakeIdentity identity;
-  FakeProfile profile;
-  ReadyEvents serverEvents;
-  std::unique_ptr<LS::CLogicServer> server = LogIn(peer, identity, profile, serverEvents);
+  std::unique_ptr<LS::CLogicServer> server = LogIn();
   ASSERT_TRUE(server);
 
   CRoomData data(1, kRoomId, 3, &identity, nullptr, "<Room PerTableSeatCount=\"4\"/>");
@@ -199,8 +203,7 @@ std::vector<uint8_t> EnterAccepted() {
       .data;
 }
 
-TEST(RoomOnLoopback, OpenedRoomKeepsItsTablesCurrentAndTellsTheHost) {
-  LogicServerPeer peer;
+TEST_F(RoomOnLoopback, OpenedRoomKeepsItsTablesCurrentAndTellsTheHost) {
   // The local player sits down; then a snapshot of its table that does not list it.
   const std::vector<uint8_t> events =
       EventsBody(kRoomId, {Event(1, PlayerBytes(Player(1, 10))), Event(3, SitFields(kLoginSession, 2, 0, 0)),
@@ -220,10 +223,7 @@ TEST(RoomOnLoopback, OpenedRoomKeepsItsTablesCurrentAndTellsTheHost) {
       .WaitClosed();
   peer.Start();
 
-  FakeIdentity identity;
-  FakeProfile profile;
-  ReadyEvents serverEvents;
-  std::unique_ptr<LS::CLogicServer> server = LogIn(peer, identity, profile, serverEvents);
+  std::unique_ptr<LS::CLogicServer> server = LogIn();
   ASSERT_TRUE(server);
 
   std::unique_ptr<CGameRoom> room(
