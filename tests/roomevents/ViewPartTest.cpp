@@ -76,6 +76,29 @@ TEST(ViewPartDecoding, TableEntriesBecomeTwelveByteRecords) {
   EXPECT_EQ(0, snapshot.Tables[0].Unused10);
 }
 
+TEST(ViewPartDecoding, ArbitraryBytesNeverReadOutsideTheBody) {
+  // Every prefix of a valid answer, and bytes flipped one at a time, decode or are refused.
+  const std::vector<uint8_t> valid =
+      SnapshotBody(kRoomId, {TableEntry(1, 0, 2), TableEntry(2, 0x81)}, {Player(1, 1, 1, 0, 1), Player(2, 2)});
+  ViewPartSnapshot snapshot;
+  for (size_t length = 0; length <= valid.size(); ++length) {
+    std::vector<uint8_t> body(valid.begin(), valid.begin() + static_cast<long>(length));
+    CPacketBuffer reader(body.empty() ? nullptr : body.data(), body.size());
+    EXPECT_EQ(length == valid.size(), DecodeViewPart(reader, kRoomId, snapshot, {2024, 1, 1})) << length;
+    EXPECT_LE(reader.GetPosition(), body.size());
+  }
+  for (size_t at = 0; at < valid.size(); ++at) {
+    std::vector<uint8_t> body = valid;
+    body[at] ^= 0x5A;
+    CPacketBuffer reader(body.data(), body.size());
+    if (DecodeViewPart(reader, kRoomId, snapshot, {2024, 1, 1})) {
+      EXPECT_LE(snapshot.Tables.size(), 2u);
+      EXPECT_LE(snapshot.Players.size(), 2u);
+    }
+    EXPECT_LE(reader.GetPosition(), body.size());
+  }
+}
+
 class ViewPartTest : public RoomTest {
  protected:
   bool PushSnapshot(const std::vector<std::vector<uint8_t>>& tables, const std::vector<WirePlayer>& players) {
