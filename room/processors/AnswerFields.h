@@ -1,0 +1,42 @@
+// Field readers shared by the decoders of the table, mini-game and talk answers: the room id
+// check that every answer starts with, and reads that leave their default on a short body.
+// Pure functions over a CPacketBuffer; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "utility/PacketBuffer.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace LogicServer {
+namespace Protocol {
+
+// Reads the u32 room id; true when it is roomId.
+inline bool ReadOwnRoomId(Utility::CPacketBuffer& reader, int roomId) {
+  uint32_t answerRoomId = 0;
+  return reader.ReadU32(answerRoomId) && static_cast<int>(answerRoomId) == roomId;
+}
+
+// A u32 read as int; false, and value keeps its default, when the body is short. Decoders
+// chain their reads with && so that nothing after a short field is read out of place.
+inline bool ReadIntField(Utility::CPacketBuffer& reader, int* value) {
+  uint32_t read = 0;
+  if (!reader.ReadU32(read)) return false;
+  *value = static_cast<int>(read);
+  return true;
+}
+
+// A packet string; the empty text when absent or malformed.
+inline void ReadTextField(Utility::CPacketBuffer& reader, std::wstring* text) {
+  const wchar_t* read = reader.ReadString();
+  text->assign(read != nullptr ? read : L"");
+}
+
+}  // namespace Protocol
+}  // namespace LogicServer
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra
