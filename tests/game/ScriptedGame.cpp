@@ -46,7 +46,8 @@ Bytes Message(uint16_t id, const Bytes& body) {
 
 class Logger {
  public:
-  explicit Logger(const std::wstring& path) : file_(_wfopen(path.c_str(), L"wb")) {}
+  // Appends: a program started again under the same name adds to the same log.
+  explicit Logger(const std::wstring& path) : file_(_wfopen(path.c_str(), L"ab")) {}
   ~Logger() {
     if (file_) std::fclose(file_);
   }
