@@ -177,10 +177,12 @@ void CRoomManager::SetPlayerState(uint8_t value, uint32_t data) {
   m_playerStateValue = value;
   m_playerStateData = data;
   if (m_pool == nullptr) return;
-  for (ILogicServer* server : m_pool->GetServers()) {
-    if (server->SetPlayerState(value, data)) continue;
-    if (CServerMessaging* messaging = MessagingOf(server)) messaging->SendPlayerState(value, data);
-  }
+  for (ILogicServer* server : m_pool->GetServers()) SendPlayerState(server);
+}
+
+void CRoomManager::SendPlayerState(ILogicServer* server) {
+  if (server->SetPlayerState(m_playerStateValue, m_playerStateData)) return;
+  if (CServerMessaging* messaging = MessagingOf(server)) messaging->SendPlayerState(m_playerStateValue, m_playerStateData);
 }
 
 bool CRoomManager::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) {
@@ -316,10 +318,9 @@ void CRoomManager::OnLogicServerReady(int serverId, ILogicServer* server) {
   if (server == nullptr) return;
   CCallbackScope scope(m_poolCallbacks);
   ++m_building[serverId];
-  AttachMessaging(serverId, server);
-  if (!server->SetPlayerState(m_playerStateValue, m_playerStateData)) {
-    if (CServerMessaging* messaging = MessagingOf(server)) messaging->SendPlayerState(m_playerStateValue, m_playerStateData);
-  }
+  // The pool reports a server ready after its login and again to every later request while
+  // it stays logged in; the player state goes out once per login.
+  if (AttachMessaging(serverId, server)) SendPlayerState(server);
   BuildQueuedRooms(serverId, server);
   ReattachWaitingRooms(serverId, server);
   if (--m_building[serverId] > 0) return;
@@ -405,11 +406,12 @@ CServerMessaging* CRoomManager::MessagingOf(ILogicServer* server) const {
   return nullptr;
 }
 
-void CRoomManager::AttachMessaging(int serverId, ILogicServer* server) {
+bool CRoomManager::AttachMessaging(int serverId, ILogicServer* server) {
   const auto found = m_messaging.find(serverId);
-  if (found != m_messaging.end() && found->second->GetServer() == server) return;
+  if (found != m_messaging.end() && found->second->GetServer() == server) return false;
   RetireMessaging(serverId);
   m_messaging[serverId].reset(new CServerMessaging(server, m_pool));
+  return true;
 }
 
 void CRoomManager::RetireMessaging(int serverId) {

@@ -136,7 +136,10 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   // Reports every request queued for the server as a failed open and drops them.
   void FailQueuedRequests(int serverId, int exceptRoomId);
   bool IsPooled(LogicServer::ILogicServer* server) const;
-  void AttachMessaging(int serverId, LogicServer::ILogicServer* server);
+  // True when the server is new to the manager (it has just logged in).
+  bool AttachMessaging(int serverId, LogicServer::ILogicServer* server);
+  // The stored player state to one server.
+  void SendPlayerState(LogicServer::ILogicServer* server);
   void RetireMessaging(int serverId);
   LogicServer::CServerMessaging* MessagingOf(LogicServer::ILogicServer* server) const;
 

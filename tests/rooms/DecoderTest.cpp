@@ -1,5 +1,7 @@
 // The decoders of the logic server's enter answer and direct message, and the builder of the
 // player-information update, on bytes alone.
+#include "tests/rooms/RoomTestHost.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,6 @@
 #include "room/manager/DirectMessageProtocol.h"
 #include "room/manager/UpdatePlayerInfoProtocol.h"
 #include "room/processors/EnterLeaveRoomProtocol.h"
-#include "tests/rooms/RoomTestHost.h"
 
 namespace Ombra {
 namespace Client {

@@ -1,11 +1,12 @@
 // The game room with its own processors over a connection played in memory: handing parts
 // to processors, entering, refusals, leaving and losing the server.
+#include "tests/rooms/RoomTestHost.h"
+
 #include <gtest/gtest.h>
 
 #include "room/manager/GameRoom.h"
 #include "room/protocol/Commands.h"
 #include "tests/rooms/FakeLogicServer.h"
-#include "tests/rooms/RoomTestHost.h"
 
 namespace Ombra {
 namespace Client {

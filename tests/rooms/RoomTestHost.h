@@ -3,7 +3,10 @@
 // (not from the client's code).
 #pragma once
 
+// Included first by every room test: the host interface names a slot GetUserName, which
+// windows.h turns into a macro; without it the interface and the fakes agree.
 #include <windows.h>
+#undef GetUserName
 
 #include <cstdint>
 #include <cstring>
@@ -15,8 +18,6 @@
 #include "room/manager/RoomManagerInterfaces.h"
 #include "tests/roommodel/WireRecord.h"
 
-// The host interface names a slot GetUserName, which windows.h turns into a macro.
-#undef GetUserName
 
 namespace Ombra {
 namespace Client {

@@ -1,0 +1,116 @@
+// The fixture of the room-manager tests: the real Network.dll and Utility.dll beside the
+// test's EXE, a logic-server peer on loopback as server 1, a pool that knows it, the room
+// manager under test and a host that records what it hears. Everything runs on the test's
+// thread, whose messages carry the module's callbacks and the deferred deletes.
+#pragma once
+
+#include "tests/rooms/RoomTestHost.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "room/logicserver/LogicServerManager.h"
+#include "room/manager/RoomManager.h"
+#include "tests/peers/logicserver/LogicServerPeer.h"
+
+namespace Ombra {
+namespace Client {
+namespace Testing {
+
+using Peers::LogicServerPeer;
+using Peers::PeerFrame;
+
+constexpr int kPeerServer = 1;
+constexpr int kUnknownServer = 99;
+constexpr uint64_t kWaitMs = 10000;
+
+// Dispatches this thread's messages until done() holds or timeoutMs passed; returns done().
+inline bool PumpUntil(const std::function<bool()>& done, uint64_t timeoutMs = kWaitMs) {
+  const uint64_t end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    if (done()) return true;
+    const uint64_t now = GetTickCount64();
+    if (now >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+inline void PumpFor(uint64_t ms) { PumpUntil([] { return false; }, ms); }
+
+// The program folder's copy of a module, loaded for the test's lifetime.
+inline HMODULE LoadBesideExe(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  folder.resize(folder.find_last_of(L'\\') + 1);
+  return LoadLibraryW((folder + name).c_str());
+}
+
+inline size_t CountFrames(const std::vector<PeerFrame>& frames, uint16_t command) {
+  size_t count = 0;
+  for (const PeerFrame& frame : frames) count += frame.command == command ? 1 : 0;
+  return count;
+}
+
+class RoomManagerTest : public ::testing::Test {
+ protected:
+  RoomManagerTest() : utility(LoadBesideExe(L"Utility.dll")) {
+    Lobby::LogicServer::ServerEntry entry;
+    entry.id = kPeerServer;
+    entry.ip = L"127.0.0.1";
+    entry.port = peer.Port();
+    Lobby::LogicServer::ServerTable table;
+    table[kPeerServer] = entry;
+    Lobby::LogicServer::LogicServerTimeouts timeouts;
+    timeouts.connectMs = 5000;
+    timeouts.loginMs = 5000;
+    timeouts.heartBeatPeriodMs = 600000;  // no heartbeat inside a test
+    pool.reset(new Lobby::LogicServer::CLogicServerManager(table, timeouts));
+    manager.reset(new CRoomManager());
+    manager->SetLogicServerManager(pool.get());
+    manager->AddEventHandler(&host);
+    manager->SetUserInfo(&user.identity, 1, &user.profile, &user.store);
+    // Every room the host hears of gets the host's room handler.
+    host.onOpened = [this](IGameRoom* room) { room->AddEventHandler(&roomEvents, 0); };
+  }
+  ~RoomManagerTest() override {
+    manager->CloseAllRooms();
+    PumpFor(50);  // deferred deletes of rooms and connections
+    manager.reset();
+    pool.reset();
+    if (utility != nullptr) FreeLibrary(utility);
+  }
+
+  bool WaitForRoomEvent(const std::string& line) {
+    return PumpUntil([&] {
+      for (const std::string& seen : roomEvents.log) {
+        if (seen == line) return true;
+      }
+      return false;
+    });
+  }
+  bool WaitForHostEvents(size_t count) { return PumpUntil([&] { return host.log.size() >= count; }); }
+  bool WaitForPeer() { return PumpUntil([&] { return peer.WaitDone(0); }); }
+  int Open(int roomId, int kind = 1, int serverId = kPeerServer) {
+    return manager->OpenRoom(serverId, roomId, kind, "<Room/>", -1, 0);
+  }
+
+  HMODULE utility;
+  HostUser user;
+  HostEvents host;
+  RoomEvents roomEvents;
+  LogicServerPeer peer;
+  std::unique_ptr<Lobby::LogicServer::CLogicServerManager> pool;
+  std::unique_ptr<CRoomManager> manager;
+};
+
+}  // namespace Testing
+}  // namespace Client
+}  // namespace Ombra
