@@ -148,6 +148,49 @@ TEST_F(RoomManagerTest, LostServerIsRequestedAgainWhenTheHallIsConnectedAndTheRo
   }
 }
 
+TEST_F(RoomManagerTest, ClosingOneOfTwoWaitingRoomsLeavesTheOtherWaitingForItsServer) {
+  FakeConnectivity source;
+  manager->SetConnectivitySource(&source);
+  Enter(Enter(LogIn(peer), 10), 11).Delay(200).Close();
+  Enter(LogIn(peer), 11).WaitClosed();
+  peer.Start();
+  ASSERT_EQ(kOpenAdmitted, Open(10));
+  ASSERT_TRUE(WaitForRoomEvent("entered 1/10"));
+  ASSERT_EQ(kOpenAdmitted, Open(11));
+  ASSERT_TRUE(WaitForRoomEvent("entered 1/11"));
+  source.connected = false;
+  ASSERT_TRUE(WaitForRoomEvent("disconnected 1/11"));
+  ASSERT_TRUE(WaitForRoomEvent("disconnected 1/10"));
+  manager->CloseRoom(kPeerServer, 10);
+  EXPECT_EQ("closed 1/10", roomEvents.log.back());
+  EXPECT_EQ(nullptr, manager->FindRoom(kPeerServer, 10));
+  IGameRoom* waiting = manager->FindRoom(kPeerServer, 11);
+  ASSERT_NE(nullptr, waiting);
+  EXPECT_EQ(kRoomIdle, waiting->GetState());
+  source.connected = true;
+  source.handler->OnConnected();
+  ASSERT_TRUE(PumpUntil([&] { return manager->GetRoomCount() == 1; }));
+  EXPECT_EQ(waiting, manager->FindRoom(kPeerServer, 11));
+  EXPECT_EQ("entered 1/11", roomEvents.log.back());
+}
+
+TEST_F(RoomManagerTest, DisposeClosesEveryRoomAndTellsTheDisposeHandlers) {
+  struct : IDisposeEvent {
+    void OnDisposed(IDisposable* object) override { disposed = object; }
+    IDisposable* disposed = nullptr;
+  } handler;
+  manager->AddDisposeEventHandler(&handler, -1);
+  Enter(LogIn(peer), 10).Expect(kCmdLeaveRoom).WaitClosed();
+  peer.Start();
+  ASSERT_EQ(kOpenAdmitted, Open(10));
+  ASSERT_TRUE(WaitForRoomEvent("entered 1/10"));
+  manager->Dispose();
+  EXPECT_EQ("closed 1/10", roomEvents.log.back());
+  EXPECT_EQ(static_cast<IDisposable*>(manager.get()), handler.disposed);
+  ASSERT_TRUE(WaitForPeer());
+  EXPECT_EQ("", peer.Error());
+}
+
 TEST_F(RoomManagerTest, RoomThatLosesItsServerWhileEnteringIsFiledOnceAndEnteredLater) {
   LogIn(peer).Expect(kCmdEnterRoom).Close();
   Enter(LogIn(peer), 10).Expect(kCmdLeaveRoom).WaitClosed();
