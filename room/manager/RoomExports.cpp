@@ -1,10 +1,13 @@
 // Room.dll's only export, GetRoomFactory, and the library's static objects: the logic-server
 // pool, made when the library is loaded (it reads Config\LogicServer.xml then), and the
-// factory and room manager, made by the first GetRoomFactory and kept to process exit.
+// factory and room manager, made by the first GetRoomFactory and kept to process exit. Every
+// room the manager builds gets the game parts (game, room-data update, game-rule and talk
+// processors).
 #include <windows.h>
 
 #include "room/logicserver/LogicServerManager.h"
 #include "room/manager/RoomManager.h"
+#include "room/processors/RoomGameParts.h"
 
 namespace Ombra {
 namespace Client {
@@ -29,9 +32,14 @@ class CRoomFactory final : public IRoomFactory {
   CRoomManager& m_manager;
 };
 
-IRoomFactory* TheFactory() {
+CRoomManager& TheManager() {
   static CRoomManager manager;
-  static CRoomFactory factory(manager);
+  manager.SetRoomPartsMaker(&Room::Refactoring::MakeRoomGameParts);
+  return manager;
+}
+
+IRoomFactory* TheFactory() {
+  static CRoomFactory factory(TheManager());
   return &factory;
 }
 
