@@ -300,3 +300,29 @@ TEST_F(TableProcessorTest, AGameThatCannotStartLeavesTheTableOnceWithTheRightReq
 }
 
 }  // namespace
+
+namespace {
+
+using namespace GameTest;
+
+TEST_F(TableProcessorTest, TheDemoGameGetsItsStartSendsItsMessagesAndEndsOnItsOwn) {
+  MakeRoom(kDemoGame);
+  m_peer.Accept()
+      .On(0x2201, {Frame(0x2201, SeatAccepted(1, {m_other, m_self}))})
+      .On(0x2205, {Frame(0x2207, CWire().U32(kRoomId).U32(0).U16(1).U32(0).U32(2).U8('o').U8('k').bytes)})
+      .On(0x220C, {Frame(0x220D, CWire().U32(kRoomId).U32(kTableNo).U32(1).U32(2).Text("hi demo").bytes)})
+      .On(0x2209, {Frame(0x2209, SeatAccepted(1, {m_other, m_self}))})
+      .On(0x2202, {Frame(0x2202, Accepted())})
+      .Serve();
+  Connect();
+  ASSERT_TRUE(m_rule.SitDown(kTableNo, 1, 0, nullptr));
+  ASSERT_TRUE(WaitFor("left"));
+  EXPECT_EQ((std::vector<std::string>{"sitdown", "gameready", "gamenotice", "gameexited", "replay", "gameready",
+                                      "gamenotice", "gameexited", "left"}),
+            m_host.events);
+  EXPECT_EQ(CWire().U32(kRoomId).U32(kTableNo).Text("hello table").bytes, BodyOf(0x220C));
+  EXPECT_EQ(CWire().U32(kRoomId).U32(kTableNo).U16(9).Append({'d', 'e', 'm', 'o', ' ', 'm', 'o', 'v', 'e'}).bytes,
+            BodyOf(0x2205));
+}
+
+}  // namespace

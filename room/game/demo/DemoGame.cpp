@@ -5,6 +5,7 @@
 // own small decoder, as a game program of another vendor would.
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,6 @@ constexpr uint16_t kGameData = 0x601;
 constexpr DWORD kStartWaitMs = 15000;  // for the start information
 constexpr DWORD kLingerMs = 1500;      // for answers after the demo's own messages
 constexpr size_t kPlayerFormSize = 141;
-constexpr size_t kPlayerListEntry = 2044;
 constexpr size_t kNameBytes = 32;
 
 // Big-endian reader over one body; reads past the end give zeros and clear ok.
@@ -59,6 +59,22 @@ struct Reader {
     return bytes ? std::string(reinterpret_cast<const char*>(bytes), field - 1) : std::string();
   }
 };
+
+// The hall starts the program without its own standard output, so every line also goes to
+// DemoGame.log in the working directory (the game's folder) and to the debugger output.
+void Say(const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  std::fputs(line, stdout);
+  OutputDebugStringA(line);
+  if (FILE* log = std::fopen("DemoGame.log", "a")) {
+    std::fputs(line, log);
+    std::fclose(log);
+  }
+}
 
 uint32_t LittleEndian32(const uint8_t* at) { return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24); }
 
@@ -97,7 +113,7 @@ void PrintPlayer(const char* label, const uint8_t* form, size_t length) {
       tableNo = block.Take(4), seat = block.Take(1);
     }
   }
-  std::printf("demo game: %s: user %u \"%s\" at table %u seat %u\n", label, userId, name.c_str(), tableNo, seat);
+  Say("demo game: %s: user %u \"%s\" at table %u seat %u\n", label, userId, name.c_str(), tableNo, seat);
 }
 
 void PrintStartInfo(const uint8_t* body, size_t length) {
@@ -106,15 +122,15 @@ void PrintStartInfo(const uint8_t* body, size_t length) {
   for (uint32_t i = 0; i < sections && r.ok; ++i) {
     const uint32_t tag = r.Take(1);
     if (tag == 5) {
-      std::printf("demo game: title \"%s\"\n", r.Text().c_str());
+      Say("demo game: title \"%s\"\n", r.Text().c_str());
       continue;
     }
     const uint32_t size = r.Take(4);
     const uint8_t* section = r.Skip(tag == 2 ? kPlayerFormSize : size);
     if (!section) break;
-    if (tag == 3) std::printf("demo game: room configuration of %u bytes\n", size);
-    if (tag == 4) std::printf("demo game: mode %u (1 seated, 2 watching, 3 replay)\n", section[0]);
-    if (tag == 1) std::printf("demo game: server %u room %u table %u seat %u\n", LittleEndian32(section + 4),
+    if (tag == 3) Say("demo game: room configuration of %u bytes\n", size);
+    if (tag == 4) Say("demo game: mode %u (1 seated, 2 watching, 3 replay)\n", section[0]);
+    if (tag == 1) Say("demo game: server %u room %u table %u seat %u\n", LittleEndian32(section + 4),
                               LittleEndian32(section + 12), LittleEndian32(section + 16), section[20]);
     if (tag == 2) PrintPlayer("self", section, kPlayerFormSize);
   }
@@ -126,26 +142,24 @@ bool Show(const std::vector<uint8_t>& m) {
   const uint16_t id = static_cast<uint16_t>(m[6] | (m[7] << 8));
   const uint8_t* body = m.data() + kHeaderSize;
   const size_t length = m.size() - kHeaderSize;
-  std::printf("demo game: received 0x%03x (%u bytes)\n", id, static_cast<unsigned>(m.size()));
+  Say("demo game: received 0x%03x (%u bytes)\n", id, static_cast<unsigned>(m.size()));
   if (id == kStartInfo) PrintStartInfo(body, length);
   if (id == kPlayerList && length >= 2) {
     const size_t count = (body[0] << 8) | body[1];
     for (size_t i = 0; i < count && 2 + i * kPlayerFormSize + kPlayerFormSize <= length; ++i) {
       PrintPlayer("player", body + 2 + i * kPlayerFormSize, kPlayerFormSize);
     }
-    (void)kPlayerListEntry;
   }
   if (id == kTableTalk) {
     Reader r{body, length};
     r.Take(4);
-    std::printf("demo game: table talk \"%s\"\n", r.Text().c_str());
+    Say("demo game: table talk \"%s\"\n", r.Text().c_str());
   }
   if (id == kTalkRefused) {
     Reader r{body, length};
-    std::printf("demo game: talk refused: \"%s\"\n", r.Text().c_str());
+    Say("demo game: talk refused: \"%s\"\n", r.Text().c_str());
   }
-  if (id == kServerData) std::printf("demo game: game data of %u bytes from the server\n", static_cast<unsigned>(length));
-  std::fflush(stdout);
+  if (id == kServerData) Say("demo game: game data of %u bytes from the server\n", static_cast<unsigned>(length));
   return id != kClose && id != kEnd;
 }
 
@@ -153,16 +167,15 @@ bool Show(const std::vector<uint8_t>& m) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::printf("usage: DemoGame <channel name>\n");
+    Say("usage: DemoGame <channel name>\n");
     return 2;
   }
   GameChannel channel;
   if (!channel.Open(argv[1]) || !channel.SayReady()) {
-    std::printf("demo game: cannot open the game channel\n");
+    Say("demo game: cannot open the game channel\n");
     return 3;
   }
-  std::printf("demo game: channel open, waiting for the start information\n");
-  std::fflush(stdout);
+  Say("demo game: channel open, waiting for the start information\n");
   std::vector<uint8_t> m;
   bool started = false;
   while (channel.Receive(&m, started ? 500 : kStartWaitMs) == GameChannel::ReceiveResult::kMessage) {
@@ -170,7 +183,7 @@ int wmain(int argc, wchar_t** argv) {
     started = started || (m.size() >= 8 && m[6] == kStartInfo && m[7] == 0);
   }
   if (!started) {
-    std::printf("demo game: no start information\n");
+    Say("demo game: no start information\n");
     return 4;
   }
   const std::string data = "demo move";
@@ -179,13 +192,12 @@ int wmain(int argc, wchar_t** argv) {
   channel.Send(talk.data(), static_cast<uint32_t>(talk.size()));
   const std::vector<uint8_t> move = Message(kGameData, std::vector<uint8_t>(data.begin(), data.end()));
   channel.Send(move.data(), static_cast<uint32_t>(move.size()));
-  std::printf("demo game: sent a notice, a line of talk and a move\n");
-  std::fflush(stdout);
+  Say("demo game: sent a notice, a line of talk and a move\n");
   const ULONGLONG until = GetTickCount64() + kLingerMs;
   for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
     if (channel.Receive(&m, static_cast<DWORD>(until - now)) != GameChannel::ReceiveResult::kMessage) break;
     if (!Show(m)) return 0;
   }
-  std::printf("demo game: game over, ending\n");
+  Say("demo game: game over, ending\n");
   return 0;
 }
