@@ -20,6 +20,11 @@ inline bool ReadOwnRoomId(Utility::CPacketBuffer& reader, int roomId) {
   return reader.ReadU32(answerRoomId) && static_cast<int>(answerRoomId) == roomId;
 }
 
+// The opening of most answers: u16 result, then the u32 room id; true when it is roomId.
+inline bool ReadResultOfOwnRoom(Utility::CPacketBuffer& reader, int roomId, uint16_t* result) {
+  return reader.ReadU16(*result) && ReadOwnRoomId(reader, roomId);
+}
+
 // A u32 read as int; false, and value keeps its default, when the body is short. Decoders
 // chain their reads with && so that nothing after a short field is read out of place.
 inline bool ReadIntField(Utility::CPacketBuffer& reader, int* value) {

@@ -51,7 +51,7 @@ bool DecodeSeatAnswer(const uint8_t* body, uint32_t length, int roomId, TableAns
 bool DecodeLeaveAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
-  if (!reader.ReadU16(answer->result) || !ReadOwnRoomId(reader, roomId)) return false;
+  if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   uint32_t unused = 0;
   if (reader.ReadU32(unused) && answer->result != kResultAccepted) ReadTextField(reader, &answer->text);
   return true;
@@ -60,7 +60,7 @@ bool DecodeLeaveAnswer(const uint8_t* body, uint32_t length, int roomId, TableAn
 bool DecodeWatchAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
-  if (!reader.ReadU16(answer->result) || !ReadOwnRoomId(reader, roomId)) return false;
+  if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   if (ReadIntField(reader, &answer->tableNo) && reader.ReadU8(answer->seat) && answer->result != kResultAccepted) {
     ReadTextField(reader, &answer->text);
   }
@@ -70,7 +70,7 @@ bool DecodeWatchAnswer(const uint8_t* body, uint32_t length, int roomId, TableAn
 bool DecodeStopWatchingAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
-  if (!reader.ReadU16(answer->result) || !ReadOwnRoomId(reader, roomId)) return false;
+  if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   if (ReadIntField(reader, &answer->tableNo) && answer->result != kResultAccepted) ReadTextField(reader, &answer->text);
   return true;
 }
@@ -78,7 +78,7 @@ bool DecodeStopWatchingAnswer(const uint8_t* body, uint32_t length, int roomId, 
 bool DecodeStatus2Answer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
-  if (!reader.ReadU16(answer->result) || !ReadOwnRoomId(reader, roomId)) return false;
+  if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   if (answer->result != kResultAccepted) ReadTextField(reader, &answer->text);
   return true;
 }
@@ -193,34 +193,26 @@ bool CMiniGameProtocol::SendRoomIdOnly(uint16_t command) {
 }
 
 void CMiniGameProtocol::OnSitDownAnswer(const uint8_t*, const uint8_t* body, uint32_t length) {
-  TableAnswer answer;
-  if (!DecodeSeatAnswer(body, length, m_roomId, &answer)) return;
-  const int count = static_cast<int>(answer.records.size());
-  const PlayerRecord* records = answer.records.empty() ? nullptr : answer.records.data();
-  if (answer.result == kResultAccepted) {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnSitDownSucceeded, m_roomId, answer.tableNo, answer.seat,
-                    answer.seatValue, count, records);
-  } else if (answer.result == kResultSitDown74) {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnResult74, m_roomId, answer.text.c_str());
-  } else {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnSitDownFailed, m_roomId, answer.tableNo, answer.seat,
-                    static_cast<int>(static_cast<int16_t>(answer.result)), answer.text.c_str());
-  }
+  FireSeatAnswer(body, length, &IMiniGameProtocolEvent::OnSitDownSucceeded, &IMiniGameProtocolEvent::OnSitDownFailed);
 }
 
 void CMiniGameProtocol::OnReplayAnswer(const uint8_t*, const uint8_t* body, uint32_t length) {
+  FireSeatAnswer(body, length, &IMiniGameProtocolEvent::OnReplaySucceeded, &IMiniGameProtocolEvent::OnReplayFailed);
+}
+
+void CMiniGameProtocol::FireSeatAnswer(const uint8_t* body, uint32_t length, SeatSucceeded succeeded, SeatFailed failed) {
   TableAnswer answer;
   if (!DecodeSeatAnswer(body, length, m_roomId, &answer)) return;
   const int count = static_cast<int>(answer.records.size());
   const PlayerRecord* records = answer.records.empty() ? nullptr : answer.records.data();
   if (answer.result == kResultAccepted) {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnReplaySucceeded, m_roomId, answer.tableNo, answer.seat,
-                    answer.seatValue, count, records);
+    Handlers().Fire(succeeded, m_roomId, answer.tableNo, answer.seat, answer.seatValue, count, records);
   } else if (answer.result == kResultSitDown74) {
     Handlers().Fire(&IMiniGameProtocolEvent::OnResult74, m_roomId, answer.text.c_str());
   } else {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnReplayFailed, m_roomId, answer.tableNo, answer.seat,
-                    static_cast<int>(static_cast<int16_t>(answer.result)), answer.text.c_str());
+    // The result is passed on widened as a signed 16-bit value.
+    Handlers().Fire(failed, m_roomId, answer.tableNo, answer.seat, static_cast<int>(static_cast<int16_t>(answer.result)),
+                    answer.text.c_str());
   }
 }
 

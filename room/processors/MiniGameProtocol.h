@@ -125,6 +125,10 @@ class CMiniGameProtocol : public Client::Protocol::CProtocolBase<CMiniGameProtoc
   void OnServerGameData(const uint8_t* header, const uint8_t* body, uint32_t length);
   void OnTableNoticeMessage(const uint8_t* header, const uint8_t* body, uint32_t length);
   bool SendRoomIdOnly(uint16_t command);
+  typedef void (IMiniGameProtocolEvent::*SeatSucceeded)(int, int, uint8_t, int, int, const PlayerRecord*);
+  typedef void (IMiniGameProtocolEvent::*SeatFailed)(int, int, uint8_t, int, const wchar_t*);
+  // The sit-down and replay answers share one body and differ only in their events.
+  void FireSeatAnswer(const uint8_t* body, uint32_t length, SeatSucceeded succeeded, SeatFailed failed);
 
   int m_roomId;
 };

@@ -28,7 +28,7 @@ constexpr uint8_t kActionWithRecordB = 7;
 bool DecodeKickAnswer(const uint8_t* body, uint32_t length, int roomId, KickAnswer* answer) {
   if (body == nullptr) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
-  if (!reader.ReadU16(answer->result) || !ReadOwnRoomId(reader, roomId)) return false;
+  if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   if (ReadIntField(reader, &answer->value1) && ReadIntField(reader, &answer->value2)) ReadTextField(reader, &answer->text);
   return true;
 }
@@ -36,7 +36,7 @@ bool DecodeKickAnswer(const uint8_t* body, uint32_t length, int roomId, KickAnsw
 bool DecodeLockNotice(const uint8_t* body, uint32_t length, int roomId, LockNotice* notice) {
   if (body == nullptr) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
-  if (!reader.ReadU16(notice->result) || !ReadOwnRoomId(reader, roomId)) return false;
+  if (!ReadResultOfOwnRoom(reader, roomId, &notice->result)) return false;
   if (ReadIntField(reader, &notice->value) && notice->result != kAccepted) ReadTextField(reader, &notice->text);
   return true;
 }

@@ -19,7 +19,7 @@ using Utility::CPacketBuffer;
 bool DecodeTalkAnswer(const uint8_t* body, uint32_t length, int roomId, TableTalk* talk) {
   if (body == nullptr) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
-  if (!reader.ReadU16(talk->result) || !ReadOwnRoomId(reader, roomId)) return false;
+  if (!ReadResultOfOwnRoom(reader, roomId, &talk->result)) return false;
   if (ReadIntField(reader, &talk->tableNo)) ReadTextField(reader, &talk->text);
   return true;
 }
