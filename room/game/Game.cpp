@@ -24,6 +24,8 @@ namespace {
 constexpr int kWriteFlag = 1;
 // Flag of ReleaseSharedMemory.
 constexpr int kReleaseFlag = 1;
+// Every game's folder lies below this folder of the program folder.
+constexpr wchar_t kGamesFolder[] = L"Games";
 
 }  // namespace
 
@@ -85,7 +87,8 @@ bool CGame::TryStart() {
   const uint16_t gameId = m_roomData->GetRoomKind();
   const CGameConfig config(gameId);
   const CPath gameDirectory = Utility::GetGameDirectory(gameId);
-  m_programPath = ResolveGameProgram(gameDirectory, config.GetExeFile());
+  const CPath gamesRoot = Utility::GetModuleDirectory().Combine(kGamesFolder);
+  m_programPath = ResolveGameProgram(gamesRoot, gameDirectory, config.GetExeFile());
   if (m_programPath.empty()) return false;
 
   m_state = kGameStarting;

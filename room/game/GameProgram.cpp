@@ -35,6 +35,18 @@ bool EqualNoCase(const wchar_t* a, const wchar_t* b, size_t length) {
   return true;
 }
 
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
+  return text.size() >= prefix.size() && EqualNoCase(text.c_str(), prefix.c_str(), prefix.size());
+}
+
+// The absolute form of a folder with one trailing backslash, so that a prefix test cannot
+// take "Games2" for "Games"; empty on failure.
+std::wstring FolderPrefix(const std::wstring& folder) {
+  std::wstring full = FullPath(folder);
+  if (!full.empty() && full.back() != L'\\') full += L'\\';
+  return full;
+}
+
 }  // namespace
 
 std::wstring BuildChannelName(int serverId, int roomId, uint16_t roomKind, int userId) {
@@ -46,20 +58,25 @@ std::wstring BuildChannelName(int serverId, int roomId, uint16_t roomKind, int u
   return written > 0 ? std::wstring(name, static_cast<size_t>(written)) : std::wstring();
 }
 
-std::wstring ResolveGameProgram(const Utility::CPath& gameDirectory, const Utility::CPath& exeFile) {
-  if (!gameDirectory.IsValid() || gameDirectory.IsEmpty() || !exeFile.IsValid()) return std::wstring();
-  std::wstring folder = FullPath(gameDirectory.GetText());
+std::wstring ResolveGameProgram(const Utility::CPath& gamesRoot, const Utility::CPath& gameDirectory,
+                               const Utility::CPath& exeFile) {
+  if (!gamesRoot.IsValid() || !gameDirectory.IsValid() || !exeFile.IsValid()) return std::wstring();
+  const std::wstring games = FolderPrefix(gamesRoot.GetText());
+  const std::wstring folder = FolderPrefix(gameDirectory.GetText());
   const std::wstring program = FullPath(exeFile.GetText());
-  if (folder.empty() || program.empty()) return std::wstring();
-  if (folder.back() != L'\\') folder += L'\\';
-  const size_t extension = sizeof(kProgramExtension) / sizeof(wchar_t) - 1;
-  // Inside the folder, with a file name of its own and the program extension.
-  if (program.size() <= folder.size() + extension || !EqualNoCase(program.c_str(), folder.c_str(), folder.size()) ||
-      !EqualNoCase(program.c_str() + program.size() - extension, kProgramExtension, extension)) {
+  // The game's folder lies below Games (its Path may not climb out), the program below it.
+  if (games.empty() || folder.empty() || !StartsWithNoCase(folder, games) || folder.size() == games.size() ||
+      !StartsWithNoCase(program, folder)) {
     return std::wstring();
   }
-  // A colon after the drive names a stream or a device, never a program file.
-  if (program.find(L':', folder.size()) != std::wstring::npos) return std::wstring();
+  // A file name of its own with the program extension; a colon after the drive names a
+  // stream or a device, never a program file.
+  const size_t extension = sizeof(kProgramExtension) / sizeof(wchar_t) - 1;
+  if (program.size() <= folder.size() + extension ||
+      !EqualNoCase(program.c_str() + program.size() - extension, kProgramExtension, extension) ||
+      program.find(L':', folder.size()) != std::wstring::npos) {
+    return std::wstring();
+  }
   const DWORD attributes = GetFileAttributesW(program.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::wstring();
   return program;

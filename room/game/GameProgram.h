@@ -28,10 +28,12 @@ constexpr int kNoUserId = -1;
 // digits beginning ffff. Empty for kNoUserId.
 std::wstring BuildChannelName(int serverId, int roomId, uint16_t roomKind, int userId);
 
-// Full path of exeFile when it names an existing file with the extension .exe inside the game
-// folder (or a folder below it) after "." and ".." are resolved; empty otherwise (not valid
-// paths, another folder, another extension, a stream name, a folder).
-std::wstring ResolveGameProgram(const Utility::CPath& gameDirectory, const Utility::CPath& exeFile);
+// Full path of exeFile when, after "." and ".." are resolved, the game folder lies below
+// gamesRoot (the program folder's Games) and exeFile names an existing file with the
+// extension .exe inside the game folder (or a folder below it); empty otherwise (not valid
+// paths, a folder outside, another extension, a stream name, a folder).
+std::wstring ResolveGameProgram(const Utility::CPath& gamesRoot, const Utility::CPath& gameDirectory,
+                               const Utility::CPath& exeFile);
 
 // Starts program in directory with "channelName" as its parameter line. Returns the process
 // handle (the caller closes it), or null when the launch failed or gave no process.

@@ -29,6 +29,7 @@ constexpr uint16_t kOutsideGame = 8;   // its ExeFile leaves the game folder
 constexpr uint16_t kNotExeGame = 9;    // its ExeFile is Game.xml
 constexpr uint16_t kMissingGame = 10;  // its ExeFile does not exist
 constexpr uint16_t kDemoGame = 11;     // Games\Demo: the demo's own game program
+constexpr uint16_t kEscapedGame = 12;  // its Path climbs out of Games
 constexpr uint16_t kUnlistedGame = 99;
 
 // Pumps this thread's messages until done() holds or timeoutMs passed; returns done().

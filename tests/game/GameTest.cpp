@@ -183,6 +183,7 @@ TEST_F(GameProgramTest, ProgramsOutsideTheGameFolderOrNotProgramsAreNotStarted) 
       {"ExeFile leaves the game folder", kOutsideGame, UniqueUserId()},
       {"ExeFile is not an .exe", kNotExeGame, UniqueUserId()},
       {"ExeFile does not exist", kMissingGame, UniqueUserId()},
+      {"the game's Path leaves Games", kEscapedGame, UniqueUserId()},
       {"game not listed", kUnlistedGame, UniqueUserId()},
       {"no local user", kScriptedGame, -1},
   };
