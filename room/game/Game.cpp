@@ -290,10 +290,23 @@ void CGame::OnData(const uint8_t* bytes, uint32_t length) {
   GameMessageView view;
   if (!ParseGameMessage(bytes, length, &view)) return;
   if (m_state != kGameStarting && m_state != kGameRunning) return;
-  m_handlers.Fire(&IGameEvent::OnGameMessage, Room(), bytes);
+  try {
+    m_handlers.Fire(&IGameEvent::OnGameMessage, Room(), bytes);
+  } catch (...) {
+    // Nothing may unwind into the Network module; a message that could not be handled
+    // (out of memory) is dropped.
+  }
 }
 
 void CGame::OnPeerReady() {
+  try {
+    HandlePeerReady();
+  } catch (...) {
+    // As in OnData: the Network module's callback must return normally.
+  }
+}
+
+void CGame::HandlePeerReady() {
   if (m_state == kGameEnded) {
     WriteBareClose();
     CloseChannel();

@@ -103,6 +103,7 @@ class CGame : public IGame,
   // ICallerThread: UI thread.
   void OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  void HandlePeerReady();
   // Every step of Start after its first check; false leaves the clean-up to FailStart.
   bool TryStart();
   void FailStart();

@@ -198,7 +198,11 @@ std::vector<uint8_t> BuildValueBody(uint32_t value) {
 
 bool BuildValueTextBody(uint32_t value, const wchar_t* text, std::vector<uint8_t>* body) {
   if (Utility::Utf8Length(text) > Utility::kMaxPacketStringBytes) return false;
-  body->assign(4 + static_cast<size_t>(CPacketBuffer::StringFieldSize(text)), 0);
+  try {
+    body->assign(4 + static_cast<size_t>(CPacketBuffer::StringFieldSize(text)), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   CPacketBuffer writer(body->data(), body->size());
   writer.WriteU32(value);
   writer.WriteString(text);
@@ -208,7 +212,11 @@ bool BuildValueTextBody(uint32_t value, const wchar_t* text, std::vector<uint8_t
 bool BuildTextBody(const wchar_t* text, std::vector<uint8_t>* body) {
   const int length = Utility::Utf8Length(text);
   if (length == 0 || length > Utility::kMaxPacketStringBytes) return false;
-  body->assign(static_cast<size_t>(CPacketBuffer::StringFieldSize(text)), 0);
+  try {
+    body->assign(static_cast<size_t>(CPacketBuffer::StringFieldSize(text)), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   CPacketBuffer writer(body->data(), body->size());
   writer.WriteString(text);
   return writer.IsOk();

@@ -227,3 +227,33 @@ TEST_F(GameProgramTest, StopInEveryStateRaisesStoppedAndRefusesMessagesWhenIdle)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace GameTest;
+using namespace Ombra::Client::Lobby::Room::Refactoring;
+
+class GameQueueTest : public GameProgramTest {};
+
+TEST_F(GameQueueTest, MessagesWaitingForAStartingGameAreBounded) {
+  MakeRoom(kScriptedGame);
+  WriteScript(Name(), "sleep 200\nexit 0\n");
+  ASSERT_TRUE(m_game.Start());
+  const std::vector<uint8_t> big(kMaxPendingBytes - kGameHeaderSize, 1);
+  EXPECT_TRUE(m_game.SendGameMessage(0x602, big.data(), static_cast<uint32_t>(big.size())));
+  EXPECT_FALSE(m_game.SendSignal401()) << "the bytes are spent";
+  m_game.Stop();
+  ASSERT_TRUE(PumpUntil([this] { return m_game.GetState() == kGameIdle; }));
+
+  WriteScript(Name(), "sleep 200\nexit 0\n");
+  ASSERT_TRUE(m_game.Start());
+  size_t accepted = 0;
+  for (size_t i = 0; i < kMaxPendingMessages + 10; ++i) accepted += m_game.SendSignal401() ? 1 : 0;
+  EXPECT_EQ(kMaxPendingMessages, accepted);
+  EXPECT_EQ(kMaxPendingMessages, m_game.GetPendingCount());
+  m_game.Stop();
+  ASSERT_TRUE(PumpUntil([this] { return m_game.GetState() == kGameIdle; }));
+  EXPECT_EQ(0u, m_game.GetPendingCount());
+}
+
+}  // namespace
