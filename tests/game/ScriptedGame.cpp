@@ -7,6 +7,7 @@
 //   send ID HEX        send a well-formed message with this id and body
 //   raw HEX            send these bytes as one message, whatever they hold
 //   untilclose         receive until the room closes the channel or sends 0x502 / 0x503
+//   echo               send every message back (unlogged) until the room closes or sends 0x502 / 0x503
 //   sleep MS | exit CODE
 // Exit codes: 0 done, 2 usage, 3 channel not opened, 4 a step failed.
 #include <windows.h>
@@ -94,6 +95,16 @@ bool Step(GameChannel& channel, Logger& log, const std::string& line, int* exitC
       if (r != GameChannel::ReceiveResult::kMessage) return false;
       log.Write(m);
       if (IdOf(m) == 0x502 || IdOf(m) == 0x503) return true;
+    }
+  }
+  if (word == "echo") {
+    for (;;) {
+      Bytes m;
+      const GameChannel::ReceiveResult r = channel.Receive(&m, kReceiveTimeoutMs);
+      if (r == GameChannel::ReceiveResult::kClosed) return true;
+      if (r != GameChannel::ReceiveResult::kMessage) return false;
+      if (IdOf(m) == 0x502 || IdOf(m) == 0x503) return true;
+      if (!channel.Send(m.data(), static_cast<uint32_t>(m.size()))) return false;
     }
   }
   if (word == "sleep") return Sleep(std::strtoul(a.c_str(), nullptr, 0)), true;
