@@ -45,6 +45,7 @@ void CRoomManager::Dispose() {
 
 void CRoomManager::SetConnectivitySource(Utility::IConnectivitySource* source) {
   m_source = source;
+  m_sourceListened = source != nullptr;
   if (source != nullptr) source->AddEventHandler(this);
 }
 
@@ -67,6 +68,7 @@ std::vector<CGameRoom*> CRoomManager::AllRooms() const {
 
 void CRoomManager::CloseAllRooms() {
   if (m_source != nullptr) m_source->RemoveEventHandler(this);
+  m_sourceListened = false;
   // Collect first: every close comes back through OnRoomClosed and changes the collections.
   for (CGameRoom* room : AllRooms()) {
     if (FindFiled(room) != nullptr) room->Close();
@@ -143,6 +145,11 @@ int CRoomManager::OpenRoom(int serverId, int roomId, int kind, const char* roomC
   for (const auto& request : m_requests) ofKind += request.second.kind == wantedKind ? 1 : 0;
   if (ofKind >= kMaxRoomsOfKind) return kOpenKindLimit;
 
+  // Rooms opened after CloseAllRooms must hear the hall's connection return again.
+  if (m_source != nullptr && !m_sourceListened) {
+    m_source->AddEventHandler(this);
+    m_sourceListened = true;
+  }
   m_requests.emplace(serverId, RoomRequest{roomId, wantedKind, roomConfigXml != nullptr ? roomConfigXml : ""});
   if (RequestLogicServer(serverId)) return kOpenAdmitted;
   // Nothing was started: this request is answered here, any other one still queued for the
@@ -299,6 +306,7 @@ void CRoomManager::OnSourceDisposed(Utility::IConnectivitySource* source) {
   if (source == nullptr || source != m_source) return;
   source->RemoveEventHandler(this);
   m_source = nullptr;
+  m_sourceListened = false;
 }
 
 void CRoomManager::OnConnected() {

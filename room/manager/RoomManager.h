@@ -153,6 +153,7 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   intptr_t m_userValue = 0;             // kept, not used
   IUserProfile* m_profile = nullptr;
   Utility::IConnectivitySource* m_source = nullptr;
+  bool m_sourceListened = false;  // this object is registered with m_source
   CLogicServerManager* m_pool = nullptr;
   uint8_t m_playerStateValue = 0;
   uint32_t m_playerStateData = 0;

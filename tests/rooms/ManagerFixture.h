@@ -106,6 +106,7 @@ class RoomManagerTest : public ::testing::Test {
   HostUser user;
   HostEvents host;
   RoomEvents roomEvents;
+  FakeConnectivity source;  // registered by the tests that need it; outlives the manager
   LogicServerPeer peer;
   std::unique_ptr<Lobby::LogicServer::CLogicServerManager> pool;
   std::unique_ptr<CRoomManager> manager;

@@ -24,7 +24,6 @@ LogicServerPeer& Enter(LogicServerPeer& peer, uint32_t roomId) {
 }
 
 TEST_F(RoomManagerTest, OpenRoomAnswersEveryRequestWithItsCode) {
-  FakeConnectivity source;
   manager->SetConnectivitySource(&source);
   peer.Accept().Expect(kCmdLogin).WaitClosed();  // the login is never answered: requests stay queued
   peer.Start();
@@ -116,7 +115,6 @@ TEST_F(RoomManagerTest, ClosingOneOfTwoRoomsOfAServerKeepsTheServer) {
 }
 
 TEST_F(RoomManagerTest, LostServerIsRequestedAgainWhenTheHallIsConnectedAndTheRoomReentered) {
-  FakeConnectivity source;
   manager->SetConnectivitySource(&source);
   manager->SetPlayerState(3, 0x01020304);
   Enter(LogIn(peer), 10).Delay(300).Close();
@@ -149,7 +147,6 @@ TEST_F(RoomManagerTest, LostServerIsRequestedAgainWhenTheHallIsConnectedAndTheRo
 }
 
 TEST_F(RoomManagerTest, ClosingOneOfTwoWaitingRoomsLeavesTheOtherWaitingForItsServer) {
-  FakeConnectivity source;
   manager->SetConnectivitySource(&source);
   Enter(Enter(LogIn(peer), 10), 11).Delay(200).Close();
   Enter(LogIn(peer), 11).WaitClosed();
@@ -220,13 +217,16 @@ TEST_F(RoomManagerTest, ServerThatRefusesTheLoginReportsEveryQueuedRoomAsAFailed
 }
 
 TEST_F(RoomManagerTest, CloseAllRoomsReportsRequestsStillQueuedAsFailedOpens) {
+  manager->SetConnectivitySource(&source);
   peer.Accept().Expect(kCmdLogin).WaitClosed();
   peer.Start();
   ASSERT_EQ(kOpenAdmitted, Open(10));
   manager->CloseAllRooms();
   EXPECT_EQ(Log{"open failed 1/10 reason 0"}, host.log);
+  EXPECT_EQ(nullptr, source.handler);
   ASSERT_TRUE(WaitForPeer()) << "the connecting server is released";
   EXPECT_EQ(kOpenAdmitted, Open(10)) << "a new request, not a stale one";
+  EXPECT_NE(nullptr, source.handler) << "the new room hears the hall's connection again";
 }
 
 TEST_F(RoomManagerTest, HostMayCloseAndOpenRoomsFromInsideOnRoomOpened) {
