@@ -260,20 +260,24 @@ TEST_F(TableProcessorTest, AGameThatCannotStartLeavesTheTableOnceWithTheRightReq
     uint16_t leave;
   } cases[] = {{"seated", false, 0x2202}, {"watching", true, 0x2204}};
   for (const Case& c : cases) {
+    CFakeIdentity identity(UniqueUserId());
+    WirePlayer self;
+    self.userId = static_cast<uint32_t>(identity.GetUserId());
+    self.sessionId = 41;
+    self.tableNo = kTableNo;
+    self.seatNo = 1;
     LogicServerPeer peer;
     peer.Accept()
-        .On(0x2201, {Frame(0x2201, SeatAccepted(1, {m_other, m_self}))})
+        .On(0x2201, {Frame(0x2201, SeatAccepted(1, {self}))})
         .On(0x2203, {Frame(0x2203, CWire().U16(0).U32(kRoomId).U32(kTableNo).U8(2).bytes)})
         .On(0x2202, {Frame(0x2202, Accepted())})
         .On(0x2204, {Frame(0x2204, CWire().U16(0).U32(kRoomId).U32(kTableNo).bytes)})
         .Serve();
     peer.Start();
-    CFakeIdentity identity(UniqueUserId());
     CRoomData data(kServerId, kRoomId, kOutsideGame, &identity, nullptr, kConfig);
     data.CreateTables(1, 5);
-    const PlayerRecord self = MakePlayer(41, identity.GetUserId(), L"self", kNoTable, kNoSeat, kStatusIdle);
-    data.AddOrUpdatePlayer(&self);
-    m_self.userId = static_cast<uint32_t>(identity.GetUserId());
+    const PlayerRecord idle = MakePlayer(41, identity.GetUserId(), L"self", kNoTable, kNoSeat, kStatusIdle);
+    data.AddOrUpdatePlayer(&idle);
     CTestGameRoom room(&data);
     CRuleEventRecorder host;
     CGame game;
