@@ -90,6 +90,17 @@ TEST_F(RoomManagerTest, OpenEnterAndLeaveARoom) {
   EXPECT_EQ((Bytes{0, 0, 0, 10}), frames[3].body);
 }
 
+TEST_F(RoomManagerTest, RefusedEnterReportsTheServersReasonAndReleasesTheServer) {
+  LogIn(peer).Expect(kCmdEnterRoom).Push(kCmdEnterRoom, EnterRefused(10, 6, "full")).WaitClosed();
+  peer.Start();
+  ASSERT_EQ(kOpenAdmitted, Open(10));
+  ASSERT_TRUE(WaitForRoomEvent("enter failed 1/10 6 full"));
+  EXPECT_EQ(nullptr, manager->FindRoom(kPeerServer, 10));
+  ASSERT_TRUE(WaitForPeer());
+  EXPECT_EQ("", peer.Error());
+  EXPECT_EQ(kOpenAdmitted, Open(10)) << "the room may be asked for again";
+}
+
 TEST_F(RoomManagerTest, OpenRoomOnALoggedInServerReportsTheRoomBeforeItReturns) {
   Enter(LogIn(peer), 10).Expect(kCmdEnterRoom).WaitClosed();
   peer.Start();
