@@ -104,6 +104,13 @@ inline void WriteScript(const std::wstring& channelName, const std::string& scri
   std::fclose(file);
 }
 
+// Removes a test's script and log (a program that still holds its log keeps it).
+inline void RemoveScriptFiles(const std::wstring& channelName) {
+  const std::wstring base = GameFolder() + L"\\" + channelName;
+  DeleteFileW((base + L".script").c_str());
+  DeleteFileW((base + L".log").c_str());
+}
+
 // The messages the game program received, in order.
 inline std::vector<Bytes> ReadLog(const std::wstring& channelName) {
   std::vector<Bytes> messages;

@@ -77,6 +77,7 @@ TEST(GameRoomRoad, SitDownStartsTheProgramOfGameXmlAndTheRoomLeavesWhenItEnds) {
   rules->RemoveEventHandler(&host);
   room.Close();
   PumpFor(100);
+  RemoveScriptFiles(BuildChannelName(kServerId, kRoomId, kScriptedGame, userId));
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ using namespace Ombra::Client::Lobby::Room::Refactoring;
 
 class GameProgramTest : public ::testing::Test {
  protected:
+  void TearDown() override {
+    if (m_kind != 0) RemoveScriptFiles(Name());
+  }
   void MakeRoom(uint16_t kind, const std::string& config = "<Room/>", int userId = UniqueUserId()) {
     m_kind = kind;
     m_userId = userId;

@@ -18,6 +18,9 @@ const char kConfig[] = "<Room PerTableSeatCount=\"4\"/>";
 
 class TableProcessorTest : public ::testing::Test {
  protected:
+  void TearDown() override {
+    if (m_kind != 0) RemoveScriptFiles(Name());
+  }
   void MakeRoom(uint16_t kind) {
     m_kind = kind;
     m_identity.reset(new CFakeIdentity(m_userId));
