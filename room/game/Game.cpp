@@ -71,7 +71,7 @@ bool CGame::Start() {
 
 bool CGame::TryStart() {
   if (m_roomData == nullptr) return false;
-  // Without a local user there is no name, and no channel another process could not guess.
+  // Without a local user there is no channel name, and the game does not start.
   const std::wstring name = BuildChannelName(m_roomData->GetServerId(), m_roomData->GetRoomId(),
                                              m_roomData->GetRoomKind(), m_roomData->GetSelfUserId());
   if (name.empty()) return false;
@@ -147,14 +147,14 @@ bool CGame::SendGameMessage(int id, const void* body, uint32_t length) {
 }
 
 bool CGame::Enqueue(std::vector<uint8_t> message) {
-  if (m_pending.size() >= kMaxPendingMessages || message.size() > kMaxPendingBytes - m_pendingBytes) return false;
-  m_pendingBytes += message.size();
+  const size_t size = message.size();
+  if (m_pending.size() >= kMaxPendingMessages || size > kMaxPendingBytes - m_pendingBytes) return false;
   try {
     m_pending.push_back(std::move(message));
   } catch (const std::bad_alloc&) {
-    m_pendingBytes -= message.size();
     return false;
   }
+  m_pendingBytes += size;
   return true;
 }
 
