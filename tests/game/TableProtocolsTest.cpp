@@ -2,6 +2,8 @@
 // decoders of the server's answers with short, foreign and hostile bodies.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "room/processors/MiniGameProtocol.h"
 #include "room/processors/TableProtocols.h"
 #include "room/processors/TalkOnTableProtocol.h"
@@ -185,6 +187,50 @@ TEST(TableTalk, AnswersAndRelayedLinesAreDecoded) {
   EXPECT_EQ(L"", talk.text);
   body = CWire().U16(3).U32(kRoom + 1).bytes;
   EXPECT_FALSE(DecodeTalkAnswer(body.data(), static_cast<uint32_t>(body.size()), kRoom, &talk));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Ombra::Client::Lobby::LogicServer::Protocol;
+
+// Every decoder of the server's table bodies, fed random bytes that begin with the own room
+// id (where the body starts with it) so that the fields behind the check are reached.
+TEST(TableDecoders, TakeRandomBodiesWithoutReadingOutsideThem) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 5000; ++round) {
+    std::vector<uint8_t> body(random() % 64);
+    for (uint8_t& b : body) b = static_cast<uint8_t>(random());
+    const uint32_t length = static_cast<uint32_t>(body.size());
+    // Own room id at offset 0, 2 or 3 (after a result, after a result and a byte).
+    for (size_t at : {0u, 2u, 3u}) {
+      std::vector<uint8_t> probe = body;
+      if (probe.size() >= at + 4) probe[at] = 0, probe[at + 1] = 0, probe[at + 2] = 0x01, probe[at + 3] = 0x02;
+      TableAnswer answer;
+      std::vector<std::vector<uint8_t>> items;
+      TableNotice notice;
+      KickAnswer kick;
+      LockNotice lock;
+      PlayerAction action;
+      TableTalk talk;
+      DecodeSeatAnswer(probe.data(), length, kRoom, &answer);
+      DecodeLeaveAnswer(probe.data(), length, kRoom, &answer);
+      DecodeWatchAnswer(probe.data(), length, kRoom, &answer);
+      DecodeStopWatchingAnswer(probe.data(), length, kRoom, &answer);
+      DecodeStatus2Answer(probe.data(), length, kRoom, &answer);
+      DecodeServerGameData(probe.data(), length, kRoom, &items);
+      DecodeTableNotice(probe.data(), length, kRoom, &notice);
+      DecodeKickAnswer(probe.data(), length, kRoom, &kick);
+      DecodeLockNotice(probe.data(), length, kRoom, &lock);
+      DecodePlayerAction(probe.data(), length, kRoom, &action);
+      DecodeTalkAnswer(probe.data(), length, kRoom, &talk);
+      DecodeTableTalk(probe.data(), length, kRoom, &talk);
+      size_t itemBytes = 0;
+      for (const auto& item : items) itemBytes += item.size();
+      ASSERT_LE(itemBytes, body.size());
+    }
+  }
 }
 
 }  // namespace
