@@ -1,5 +1,6 @@
 // CServerMessaging: the direct-message and player-information protocols of one logged-in
-// logic server, kept by the room manager while that server is pooled. It attaches both to
+// logic server, kept by the room manager while that server is pooled (the connection object
+// itself carries only the login and the heartbeat). It attaches both to
 // the server's connection, turns the decoded messages into the server's ILogicServerEvent
 // direct-message reports to the given listener (the pool, which passes them on keyed by
 // server id), and sends the player state and profile updates. Detach must run while the
