@@ -12,7 +12,7 @@ build_tree() {
 
 # wine_env <build dir>: the environment of tools/wine-run for scripts that call wine directly.
 wine_env() {
-  export WINEPREFIX="$1/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINEPREFIX="$1/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
   export WINEDLLPATH="$1/winebridge"
 }
 
