@@ -15,8 +15,9 @@ endfunction()
 # ombra_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WORKING_DIRECTORY dir]
 #            [OUTPUT_DIRECTORY dir])
 # A GoogleTest executable whose cases are discovered under Wine at test time, each run
-# in its own process. OUTPUT_DIRECTORY puts the EXE in a folder of its own, for tests that
-# need their own program folder (Config\, Games\ beside the EXE).
+# in its own process; it may use the shared pieces of tests/support. OUTPUT_DIRECTORY puts
+# the EXE in a folder of its own, for tests that need their own program folder (Config\,
+# Games\ beside the EXE).
 function(ombra_test name)
   if(NOT OMBRA_BUILD_TESTS)
     return()
@@ -24,7 +25,7 @@ function(ombra_test name)
   cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY;OUTPUT_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   ombra_target(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_OUTPUT_DIRECTORY)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_OUTPUT_DIRECTORY})
   endif()

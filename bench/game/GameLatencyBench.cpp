@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/network/BenchSupport.h"
+#include "bench/BenchSupport.h"
 #include "room/game/Game.h"
 #include "room/game/GameMessages.h"
 #include "room/game/GameProgram.h"
 #include "room/model/RoomData.h"
+#include "tests/support/FakeIdentity.h"
 #include "utility/Path.h"
 
 using namespace Ombra;
@@ -30,24 +31,6 @@ constexpr int kRounds = 2000;
 constexpr uint16_t kEchoGame = 7;
 constexpr uint16_t kProbe = 0x602;
 constexpr DWORD kWaitMs = 10000;
-
-class CIdentity : public Client::Lobby::LogicServer::Protocol::IUserIdentity {
- public:
-  explicit CIdentity(int userId) : m_userId(userId) {}
-  void Reserved0() override {}
-  void Reserved1() override {}
-  void Reserved2() override {}
-  void Reserved3() override {}
-  void Reserved4() override {}
-  void Reserved5() override {}
-  const wchar_t* GetUserName() override { return L"bench"; }
-  int GetUserId() override { return m_userId; }
-  uint32_t GetLoginValue() override { return 0; }
-  const Client::Lobby::LogicServer::Protocol::SendOptions* GetSendOptions() override { return nullptr; }
-
- private:
-  int m_userId;
-};
 
 bool PumpUntil(const bool& done) {
   const ULONGLONG deadline = GetTickCount64() + kWaitMs;
@@ -145,7 +128,7 @@ class CGameRoundTrip : public IGameEvent {
 
   bool Measure(size_t bodyLength, Figures* out) {
     const int userId = static_cast<int>(GetCurrentProcessId()) + 1;
-    CIdentity identity(userId);
+    TestSupport::FakeIdentity identity(userId, L"bench");
     CRoomData data(9, 9, kEchoGame, &identity, nullptr, "<Room/>");
     data.CreateTables(1, 2);
     PlayerRecord record = {};

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/network/BenchSupport.h"
+#include "bench/BenchSupport.h"
 #include "utility/NetworkModule.h"
 
 using namespace Ombra;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/network/BenchSupport.h"
+#include "bench/BenchSupport.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 #include "utility/NetworkModule.h"
 

@@ -108,7 +108,7 @@ class Room {
   }
 
  private:
-  FakeIdentity identity;
+  FakeIdentity identity{kSelfUserId};
   CRoomData data;
   FakeGameRoom room;
   FakeLogicServer server;

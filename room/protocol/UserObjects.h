@@ -5,6 +5,11 @@
 // Only the named slots are called; the reserved ones keep the positions of the host's own.
 #pragma once
 
+// windows.h defines GetUserName as a macro; taking it in first and dropping the macro lets
+// the slot below keep its name in every file, whatever it includes after this header.
+#include <windows.h>
+#undef GetUserName
+
 #include <cstddef>
 #include <cstdint>
 

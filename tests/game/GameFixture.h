@@ -16,7 +16,8 @@
 #include "room/game/GameProgram.h"
 #include "room/manager/IGame.h"
 #include "room/model/RoomData.h"
-#include "room/protocol/UserObjects.h"
+#include "tests/support/FakeIdentity.h"
+#include "tests/support/MessagePump.h"
 #include "utility/Path.h"
 
 namespace GameTest {
@@ -34,39 +35,10 @@ constexpr uint16_t kUnlistedGame = 99;
 
 // Pumps this thread's messages until done() holds or timeoutMs passed; returns done().
 inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 15000) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    if (done()) return true;
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return false;
-    const DWORD left = static_cast<DWORD>(deadline - now);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, left < 10 ? left : 10, QS_ALLINPUT);
-  }
+  return Ombra::TestSupport::PumpUntil(done, timeoutMs);
 }
-
-inline void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
-
-class CFakeIdentity : public Ombra::Client::Lobby::LogicServer::Protocol::IUserIdentity {
- public:
-  explicit CFakeIdentity(int userId) : m_userId(userId) {}
-  void Reserved0() override {}
-  void Reserved1() override {}
-  void Reserved2() override {}
-  void Reserved3() override {}
-  void Reserved4() override {}
-  void Reserved5() override {}
-  const wchar_t* GetUserName() override { return L"self"; }
-  int GetUserId() override { return m_userId; }
-  uint32_t GetLoginValue() override { return 0; }
-  const Ombra::Client::Lobby::LogicServer::Protocol::SendOptions* GetSendOptions() override { return nullptr; }
-
- private:
-  int m_userId;
-};
+using Ombra::TestSupport::PumpFor;
+using Ombra::TestSupport::FakeIdentity;
 
 // A decoded record of a player at a table.
 inline Room::PlayerRecord MakePlayer(int sessionId, int userId, const wchar_t* name, int tableNo, uint8_t seat,

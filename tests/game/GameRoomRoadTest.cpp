@@ -2,7 +2,6 @@
 // the logic-server peer, the host sits down through the room's rule processor, the game
 // program of Game.xml starts, gets its start information and player list, ends on its own,
 // and the room leaves the table (this room allows no replay).
-// windows.h first: its GetUserName macro must reach the identity interface and the fake alike.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -56,7 +55,7 @@ TEST(GameRoomRoad, SitDownStartsTheProgramOfGameXmlAndTheRoomLeavesWhenItEnds) {
   CTestLogicServer server;
   ASSERT_TRUE(server.Connect(peer.Port()));
 
-  CFakeIdentity identity(userId);
+  FakeIdentity identity(userId);
   CFakeProfile profile;
   CGameRoom room(kServerId, kRoomId, kScriptedGame, &identity, &profile, "<Room no_replay=\"1\"/>", &MakeRoomGameParts);
   CRuleEventRecorder host;

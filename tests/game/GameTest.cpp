@@ -24,7 +24,7 @@ class GameProgramTest : public ::testing::Test {
   void MakeRoom(uint16_t kind, const std::string& config = "<Room/>", int userId = UniqueUserId()) {
     m_kind = kind;
     m_userId = userId;
-    m_identity.reset(new CFakeIdentity(userId));
+    m_identity.reset(new FakeIdentity(userId));
     m_config = config;
     m_room.reset(new CRoomData(1, 2, kind, m_identity.get(), nullptr, m_config.c_str()));
     m_room->CreateTables(1, 5);
@@ -58,7 +58,7 @@ class GameProgramTest : public ::testing::Test {
   uint16_t m_kind = 0;
   int m_userId = 0;
   std::string m_config;
-  std::unique_ptr<CFakeIdentity> m_identity;
+  std::unique_ptr<FakeIdentity> m_identity;
   std::unique_ptr<CRoomData> m_room;
   PlayerRecord m_otherRecord, m_selfRecord;
   IPlayer* m_other = nullptr;
@@ -193,7 +193,7 @@ TEST_F(GameProgramTest, ProgramsOutsideTheGameFolderOrNotProgramsAreNotStarted) 
   for (const Case& c : cases) {
     CGame game;
     CGameEventRecorder events;
-    CFakeIdentity identity(c.userId);
+    FakeIdentity identity(c.userId);
     CRoomData room(1, 2, c.kind, &identity, nullptr, "<Room/>");
     game.SetRoomData(&room);
     game.AddEventHandler(&events);

@@ -1,6 +1,6 @@
 // The room around the game processors in tests: a logic server whose connection is a real
-// Network.dll connection to the logic-server peer, a game room over real room data, the real
-// CGame with ScriptedGame.exe, and a recorder of the host's IGameRuleEvent.
+// Network.dll connection to the logic-server peer, the real CGame with ScriptedGame.exe, and
+// a recorder of the host's IGameRuleEvent.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@
 #include "room/processors/TalkOnTableProcessor.h"
 #include "tests/game/GameFixture.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
-#include "tests/roommodel/WireRecord.h"
+#include "tests/support/FakeGameRoom.h"
+#include "tests/support/WireRecord.h"
 #include "utility/DllLoader.h"
 #include "utility/ListenerRegistry.h"
 
@@ -25,8 +26,9 @@ using Ombra::Client::Lobby::LogicServer::ILogicServerEvent;
 using Ombra::Client::Utility::INetworkConnection;
 using Ombra::Peers::LogicServerPeer;
 using Ombra::Peers::PeerFrame;
-using RoomModelTest::CWire;
-using RoomModelTest::WirePlayer;
+using Ombra::TestSupport::CWire;
+using Ombra::TestSupport::FakeGameRoom;
+using Ombra::TestSupport::WirePlayer;
 
 constexpr int kServerId = 1;
 constexpr int kRoomId = 2;
@@ -78,64 +80,6 @@ class CTestLogicServer : public ILogicServer, public Ombra::Client::Protocol::IB
   INetworkConnection* m_connection = nullptr;
   bool m_connected = false;
   Ombra::Client::Utility::TListenerRegistry<ILogicServerEvent> m_handlers;
-};
-
-// A game room whose room data is a real CRoomData; the rest of the room is not needed here.
-class CTestGameRoom : public IGameRoom {
- public:
-  explicit CTestGameRoom(CRoomData* data) : d(data) {}
-  int GetServerId() override { return d->GetServerId(); }
-  int GetRoomId() override { return d->GetRoomId(); }
-  uint16_t GetRoomKind() override { return d->GetRoomKind(); }
-  const char* GetConfigXml() override { return d->GetConfigXml(); }
-  int GetTableConfigSet() override { return d->GetTableConfigSet(); }
-  bool IsReplayAllowed() override { return d->IsReplayAllowed(); }
-  bool IsObservingAllowed() override { return d->IsObservingAllowed(); }
-  int GetPlayerCount() override { return d->GetPlayerCount(); }
-  int GetTableCount() override { return d->GetTableCount(); }
-  bool HasGroup() override { return d->HasGroup(); }
-  const wchar_t* GetGroupId() override { return d->GetGroupId(); }
-  int GetSelfUserId() override { return d->GetSelfUserId(); }
-  const wchar_t* GetSelfUserName() override { return d->GetSelfUserName(); }
-  IUserIdentity* GetUserIdentity() override { return d->GetUserIdentity(); }
-  IUserProfile* GetUserProfile() override { return d->GetUserProfile(); }
-  int GetSessionId() override { return d->GetSessionId(); }
-  IPlayer* GetSelfPlayer() override { return d->GetSelfPlayer(); }
-  ITable* GetSelfTable() override { return d->GetSelfTable(); }
-  bool IsSelfUser(int sessionId) override { return d->IsSelfUser(sessionId); }
-  bool IsSelfAtTable(int tableNo) override { return d->IsSelfAtTable(tableNo); }
-  bool IsSelfAtSeat(int tableNo, uint8_t seat) override { return d->IsSelfAtSeat(tableNo, seat); }
-  bool IsSelfSeated() override { return d->IsSelfSeated(); }
-  void GetTableRange(int* first, int* last) override { d->GetTableRange(first, last); }
-  uint8_t GetSeatCount() override { return d->GetSeatCount(); }
-  bool IsTableInRange(int tableNo) override { return d->IsTableInRange(tableNo); }
-  void VisitPlayers(IPlayerVisitor* visitor) override { d->VisitPlayers(visitor); }
-  void VisitTables(ITableVisitor* visitor) override { d->VisitTables(visitor); }
-  void VisitTablesInRange(int first, int last, ITableVisitor* visitor) override { d->VisitTablesInRange(first, last, visitor); }
-  ITable* GetTable(int tableNo) override { return d->GetTable(tableNo); }
-  IPlayer* FindPlayer(int sessionId) override { return d->FindPlayer(sessionId); }
-  IPlayer* FindPlayerById(int userId) override { return d->FindPlayerById(userId); }
-  void ReloadConfig() override { d->ReloadConfig(); }
-  void SetSessionId(int sessionId) override { d->SetSessionId(sessionId); }
-  void CreateTables(int first, int last) override { d->CreateTables(first, last); }
-  void SetSeatCount(uint8_t count) override { d->SetSeatCount(count); }
-  IPlayer* AddOrUpdatePlayer(const PlayerRecord* record) override { return d->AddOrUpdatePlayer(record); }
-  void RemovePlayer(IPlayer* player) override { d->RemovePlayer(player); }
-  void RemovePlayerById(int sessionId) override { d->RemovePlayerById(sessionId); }
-  void AddEventHandler(IGameRoomEvent*, int) override {}
-  void RemoveEventHandler(IGameRoomEvent*) override {}
-  bool AttachLogicServer(ILogicServer*) override { return false; }
-  void Close() override {}
-  int GetState() override { return kRoomEntered; }
-  IRoomDataUpdateProcessor* GetRoomDataUpdateProcessor() override { return nullptr; }
-  IGameRuleProcessor* GetGameRuleProcessor() override { return nullptr; }
-  void AddProcessor(IRoomProcessor*) override {}
-  int RemoveProcessor(IRoomProcessor*) override { return 0; }
-  void VisitProcessors(IRoomProcessorVisitor*) override {}
-  IModifiableRoomData* GetRoomData() override { return d; }
-
- private:
-  CRoomData* d;
 };
 
 // The host's rule-event handler: the names of the events in order, with their values.

@@ -23,12 +23,12 @@ class TableProcessorTest : public ::testing::Test {
   }
   void MakeRoom(uint16_t kind) {
     m_kind = kind;
-    m_identity.reset(new CFakeIdentity(m_userId));
+    m_identity.reset(new FakeIdentity(m_userId));
     m_data.reset(new CRoomData(kServerId, kRoomId, kind, m_identity.get(), nullptr, kConfig));
     m_data->CreateTables(1, 5);
     const PlayerRecord self = MakePlayer(41, m_userId, L"self", kNoTable, kNoSeat, kStatusIdle);
     m_data->AddOrUpdatePlayer(&self);
-    m_room.reset(new CTestGameRoom(m_data.get()));
+    m_room.reset(new FakeGameRoom(*m_data));
     m_game.SetGameRoom(m_room.get());
     m_game.SetRoomData(m_data.get());
     m_rule.SetGameRoom(m_room.get());
@@ -89,9 +89,9 @@ class TableProcessorTest : public ::testing::Test {
   int m_userId = UniqueUserId();
   uint16_t m_kind = 0;
   WirePlayer m_self, m_other;
-  std::unique_ptr<CFakeIdentity> m_identity;
+  std::unique_ptr<FakeIdentity> m_identity;
   std::unique_ptr<CRoomData> m_data;
-  std::unique_ptr<CTestGameRoom> m_room;
+  std::unique_ptr<FakeGameRoom> m_room;
   CRuleEventRecorder m_host;
   CGame m_game;
   CTestLogicServer m_server;
@@ -263,7 +263,7 @@ TEST_F(TableProcessorTest, AGameThatCannotStartLeavesTheTableOnceWithTheRightReq
     uint16_t leave;
   } cases[] = {{"seated", false, 0x2202}, {"watching", true, 0x2204}};
   for (const Case& c : cases) {
-    CFakeIdentity identity(UniqueUserId());
+    FakeIdentity identity(UniqueUserId());
     WirePlayer self;
     self.userId = static_cast<uint32_t>(identity.GetUserId());
     self.sessionId = 41;
@@ -281,7 +281,7 @@ TEST_F(TableProcessorTest, AGameThatCannotStartLeavesTheTableOnceWithTheRightReq
     data.CreateTables(1, 5);
     const PlayerRecord idle = MakePlayer(41, identity.GetUserId(), L"self", kNoTable, kNoSeat, kStatusIdle);
     data.AddOrUpdatePlayer(&idle);
-    CTestGameRoom room(&data);
+    FakeGameRoom room(data);
     CRuleEventRecorder host;
     CGame game;
     CTestLogicServer server;

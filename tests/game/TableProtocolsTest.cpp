@@ -7,15 +7,15 @@
 #include "room/processors/MiniGameProtocol.h"
 #include "room/processors/TableProtocols.h"
 #include "room/processors/TalkOnTableProtocol.h"
-#include "tests/logicserver/FakeConnection.h"
-#include "tests/roommodel/WireRecord.h"
+#include "tests/support/FakeConnection.h"
+#include "tests/support/WireRecord.h"
 
 namespace {
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
-using Ombra::Client::Testing::FakeConnection;
-using RoomModelTest::CWire;
-using RoomModelTest::WirePlayer;
+using Ombra::TestSupport::FakeConnection;
+using Ombra::TestSupport::CWire;
+using Ombra::TestSupport::WirePlayer;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kRoom = 0x0102;

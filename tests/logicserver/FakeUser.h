@@ -1,5 +1,5 @@
-// Host user objects for the tests: a profile record and blocks that a test fills in, and a
-// property store that holds at most one login property.
+// Host user objects for the tests: the login's identity, a profile record and blocks that a
+// test fills in, and a property store that holds at most one login property.
 #pragma once
 
 #include <climits>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "room/protocol/UserObjects.h"
+#include "tests/support/FakeIdentity.h"
 
 namespace Ombra {
 namespace Client {
@@ -30,26 +31,13 @@ void SetText(wchar_t (&field)[N], const wchar_t* text) {
   field[N - 1] = 0;
 }
 
-class FakeIdentity : public IUserIdentity {
+// The login's user: Ann, 4242, a login value, and send options the test may fill in.
+class FakeIdentity : public TestSupport::FakeIdentity {
  public:
-  void Reserved0() override {}
-  void Reserved1() override {}
-  void Reserved2() override {}
-  void Reserved3() override {}
-  void Reserved4() override {}
-  void Reserved5() override {}
-  const wchar_t* GetUserName() override { return name.c_str(); }
-  int GetUserId() override { return userId; }
-  uint32_t GetLoginValue() override {
-    ++loginValueReads;
-    return 0x55;
+  FakeIdentity() : TestSupport::FakeIdentity(4242, L"Ann") {
+    loginValue = 0x55;
+    withOptions = true;
   }
-  const SendOptions* GetSendOptions() override { return &options; }
-
-  std::wstring name = L"Ann";
-  int userId = 4242;
-  SendOptions options{};
-  int loginValueReads = 0;
 };
 
 class FakeProfile : public IUserProfile {

@@ -11,31 +11,14 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/MessagePump.h"
+
 namespace Ombra {
 namespace Client {
 namespace Testing {
 
-// Dispatches this thread's messages until done() holds or timeoutMs passed; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, uint64_t timeoutMs) {
-  const uint64_t end = GetTickCount64() + timeoutMs;
-  for (;;) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (done()) return true;
-    const uint64_t now = GetTickCount64();
-    if (now >= end) return false;
-    const uint64_t left = end - now;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 10 ? left : 10), QS_ALLINPUT);
-  }
-}
-
-// Dispatches messages for a while (to show that nothing more happens).
-inline void PumpFor(uint64_t ms) {
-  PumpUntil([] { return false; }, ms);
-}
+using ::Ombra::TestSupport::PumpFor;
+using ::Ombra::TestSupport::PumpUntil;
 
 class WinsockUser {
  public:

@@ -10,11 +10,12 @@
 #include "room/protocol/HeartBeatProtocol.h"
 #include "room/protocol/LogicServerLoginProtocol.h"
 #include "room/protocol/OutgoingPacket.h"
-#include "tests/logicserver/FakeConnection.h"
 #include "tests/logicserver/FakeUser.h"
+#include "tests/support/FakeConnection.h"
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 using namespace Ombra::Client::Testing;
+using Ombra::TestSupport::FakeConnection;
 using Ombra::Client::Protocol::COutgoingPacket;
 using Ombra::Client::Protocol::kPeriodicTimerId;
 

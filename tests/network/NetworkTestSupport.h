@@ -9,29 +9,16 @@
 #include <vector>
 
 #include "utility/NetworkModule.h"
+#include "tests/support/MessagePump.h"
 
 namespace Ombra {
 namespace NetworkTests {
 
 // Pumps this thread's messages until done() holds or timeoutMs passed; returns done().
 inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        if (done()) return true;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return false;
-        // Short slices: some conditions change on other threads or in other processes.
-        const DWORD left = static_cast<DWORD>(deadline - now);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, left < 10 ? left : 10, QS_ALLINPUT);
-    }
+    return TestSupport::PumpUntil(done, timeoutMs);
 }
-
-// Pumps for a while to show that nothing (more) arrives.
-inline void PumpFor(DWORD ms) {
-    PumpUntil([] { return false; }, ms);
-}
+using TestSupport::PumpFor;
 
 // Base of the callback recorders: the events in order, whether any came on another thread
 // than the one that made the recorder, and an optional action run inside each callback.

@@ -10,6 +10,7 @@
 
 #include "room/processors/RoomDataUpdateProcessor.h"
 #include "tests/roomevents/Fakes.h"
+#include "tests/support/MessagePump.h"
 #include "tests/roomevents/Wire.h"
 
 namespace RoomEventsTest {
@@ -76,7 +77,7 @@ class RoomTest : public ::testing::Test {
     return collect.sessions;
   }
 
-  FakeIdentity identity;
+  FakeIdentity identity{kSelfUserId};
   CRoomData data;
   FakeGameRoom room;
   FakeLogicServer server;
@@ -84,25 +85,7 @@ class RoomTest : public ::testing::Test {
   CRoomDataUpdateProcessor processor;
 };
 
-// Runs the thread's message loop until done() or the time runs out (ms).
-template <class TDone>
-bool PumpUntil(TDone done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return true;
-}
-
-// Runs the thread's message loop for a while (ms).
-inline void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
+using Ombra::TestSupport::PumpFor;
+using Ombra::TestSupport::PumpUntil;
 
 }  // namespace RoomEventsTest

@@ -2,7 +2,6 @@
 // logic-server peer over loopback TCP, on its own and inside an opened game room: the
 // view-part request reaches the server, and the room events and the snapshot that the
 // server pushes reach the room data and the host's handlers.
-// Windows headers first, so that every header sees the same names (GetUserName is a macro).
 #include <winsock2.h>
 #include <windows.h>
 
@@ -59,7 +58,7 @@ class ReadyEvents : public LS::ILogicServerEvent {
 
 // Login accepted: result 0, the session (the room's own session id), a value.
 constexpr int kLoginSession = 900;
-std::vector<uint8_t> LoginAccepted() { return Bytes().U16(0).U32(kLoginSession).U32(9).data; }
+std::vector<uint8_t> LoginAccepted() { return CWire().U16(0).U32(kLoginSession).U32(9).bytes; }
 
 // The last body the client sent with the command.
 std::vector<uint8_t> LastSent(LogicServerPeer& peer, uint16_t command) {
@@ -100,7 +99,7 @@ class RoomOnLoopback : public ::testing::Test {
   }
 
   LogicServerPeer peer;
-  FakeIdentity identity;
+  FakeIdentity identity{kSelfUserId};
   FakeProfile profile;
   ReadyEvents serverEvents;
 };
@@ -117,7 +116,7 @@ TEST_F(RoomOnLoopback, PushedEventsAndSnapshotReachTheRoomAndItsHandlers) {
       .Push(0x2001, LoginAccepted())
       .Expect(kViewPartCommand)
       .Push(kRoomEventsCommand, events)
-      .Push(kViewPartCommand, Bytes().U16(2).Str("refused").data)  // changes nothing
+      .Push(kViewPartCommand, CWire().U16(2).Text("refused").bytes)  // changes nothing
       .Push(kViewPartCommand, snapshot)
       .WaitClosed();
   peer.Start();
@@ -191,16 +190,16 @@ class RoomEvents : public IGameRoomEvent {
 // Enter accepted: result, a byte, room id, table range, the local player's record, no
 // extra bytes, no flags.
 std::vector<uint8_t> EnterAccepted() {
-  return Bytes()
+  return CWire()
       .U16(0)
       .U8(0)
       .U32(kRoomId)
       .U32(kFirstTable)
       .U32(kLastTable)
-      .Raw(PlayerBytes(Player(kLoginSession, kSelfUserId)))
+      .Append(PlayerBytes(Player(kLoginSession, kSelfUserId)))
       .U16(0)
       .U32(0)
-      .data;
+      .bytes;
 }
 
 TEST_F(RoomOnLoopback, OpenedRoomKeepsItsTablesCurrentAndTellsTheHost) {

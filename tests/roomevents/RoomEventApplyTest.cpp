@@ -41,7 +41,7 @@ TEST_F(RoomTest, EnteredPlayerIsAddedAndSeatedWhereItsRecordSays) {
 TEST_F(RoomTest, RecordThatFailsToDecodeAddsNoPlayerAndTheNextStillArrives) {
   WirePlayer broken = Player(2, 20);
   broken.name = std::string("\xFF\xFE", 2);
-  ASSERT_TRUE(PushEvents({Event(1, Bytes().U16(0).data), Event(1, PlayerBytes(broken)),
+  ASSERT_TRUE(PushEvents({Event(1, CWire().U16(0).bytes), Event(1, PlayerBytes(broken)),
                           Event(1, PlayerBytes(Player(3, 30, 1, 0, 1)))}));
   EXPECT_EQ(1, data.GetPlayerCount());
   EXPECT_EQ(nullptr, data.FindPlayer(0));

@@ -43,7 +43,7 @@ std::vector<DecodeCase> Cases() {
   WirePlayer runsPast = Player(14, 4);
   runsPast.declaredDelta = 400;
 
-  std::vector<uint8_t> zeroLengthRecord = Bytes().U16(0).data;
+  std::vector<uint8_t> zeroLengthRecord = CWire().U16(0).bytes;
   std::vector<uint8_t> twoEvents = EventsBody(kRoom, {Event(2, SessionFields(5)), Event(2, SessionFields(6))});
 
   return {
@@ -58,11 +58,11 @@ std::vector<DecodeCase> Cases() {
                                                  Event(13, LeaveTableFields(7, 2, "bye"))}),
        3, {5, 6, 7}},
       {"a declared length beyond the fields is skipped",
-       EventsBody(kRoom, {Event(2, Bytes().U32(5).Zeros(6).data, 10), Event(2, SessionFields(6))}), 2, {5, 6}},
+       EventsBody(kRoom, {Event(2, CWire().U32(5).Zeros(6).bytes, 10), Event(2, SessionFields(6))}), 2, {5, 6}},
       {"a declared length short of the fields skips nothing",
        EventsBody(kRoom, {Event(3, SitFields(5, 2, 1, 9), 4), Event(2, SessionFields(6))}), 2, {5, 6}},
       {"an unknown type is skipped by its declared length",
-       EventsBody(kRoom, {Event(40, Bytes().U32(1).U8(2).data), Event(2, SessionFields(6))}), 1, {6}},
+       EventsBody(kRoom, {Event(40, CWire().U32(1).U8(2).bytes), Event(2, SessionFields(6))}), 1, {6}},
       {"the last event cut inside its fields", Cut(twoEvents, 2), 1, {5}},
       {"an event whose declared length runs past the body",
        EventsBody(kRoom, {Event(2, SessionFields(5)), Event(2, SessionFields(6), 200)}), 1, {5}},

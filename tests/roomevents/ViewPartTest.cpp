@@ -31,7 +31,7 @@ std::vector<SnapshotCase> SnapshotCases() {
   cut.resize(cut.size() - 5);
   return {
       {"a snapshot", good, true, 2, 2},
-      {"a refusal with its text", Bytes().U16(3).Str("busy").data, false, 0, 0},
+      {"a refusal with its text", CWire().U16(3).Text("busy").bytes, false, 0, 0},
       {"another room's", SnapshotBody(kRoomId + 1, {TableEntry(1, 0)}, {}), false, 0, 0},
       {"a negative table count", SnapshotBody(kRoomId, {}, {}, 0x8001), false, 0, 0},
       {"a negative player count", SnapshotBody(kRoomId, {TableEntry(1, 0)}, {}, -1, 0xFFFF), false, 0, 0},
@@ -135,7 +135,7 @@ TEST_F(ViewPartTest, SnapshotRestagesTablesAndAddsThePlayersAtThem) {
 
 TEST_F(ViewPartTest, RefusedSnapshotChangesNothingAndTellsNobody) {
   Enter(Player(1, 10, 2, 0, 1));
-  ASSERT_TRUE(server.connection.Deliver(kViewPartCommand, Bytes().U16(1).Str("no").data));
+  ASSERT_TRUE(server.connection.Deliver(kViewPartCommand, CWire().U16(1).Text("no").bytes));
   ASSERT_TRUE(server.connection.Deliver(kViewPartCommand,
                                         SnapshotBody(kRoomId, {TableEntry(2, 0), TableEntry(3, 0, 0, 2)}, {})));
   EXPECT_EQ(0, handler.viewParts);

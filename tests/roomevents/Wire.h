@@ -7,35 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WireRecord.h"
+
 namespace RoomEventsTest {
 
-class Bytes {
- public:
-  Bytes& U8(uint32_t v) {
-    data.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Bytes& U16(uint32_t v) { return U8(v >> 8).U8(v); }
-  Bytes& U32(uint32_t v) { return U16(v >> 16).U16(v); }
-  // A packet string: length (UTF-8 bytes + 1, 0 for none), the bytes, a 0.
-  Bytes& Str(const std::string& utf8) {
-    if (utf8.empty()) return U16(0);
-    U16(static_cast<uint32_t>(utf8.size() + 1));
-    data.insert(data.end(), utf8.begin(), utf8.end());
-    return U8(0);
-  }
-  Bytes& Raw(const std::vector<uint8_t>& bytes) {
-    data.insert(data.end(), bytes.begin(), bytes.end());
-    return *this;
-  }
-  Bytes& Zeros(size_t n) {
-    data.insert(data.end(), n, 0);
-    return *this;
-  }
-  size_t Size() const { return data.size(); }
-
-  std::vector<uint8_t> data;
-};
+using Ombra::TestSupport::CWire;
 
 // One player as the server sends it.
 struct WirePlayer {
@@ -65,10 +41,10 @@ inline WirePlayer Player(int32_t session, int32_t userId, int32_t table = -1, ui
 
 // The record: u16 declared length, then the profile, position and trailer fields.
 inline std::vector<uint8_t> PlayerBytes(const WirePlayer& p) {
-  Bytes f;
-  f.U32(static_cast<uint32_t>(p.userId)).Str(p.name).Str("");  // empty nick name
+  CWire f;
+  f.U32(static_cast<uint32_t>(p.userId)).Text(p.name).Text("");  // empty nick name
   f.U16(0).U32(0).U32(19900615).U8(0);                          // flags, info, birth date, no long texts
-  f.Str("short");
+  f.Text("short");
   for (int i = 0; i < 7; ++i) f.U32(100 + i);                   // profile values 1, 2, 3, 4, 6, 5, 7
   f.U32(static_cast<uint32_t>(p.session)).U32(static_cast<uint32_t>(p.table));
   if (p.table != -1) {
@@ -79,58 +55,58 @@ inline std::vector<uint8_t> PlayerBytes(const WirePlayer& p) {
   for (int i = 0; i < 5; ++i) f.U32(0);                        // game values 2..5, room value 2
   f.U32(0xABCD);                                                // trailer
   f.Zeros(p.padding);
-  Bytes out;
-  out.U16(static_cast<uint32_t>(static_cast<int>(f.Size()) + p.declaredDelta)).Raw(f.data);
-  return out.data;
+  CWire out;
+  out.U16(static_cast<uint32_t>(static_cast<int>(f.Size()) + p.declaredDelta)).Append(f.bytes);
+  return out.bytes;
 }
 
 // One room event: sequence, type, declared length, then the fields as given. declared < 0
 // means "the true length of fields".
 inline std::vector<uint8_t> Event(uint8_t type, const std::vector<uint8_t>& fields, int declared = -1,
                                   uint32_t sequence = 1) {
-  Bytes e;
+  CWire e;
   e.U32(sequence).U8(type).U16(static_cast<uint32_t>(declared < 0 ? static_cast<int>(fields.size()) : declared));
-  return e.Raw(fields).data;
+  return e.Append(fields).bytes;
 }
 
-inline std::vector<uint8_t> SessionFields(uint32_t session) { return Bytes().U32(session).data; }
-inline std::vector<uint8_t> TableFields(uint32_t table) { return Bytes().U32(table).data; }
+inline std::vector<uint8_t> SessionFields(uint32_t session) { return CWire().U32(session).bytes; }
+inline std::vector<uint8_t> TableFields(uint32_t table) { return CWire().U32(table).bytes; }
 inline std::vector<uint8_t> SeatFields(uint32_t session, uint32_t table, uint8_t seat) {
-  return Bytes().U32(session).U32(table).U8(seat).data;
+  return CWire().U32(session).U32(table).U8(seat).bytes;
 }
 inline std::vector<uint8_t> SitFields(uint32_t session, uint32_t table, uint8_t seat, uint32_t value) {
-  return Bytes().U32(session).U32(table).U8(seat).U32(value).data;
+  return CWire().U32(session).U32(table).U8(seat).U32(value).bytes;
 }
 inline std::vector<uint8_t> LeaveTableFields(uint32_t session, uint32_t table, const std::string& text) {
-  return Bytes().U8(9).U32(0x01020304).U32(session).U32(table).U8(3).Str(text).data;
+  return CWire().U8(9).U32(0x01020304).U32(session).U32(table).U8(3).Text(text).bytes;
 }
 
 // A 0x2106 body: room id, count, the events.
 inline std::vector<uint8_t> EventsBody(uint32_t roomId, const std::vector<std::vector<uint8_t>>& events,
                                        int count = -1) {
-  Bytes b;
+  CWire b;
   b.U32(roomId).U16(static_cast<uint32_t>(count < 0 ? static_cast<int>(events.size()) : count));
-  for (const auto& e : events) b.Raw(e);
-  return b.data;
+  for (const auto& e : events) b.Append(e);
+  return b.bytes;
 }
 
 // One table entry of a snapshot: length byte, table number, flags, extra bytes.
 inline std::vector<uint8_t> TableEntry(uint32_t tableNo, uint16_t flags, size_t extra = 0, int length = -1) {
-  Bytes t;
+  CWire t;
   t.U8(static_cast<uint32_t>(length < 0 ? static_cast<int>(6 + extra) : length)).U32(tableNo).U16(flags).Zeros(extra);
-  return t.data;
+  return t.bytes;
 }
 
 // A 0x2104 answer with a snapshot.
 inline std::vector<uint8_t> SnapshotBody(uint32_t roomId, const std::vector<std::vector<uint8_t>>& tables,
                                          const std::vector<WirePlayer>& players, int tableCount = -1,
                                          int playerCount = -1) {
-  Bytes b;
+  CWire b;
   b.U16(0).U32(roomId).U16(static_cast<uint32_t>(tableCount < 0 ? static_cast<int>(tables.size()) : tableCount));
-  for (const auto& t : tables) b.Raw(t);
+  for (const auto& t : tables) b.Append(t);
   b.U16(static_cast<uint32_t>(playerCount < 0 ? static_cast<int>(players.size()) : playerCount));
-  for (const auto& p : players) b.Raw(PlayerBytes(p));
-  return b.data;
+  for (const auto& p : players) b.Append(PlayerBytes(p));
+  return b.bytes;
 }
 
 // Reads the big-endian u32 at offset.

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "room/model/PlayerRecordReader.h"
-#include "tests/roommodel/WireRecord.h"
+#include "tests/support/WireRecord.h"
 
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using Ombra::Client::Utility::CPacketBuffer;
-using RoomModelTest::CWire;
-using RoomModelTest::WirePlayer;
+using Ombra::TestSupport::CWire;
+using Ombra::TestSupport::WirePlayer;
 
 namespace {
 

@@ -5,9 +5,10 @@
 
 #include "room/model/RoomData.h"
 #include "tests/roommodel/RoomFixture.h"
+#include "tests/support/FakeIdentity.h"
 
 using namespace Ombra::Client::Lobby::Room::Refactoring;
-using RoomModelTest::CFakeIdentity;
+using Ombra::TestSupport::FakeIdentity;
 using RoomModelTest::MakeRecord;
 
 namespace {
@@ -46,7 +47,7 @@ class RoomConfiguration : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(RoomConfiguration, IsReadFromTheRoomElement) {
     const ConfigCase& c = GetParam();
-    CFakeIdentity identity(kSelfUserId);
+    FakeIdentity identity(kSelfUserId);
     CRoomData room(1, 2, 3, &identity, nullptr, c.xml);
     EXPECT_EQ(room.GetSeatCount(), c.seatCount);
     EXPECT_EQ(room.GetTableConfigSet(), c.tableConfigSet);
@@ -82,7 +83,7 @@ protected:
         return room_.AddOrUpdatePlayer(&r);
     }
 
-    CFakeIdentity identity_;
+    FakeIdentity identity_;
     CRoomData room_;
 };
 

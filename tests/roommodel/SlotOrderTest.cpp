@@ -5,9 +5,10 @@
 
 #include "room/model/RoomData.h"
 #include "tests/roommodel/RoomFixture.h"
+#include "tests/support/FakeIdentity.h"
 
 using namespace Ombra::Client::Lobby::Room::Refactoring;
-using RoomModelTest::CFakeIdentity;
+using Ombra::TestSupport::FakeIdentity;
 using RoomModelTest::MakeRecord;
 
 namespace {
@@ -38,7 +39,7 @@ TEST(SlotOrder, PlayerSlotsAnswerTheirOperations) {
 }
 
 TEST(SlotOrder, RoomDataAndTableSlotsAnswerTheirOperations) {
-    CFakeIdentity identity(42);
+    FakeIdentity identity(42);
     CRoomData room(11, 12, 13, &identity, nullptr, "<Room/>");
     IModifiableRoomData* r = &room;
     EXPECT_EQ(CallSlot<int>(r, 0), 11);                  // GetServerId

@@ -4,9 +4,10 @@
 
 #include "room/model/RoomData.h"
 #include "tests/roommodel/RoomFixture.h"
+#include "tests/support/FakeIdentity.h"
 
 using namespace Ombra::Client::Lobby::Room::Refactoring;
-using RoomModelTest::CFakeIdentity;
+using Ombra::TestSupport::FakeIdentity;
 using RoomModelTest::MakeRecord;
 
 namespace {
@@ -50,7 +51,7 @@ protected:
         return list.sessions;
     }
 
-    CFakeIdentity identity_;
+    FakeIdentity identity_;
     CRoomData room_;
 };
 

@@ -6,7 +6,7 @@
 
 #include "room/manager/GameRoom.h"
 #include "room/protocol/Commands.h"
-#include "tests/rooms/FakeLogicServer.h"
+#include "tests/support/FakeLogicServer.h"
 
 namespace Ombra {
 namespace Client {
@@ -16,9 +16,11 @@ namespace {
 using Client::Protocol::kCmdEnterRoom;
 using Client::Protocol::kCmdLeaveRoom;
 using Bytes = std::vector<uint8_t>;
+using TestSupport::FakeLogicServer;
 
 constexpr int kServer = 3;
 constexpr int kRoom = 42;
+constexpr uint32_t kSession = 77;  // the server's login session
 
 class FakeGame : public IGame, public IGameRoomAware, public IRoomDataAware {
  public:
@@ -114,7 +116,7 @@ class GameRoomTest : public ::testing::Test {
   }
 
   HostUser user;
-  FakeServer server{kServer};
+  FakeLogicServer server{kServer, kSession};
   RoomEvents events;
   std::unique_ptr<CGameRoom> room;
   FakeGame& game;
@@ -173,7 +175,7 @@ TEST_F(GameRoomTest, RefusalReportsCodeAndTextAndLetsGoOfTheServer) {
   server.connection.Deliver(kCmdEnterRoom, EnterRefused(kRoom, 6, "full"));
   EXPECT_EQ(kRoomIdle, room->GetState());
   EXPECT_EQ(std::vector<std::string>{"enter failed 3/42 6 full"}, events.log);
-  EXPECT_TRUE(server.connection.protocols.empty());
+  EXPECT_TRUE(server.connection.registered.empty());
   EXPECT_EQ(0, server.handlers.Count());
 }
 
@@ -188,7 +190,7 @@ TEST_F(GameRoomTest, CloseWhileEnteringSendsLeaveAndReportsClosedBeforeAnyAnswer
   EXPECT_EQ(std::vector<std::string>{"closed 3/42"}, events.log);
   // Closed means detached: no processor listens to the server or holds its connection.
   EXPECT_EQ(nullptr, full.GetLogicServer());
-  EXPECT_TRUE(server.connection.protocols.empty());
+  EXPECT_TRUE(server.connection.registered.empty());
   EXPECT_EQ(0, server.handlers.Count());
   room->RemoveProcessor(&full);
 }
@@ -202,7 +204,7 @@ TEST_F(GameRoomTest, LosingTheServerAtATableStopsTheGameAndMarksSelfDisconnected
   ASSERT_NE(nullptr, room->GetSelfPlayer());
   EXPECT_TRUE(room->GetSelfPlayer()->IsDisconnected());
   EXPECT_EQ((std::vector<std::string>{"entered 3/42", "disconnected 3/42"}), events.log);
-  EXPECT_TRUE(server.connection.protocols.empty());
+  EXPECT_TRUE(server.connection.registered.empty());
 }
 
 TEST_F(GameRoomTest, LosingTheServerWithoutATableOnlyReportsIt) {
@@ -217,7 +219,7 @@ TEST_F(GameRoomTest, LosingTheServerWithoutATableOnlyReportsIt) {
 TEST_F(GameRoomTest, ReattachingResetsTheRoomDataAndEntersAgain) {
   Enter(5);
   server.ReportClosed();
-  FakeServer again{kServer};
+  FakeLogicServer again{kServer, kSession};
   ASSERT_TRUE(room->AttachLogicServer(&again));
   EXPECT_EQ(nullptr, room->GetSelfPlayer()) << "players of the earlier entry are gone";
   EXPECT_EQ(1u, again.connection.CountSent(kCmdEnterRoom));

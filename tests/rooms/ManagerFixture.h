@@ -17,6 +17,7 @@
 #include "room/logicserver/LogicServerManager.h"
 #include "room/manager/RoomManager.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
+#include "tests/support/MessagePump.h"
 
 namespace Ombra {
 namespace Client {
@@ -29,20 +30,10 @@ constexpr int kPeerServer = 1;
 constexpr int kUnknownServer = 99;
 constexpr uint64_t kWaitMs = 10000;
 
-// Dispatches this thread's messages until done() holds or timeoutMs passed; returns done().
 inline bool PumpUntil(const std::function<bool()>& done, uint64_t timeoutMs = kWaitMs) {
-  const uint64_t end = GetTickCount64() + timeoutMs;
-  for (;;) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    if (done()) return true;
-    const uint64_t now = GetTickCount64();
-    if (now >= end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
+  return TestSupport::PumpUntil(done, static_cast<DWORD>(timeoutMs));
 }
-
-inline void PumpFor(uint64_t ms) { PumpUntil([] { return false; }, ms); }
+using TestSupport::PumpFor;
 
 // The program folder's copy of a module, loaded for the test's lifetime.
 inline HMODULE LoadBesideExe(const wchar_t* name) {

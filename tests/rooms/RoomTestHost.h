@@ -3,10 +3,7 @@
 // (not from the client's code).
 #pragma once
 
-// Included first by every room test: the host interface names a slot GetUserName, which
-// windows.h turns into a macro; without it the interface and the fakes agree.
 #include <windows.h>
-#undef GetUserName
 
 #include <cstdint>
 #include <cstring>
@@ -16,7 +13,8 @@
 #include <vector>
 
 #include "room/manager/RoomManagerInterfaces.h"
-#include "tests/roommodel/WireRecord.h"
+#include "tests/support/FakeIdentity.h"
+#include "tests/support/WireRecord.h"
 
 
 namespace Ombra {
@@ -28,24 +26,11 @@ using Lobby::LogicServer::Protocol::ProfileRecord;
 using Lobby::LogicServer::Protocol::PropertyList;
 using Lobby::LogicServer::Protocol::PropertyRecord;
 using Lobby::LogicServer::Protocol::SendOptions;
-using RoomModelTest::CWire;
-using RoomModelTest::WirePlayer;
+using TestSupport::CWire;
+using TestSupport::FakeIdentity;
+using TestSupport::WirePlayer;
 
 constexpr int kUserId = 1001;
-
-class FakeIdentity : public IUserIdentity {
- public:
-  void Reserved0() override {}
-  void Reserved1() override {}
-  void Reserved2() override {}
-  void Reserved3() override {}
-  void Reserved4() override {}
-  void Reserved5() override {}
-  const wchar_t* GetUserName() override { return L"alice"; }
-  int GetUserId() override { return kUserId; }
-  uint32_t GetLoginValue() override { return 0; }
-  const SendOptions* GetSendOptions() override { return nullptr; }
-};
 
 class FakeProfile : public IUserProfile {
  public:
@@ -89,7 +74,7 @@ class FakeStore : public IUserPropertyStore {
 };
 
 struct HostUser {
-  FakeIdentity identity;
+  FakeIdentity identity{kUserId, L"alice"};
   FakeProfile profile;
   FakeStore store;
 };

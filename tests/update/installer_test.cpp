@@ -1,6 +1,7 @@
 #include "update/ComponentInstaller.h"
 
 #include "TempFolder.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,8 @@ namespace {
 
 constexpr DWORD kOutcomeWaitMs = 20000;
 
-// Pumps this thread's messages until done() holds or the time runs out.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    }
-    return true;
-}
-
-void PumpFor(DWORD ms) { PumpUntil([] { return false; }, ms); }
+using Ombra::TestSupport::PumpFor;
+using Ombra::TestSupport::PumpUntil;
 
 // A waiting installer of this process and its two events (see test_installer.cpp).
 struct WaitingInstaller {

@@ -2,6 +2,7 @@
 #include "QueueFixture.h"
 #include "TempFolder.h"
 #include "tests/peers/http/HttpServerPeer.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ namespace {
 constexpr DWORD kWaitMs = 20000;
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = kWaitMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        if (done()) return true;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
-    }
+    return Ombra::TestSupport::PumpUntil(done, timeoutMs);
 }
 
 HttpServerPeer::Bytes Content(size_t size, uint8_t salt) {

@@ -7,23 +7,14 @@
 #include <functional>
 
 #include "utility/UtilityModule.h"
+#include "tests/support/MessagePump.h"
 
 namespace OmbraTest {
 
 const DWORD kPumpWaitMs = 10000;
 
 // Dispatches this thread's messages until done() holds or kPumpWaitMs pass; false on time-out.
-inline bool PumpUntil(const std::function<bool()>& done) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    const DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= kPumpWaitMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpWaitMs - elapsed, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  }
-  return true;
-}
+inline bool PumpUntil(const std::function<bool()>& done) { return Ombra::TestSupport::PumpUntil(done, kPumpWaitMs); }
 
 class RecordingAsyncOwner : public Ombra::Client::Utility::IAsyncCallBackEvent {
  public:

@@ -1,4 +1,5 @@
-// Timing helpers of the network benchmarks: a microsecond clock, percentiles, the module.
+// Timing helpers of the benchmarks: a microsecond clock, percentiles, a message pump step and
+// Network.dll beside the program. Used on the benchmark's own thread.
 #pragma once
 
 #include <windows.h>

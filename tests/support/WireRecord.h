@@ -1,12 +1,14 @@
-// Builds the logic server's player record byte by byte, independently of the client's
-// packet code, so the reader is checked against the wire form itself.
+// Builds the logic server's bodies byte by byte (big-endian integers, packet strings, the
+// player record), independently of the client's packet code, so readers are checked against
+// the wire form itself. Plain values; any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace RoomModelTest {
+namespace Ombra {
+namespace TestSupport {
 
 class CWire {
 public:
@@ -24,6 +26,11 @@ public:
         bytes.insert(bytes.end(), more.begin(), more.end());
         return *this;
     }
+    CWire& Zeros(size_t count) {
+        bytes.insert(bytes.end(), count, 0);
+        return *this;
+    }
+    size_t Size() const { return bytes.size(); }
     std::vector<uint8_t> bytes;
 };
 
@@ -82,4 +89,5 @@ struct WirePlayer {
     }
 };
 
-}  // namespace RoomModelTest
+}  // namespace TestSupport
+}  // namespace Ombra
