@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include "item/CatalogueFormat.h"
+#include "utility/ScopedHandle.h"
 
 namespace Ombra {
 namespace Client {
@@ -13,22 +14,7 @@ namespace Item {
 
 namespace {
 
-// Owns one file handle; closes it on scope exit.
-class CFileHandle {
- public:
-  explicit CFileHandle(HANDLE handle) : m_handle(handle) {}
-  ~CFileHandle() {
-    if (IsValid()) CloseHandle(m_handle);
-  }
-  CFileHandle(const CFileHandle&) = delete;
-  CFileHandle& operator=(const CFileHandle&) = delete;
-
-  bool IsValid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
+using Utility::CScopedHandle;
 
 // ReadFile moves at most this much per call.
 const DWORD kReadChunkBytes = 1024 * 1024;
@@ -37,7 +23,7 @@ const DWORD kReadChunkBytes = 1024 * 1024;
 
 bool ReadCatalogueFile(const wchar_t* path, std::string& bytes) {
   if (!path) return false;
-  CFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  CScopedHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsValid()) return false;
   LARGE_INTEGER size;

@@ -1,6 +1,7 @@
 #include "update/ComponentDownloader.h"
 
 #include "utility/DllLoader.h"
+#include "utility/ScopedHandle.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -239,12 +240,11 @@ void CComponentDownloader::StartTask(Task& task) {
     {
         // Remember which version the local file belongs to, so that a later resume can tell.
         const std::string text = std::to_string(task.version);
-        HANDLE file = CreateFileW(VersionMarkPath(info.localPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+        const Utility::CScopedHandle file(CreateFileW(VersionMarkPath(info.localPath).c_str(), GENERIC_WRITE, 0,
+                                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.IsValid()) {
             DWORD written = 0;
-            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-            CloseHandle(file);
+            WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         }
     }
     int taskId = -1;

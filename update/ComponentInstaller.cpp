@@ -10,12 +10,13 @@ constexpr DWORD kGroupBufferBytes = 1024;
 constexpr wchar_t kElevatedVerb[] = L"runas";
 
 bool ProcessIsAdministrator() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
+    const Utility::CScopedHandle token(opened);
     alignas(TOKEN_GROUPS) BYTE buffer[kGroupBufferBytes];
     DWORD size = 0;
     bool member = false;
-    if (GetTokenInformation(token, TokenGroups, buffer, sizeof(buffer), &size)) {
+    if (GetTokenInformation(token.Get(), TokenGroups, buffer, sizeof(buffer), &size)) {
         SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
         PSID administrators = nullptr;
         if (AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
@@ -27,7 +28,6 @@ bool ProcessIsAdministrator() {
             FreeSid(administrators);
         }
     }
-    CloseHandle(token);
     return member;
 }
 

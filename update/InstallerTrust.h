@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "utility/ScopedHandle.h"
+
 namespace Ombra::Client::Lobby::Update {
 
 enum class InstallerVerdict {
@@ -32,25 +34,7 @@ InstallPolicy DefaultInstallPolicy();
 InstallPolicy ReadInstallPolicy(const char* lobbyConfigText, std::wstring downloadFolder);
 
 // A file handle held open while the installer is checked and launched.
-class CHeldFile {
-public:
-    CHeldFile() = default;
-    ~CHeldFile() { Close(); }
-    CHeldFile(const CHeldFile&) = delete;
-    CHeldFile& operator=(const CHeldFile&) = delete;
-    void Reset(HANDLE handle) {
-        Close();
-        handle_ = handle;
-    }
-    void Close() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
+using CHeldFile = Utility::CScopedHandle;
 
 // Checks path against the policy; on kTrusted, held keeps the file open (others may only
 // read it) and fullPath is the resolved path to launch.

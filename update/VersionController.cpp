@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "utility/ScopedHandle.h"
+
 #include <algorithm>
 
 namespace Ombra::Client::Lobby::Update {
@@ -20,18 +22,17 @@ void EraseFirst(std::vector<short>& list, short id) {
 }  // namespace
 
 bool ReadTextFile(const std::wstring& path, std::string& text) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const Utility::CScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) return false;
     LARGE_INTEGER size = {};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= kMaxConfigBytes;
+    bool ok = GetFileSizeEx(file.Get(), &size) && size.QuadPart <= kMaxConfigBytes;
     if (ok) {
         text.assign(static_cast<size_t>(size.QuadPart), '\0');
         DWORD read = 0;
-        ok = text.empty() || (ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr) &&
+        ok = text.empty() || (ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) &&
                               read == text.size());
     }
-    CloseHandle(file);
     return ok;
 }
 
