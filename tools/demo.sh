@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# The main job: set-up, build, then the launcher under 64-bit Wine with the demo host.
+# The main job: set-up, build, then the launcher under 64-bit Wine with the demo host, which
+# opens a room on a local logic-server peer, plays the demo game at a table, and downloads
+# and installs a required game from a local update server (tools/demo/run.sh).
+# OMBRA_BUILD_DIR chooses another build folder than build/ (it gets i686/ and x86_64/).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$root/tools/setup.sh"
-build_tree i686 >/dev/null
-build_tree x86_64 >/dev/null
+builds=${OMBRA_BUILD_DIR:-$root/build}
+for arch in i686 x86_64; do
+  log="$builds/$arch.build.log"
+  mkdir -p "$builds"
+  if ! { cmake -S "$root" -B "$builds/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" &&
+         cmake --build "$builds/$arch" -j "$jobs"; } > "$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "the $arch build failed; see $log"
+    exit 1
+  fi
+done
 
-x64="$root/build/x86_64"
+x64="$builds/x86_64"
 trap stop_wineserver EXIT
 prepare_prefix "$x64"
 
-cd "$x64/bin"
+start=$(date +%s)
 set +e
-/usr/lib/wine/wine64 ./Ombrahub.exe
+bash "$root/tools/demo/run.sh" "$x64" "$x64/demo" room update
 code=$?
 set -e
-echo "Ombrahub.exe exited with code $code"
+echo "Ombrahub.exe exited with code $code ($(( $(date +%s) - start )) s)"
+exit "$code"

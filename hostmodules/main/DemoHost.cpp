@@ -1,5 +1,10 @@
 #include "hostmodules/main/DemoHost.h"
 
+#include <shellapi.h>
+
+#include "hostmodules/main/RoomDemo.h"
+#include "hostmodules/main/UpdateDemo.h"
+
 #include "utility/Path.h"
 #include "utility/Utf8.h"
 
@@ -15,13 +20,14 @@ Function FindExport(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-// The standard output when the process has one: the console or pipe it was started with, or
-// the parent's console for a windowed program started from one.
-HANDLE StandardOutput() {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if ((output == nullptr || output == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
-        output = GetStdHandle(STD_OUTPUT_HANDLE);
-    return output == INVALID_HANDLE_VALUE ? nullptr : output;
+// True when the command line holds word as a word of its own (any case).
+bool HasWord(const wchar_t* commandLine, const wchar_t* word) {
+    int count = 0;
+    wchar_t** words = commandLine != nullptr && *commandLine ? CommandLineToArgvW(commandLine, &count) : nullptr;
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) found = lstrcmpiW(words[i], word) == 0;
+    if (words != nullptr) LocalFree(words);
+    return found;
 }
 
 }  // namespace
@@ -33,16 +39,6 @@ CDemoHost::~CDemoHost() {
     if (m_utility != nullptr) FreeLibrary(m_utility);
 }
 
-void CDemoHost::Say(const std::wstring& text) {
-    if (m_log != nullptr) m_log->Log(text.c_str());
-    HANDLE output = StandardOutput();
-    std::string line;
-    if (output == nullptr || !Client::Utility::WideToUtf8String(text.c_str(), line)) return;
-    line += "\n";
-    DWORD written = 0;
-    WriteFile(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-}
-
 bool CDemoHost::BindUtilityModule() {
     const Client::Utility::CPath path =
         Client::Utility::GetModuleDirectory().Combine(Client::Utility::kUtilityModuleName);
@@ -50,6 +46,7 @@ bool CDemoHost::BindUtilityModule() {
     if (m_utility == nullptr) return false;
     auto getLog = FindExport<Client::Utility::GetLogObjectFunction>(m_utility, Client::Utility::kGetLogObjectExport);
     m_log = getLog != nullptr ? getLog() : nullptr;
+    m_output.SetLog(m_log);
     m_request = FindExport<Client::Utility::RequestAsyncCallBackFunction>(
         m_utility, Client::Utility::kRequestAsyncCallBackExport);
     m_remove = FindExport<Client::Utility::RemoveAsyncCallBackEventHandlerFunction>(
@@ -71,8 +68,25 @@ int CDemoHost::Run(HINSTANCE, const wchar_t* commandLine, int showCommand) {
         return kExitNoUtilityModule;
     }
     Say(L"Main.dll: deferred callback requested; running the message loop");
-    const int exitCode = RunMessageLoop();
+    int exitCode = RunMessageLoop();
     Say(L"Main.dll: message loop ended; exit code " + std::to_wstring(exitCode));
+    if (exitCode == kExitOk) exitCode = RunParts(commandLine);
+    return exitCode;
+}
+
+int CDemoHost::RunParts(const wchar_t* commandLine) {
+    int exitCode = kExitOk;
+    if (HasWord(commandLine, kRoomPartWord)) {
+        Say(L"Main.dll: === rooms and the demo game ===");
+        const RoomDemoResult result = CRoomDemo(m_output).Run();
+        if (result == RoomDemoResult::kRoomFailed) exitCode = kExitRoomFailed;
+        if (result == RoomDemoResult::kGameFailed) exitCode = kExitGameFailed;
+    }
+    if (HasWord(commandLine, kUpdatePartWord)) {
+        Say(L"Main.dll: === update of a required game ===");
+        if (!CUpdateDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitUpdateFailed;
+    }
+    Say(L"Main.dll: demo finished; exit code " + std::to_wstring(exitCode));
     return exitCode;
 }
 

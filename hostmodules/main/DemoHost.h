@@ -1,9 +1,13 @@
 // CDemoHost: the start-up object of the demo Main.dll. Run says what it does on the standard
-// output (when the process has one) and in the Utility module's log, then runs the hall's
-// message loop until a deferred callback of the Utility module, requested at start, arrives
-// and ends it. Made by GetStartUpObject, destroyed by DestroyStartUpObject; main thread only.
+// output (when the process has one) and in the Utility module's log. It first runs the
+// hall's message loop until a deferred callback of the Utility module, requested at start,
+// arrives; then it runs the parts that the command line names, in this order: "room" (open
+// the demo room, play the demo game at a table, close the room) and "update" (download and
+// install the required demo game). Made by GetStartUpObject, destroyed by
+// DestroyStartUpObject; main thread only.
 #pragma once
 
+#include "hostmodules/main/DemoOutput.h"
 #include "launcher/StartUpModule.h"
 #include "utility/UtilityModule.h"
 
@@ -19,6 +23,13 @@ namespace MainModule {
 constexpr int kExitOk = 0;
 constexpr int kExitNoUtilityModule = 1;   // Utility.dll or one of its exports is missing
 constexpr int kExitCallbackTimedOut = 2;  // the deferred callback never came
+constexpr int kExitRoomFailed = 3;        // the demo room was not opened, entered or kept
+constexpr int kExitGameFailed = 4;        // sitting down, the demo game or leaving the table failed
+constexpr int kExitUpdateFailed = 5;      // the required game was not downloaded and installed
+
+// Command-line words that choose the demo's parts.
+constexpr wchar_t kRoomPartWord[] = L"room";
+constexpr wchar_t kUpdatePartWord[] = L"update";
 
 // How long the message loop waits for the deferred callback, in ms.
 constexpr UINT kCallbackTimeoutMs = 10000;
@@ -36,9 +47,10 @@ private:
     void OnAsyncCallBack(int value, void* object) override;
     bool BindUtilityModule();
     int RunMessageLoop();
-    // One line to the standard output and the log.
-    void Say(const std::wstring& text);
+    int RunParts(const wchar_t* commandLine);
+    void Say(const std::wstring& text) { m_output.Say(text); }
 
+    CDemoOutput m_output;
     HMODULE m_utility = nullptr;
     Client::Utility::ILogObject* m_log = nullptr;
     Client::Utility::RequestAsyncCallBackFunction m_request = nullptr;

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Runs the demo in a program folder of its own: run.sh <x86_64 build dir> <program folder> <part...>
+# Parts: room (the demo room and game against the logic-server peer), update (the required
+# demo game from the local update server). Stages the folder (modules, Games\Demo, Config\),
+# starts the peers in the background on loopback, runs Ombrahub.exe with the parts on its
+# command line, shows what the peers saw and ends with Ombrahub.exe's exit code. The peers
+# are stopped on exit whatever happens; the wineserver is the caller's (prepare_prefix).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+source "$root/tools/common.sh"
+build=$1 program=$2
+shift 2
+parts=("$@")
+bin="$build/bin"
+wine_env "$build"
+wine=/usr/lib/wine/wine64
+
+pids=()
+stop_peers() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap stop_peers EXIT
+
+has_part() { local p; for p in "${parts[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
+windows_path() { local p; p=$(cd "$1" && pwd); echo "Z:${p//\//\\}"; }
+
+# wait_port <output file> <pid>: the port the peer printed ("listening on port N").
+wait_port() {
+  local i
+  for i in $(seq 100); do
+    if grep -q '^listening on port' "$1" 2>/dev/null; then
+      sed -n 's/^listening on port \([0-9]*\).*/\1/p' "$1" | head -n 1
+      return 0
+    fi
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "peer did not start:" >&2
+  cat "$1" >&2
+  return 1
+}
+
+# The program folder.
+rm -rf "$program"
+mkdir -p "$program/Config" "$program/Games/Demo"
+cp "$bin"/{Ombrahub.exe,Main.dll,Utility.dll,Network.dll,Room.dll,Update.dll} "$program/"
+cp "$bin/Games/Demo"/{DemoGame.exe,Game.xml} "$program/Games/Demo/"
+cp "$here/Config/Games.xml" "$program/Config/"
+logs="$program.logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+export OMBRA_LOG_DIR
+OMBRA_LOG_DIR=$(windows_path "$logs")
+
+logic_port=0
+if has_part room; then
+  python3 "$here/room_peer_script.py" > "$logs/room.peer"
+  (cd "$bin" && exec "$wine" ./LogicServerPeer.exe "$(windows_path "$logs")\\room.peer" > "$logs/logic-peer.out" 2>&1 </dev/null) &
+  pids+=($!)
+  logic_port=$(wait_port "$logs/logic-peer.out" $!)
+fi
+cat > "$program/Config/LogicServer.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<Servers>
+  <Server ID="1" IP="127.0.0.1" Port="$logic_port" Name="demo logic server"/>
+</Servers>
+XML
+
+http_port=0 thumbprint=
+if has_part update; then
+  # The demo game's installer, signed by a publisher whose key is made in the build tree.
+  signing="$build/demo-signing"
+  mkdir -p "$signing"
+  sh "$root/tests/update/sign_installer.sh" "$bin/DemoSetup.exe" "$signing" >/dev/null
+  thumbprint=$(cat "$signing/publisher.thumbprint")
+  served="$program.server"
+  rm -rf "$served"
+  mkdir -p "$served/games/demo"
+  cp "$signing/signed-installer.exe" "$served/games/demo/DemoSetup.exe"
+  (cd "$bin" && exec "$wine" ./HttpFolderServer.exe "$(windows_path "$served")" 60 > "$logs/http.out" 2>&1 </dev/null) &
+  pids+=($!)
+  http_port=$(wait_port "$logs/http.out" $!)
+fi
+cat > "$program/Config/LobbyConfig.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<LobbyConfig>
+  <URLs><Update URL="http://127.0.0.1:$http_port/"/></URLs>
+  <Update><Publisher Thumbprint="$thumbprint"/></Update>
+</LobbyConfig>
+XML
+
+echo "demo: logic server peer on 127.0.0.1:$logic_port, update server on 127.0.0.1:$http_port"
+set +e
+# Wine's note that Z:\ has no volume label (asked while the installer is checked) is noise.
+(cd "$program" && timeout 120 "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null 2> >(grep -v 'FS volume label and serial' >&2))
+code=$?
+set -e
+
+if has_part room; then
+  # The peer ends by itself once the client has closed its connection.
+  for i in $(seq 50); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; done
+  sed 's/^/logic server peer: /' "$logs/logic-peer.out"
+fi
+if has_part update; then
+  grep -v '^serving' "$logs/http.out" | sed 's/^/update server: /'
+fi
+exit "$code"
