@@ -5,8 +5,7 @@
 #include "hostmodules/main/RoomDemo.h"
 #include "hostmodules/main/UpdateDemo.h"
 
-#include "utility/Path.h"
-#include "utility/Utf8.h"
+#include "hostmodules/main/ProgramFolder.h"
 
 namespace Ombra {
 namespace HostModules {
@@ -14,11 +13,6 @@ namespace MainModule {
 namespace {
 
 constexpr UINT_PTR kTimeoutTimerId = 1;
-
-template <typename Function>
-Function FindExport(HMODULE module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 // True when the command line holds word as a word of its own (any case).
 bool HasWord(const wchar_t* commandLine, const wchar_t* word) {

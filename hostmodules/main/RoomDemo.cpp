@@ -4,7 +4,7 @@
 
 #include "hostmodules/main/MessagePump.h"
 #include "hostmodules/main/RoomText.h"
-#include "utility/Path.h"
+#include "hostmodules/main/ProgramFolder.h"
 
 namespace Ombra {
 namespace HostModules {
@@ -24,10 +24,6 @@ constexpr uint32_t kTableWaitMs = 25000;
 constexpr uint32_t kCloseWaitMs = 3000;
 // Lets the deferred deletes of the room and its connection run before the host goes on.
 constexpr uint32_t kSettleMs = 200;
-
-std::wstring ProgramPath(const wchar_t* name) {
-    return Client::Utility::GetModuleDirectory().Combine(name).GetText();
-}
 
 class CPlayerCollector final : public Refactoring::IPlayerVisitor {
 public:
@@ -73,9 +69,7 @@ RoomDemoResult CRoomDemo::Run() {
 Refactoring::IRoomManager* CRoomDemo::LoadRoomManager() {
     // Never freed: the room library's factory and manager are static and live to process exit.
     HMODULE module = LoadLibraryW(ProgramPath(L"Room.dll").c_str());
-    auto getFactory = module == nullptr ? nullptr
-                                        : reinterpret_cast<GetRoomFactoryFunction>(reinterpret_cast<void (*)()>(
-                                              GetProcAddress(module, "GetRoomFactory")));
+    auto getFactory = FindExport<GetRoomFactoryFunction>(module, "GetRoomFactory");
     Client::Lobby::IRoomFactory* factory = getFactory != nullptr ? getFactory() : nullptr;
     Refactoring::IRoomManager* manager = factory != nullptr ? factory->GetRoomManager() : nullptr;
     Say(manager != nullptr ? L"Room.dll loaded; room manager from GetRoomFactory"

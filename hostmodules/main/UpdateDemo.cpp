@@ -1,7 +1,7 @@
 #include "hostmodules/main/UpdateDemo.h"
 
 #include "hostmodules/main/MessagePump.h"
-#include "utility/Path.h"
+#include "hostmodules/main/ProgramFolder.h"
 
 namespace Ombra {
 namespace HostModules {
@@ -15,15 +15,6 @@ typedef void(__cdecl* FinalizeFunction)();
 constexpr uint32_t kDownloadWaitMs = 15000;
 constexpr uint32_t kInstallWaitMs = 15000;
 constexpr int kResume = 1;
-
-template <typename Function>
-Function FindExport(HMODULE module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-std::wstring ProgramPath(const wchar_t* name) {
-    return Client::Utility::GetModuleDirectory().Combine(name).GetText();
-}
 
 std::wstring VersionText(const Update::ComponentVersion& v) {
     return std::to_wstring(v.Major) + L"." + std::to_wstring(v.Minor) + L"." + std::to_wstring(v.Build) + L"." +
