@@ -9,11 +9,12 @@
 #include "item/CharmStorage.h"
 #include "item/ItemStorage.h"
 #include "tests/item/TestFiles.h"
+#include "tests/support/TempFolder.h"
 
 using namespace Ombra::Client::Lobby::Item;
-using ItemTest::CTempFolder;
+using Ombra::TestSupport::TempFolder;
 using ItemTest::DataFile;
-using ItemTest::ProgramFolder;
+using Ombra::TestSupport::ExeFolder;
 
 namespace {
 
@@ -61,7 +62,7 @@ long RunChild(const std::wstring& commandLine) {
 }  // namespace
 
 TEST(ItemProgramFolder, LoadsFromAFolderOutsideTheAnsiCodePage) {
-  CTempFolder folder(kNonAnsiName);
+  TempFolder folder(kNonAnsiName);
   ASSERT_TRUE(folder.IsValid());
   if (GetACP() != CP_UTF8) {
     ASSERT_FALSE(AnsiCanSpell(folder.Path()));
@@ -69,22 +70,22 @@ TEST(ItemProgramFolder, LoadsFromAFolderOutsideTheAnsiCodePage) {
   wchar_t self[MAX_PATH * 4] = {};
   ASSERT_NE(GetModuleFileNameW(nullptr, self, sizeof(self) / sizeof(self[0])), 0u);
   ASSERT_TRUE(CopyBeside(self, folder.Path(), L"item_child.exe"));
-  ASSERT_TRUE(CopyBeside(ProgramFolder() + L"\\Item.dll", folder.Path(), L"Item.dll"));
-  const std::wstring config = folder.File(L"Config");
+  ASSERT_TRUE(CopyBeside(ExeFolder() + L"\\Item.dll", folder.Path(), L"Item.dll"));
+  const std::wstring config = (folder / L"Config");
   ASSERT_TRUE(CreateDirectoryW(config.c_str(), nullptr));
   ASSERT_TRUE(CopyBeside(DataFile(L"items.xml"), config, L"items.xml"));
   ASSERT_TRUE(CopyBeside(DataFile(L"charms.xml"), config, L"charms.xml"));
 
-  const std::wstring commandLine = L"\"" + folder.File(L"item_child.exe") +
+  const std::wstring commandLine = L"\"" + (folder / L"item_child.exe") +
                                    L"\" --gtest_also_run_disabled_tests --gtest_filter=" +
                                    kChildCase;
   EXPECT_EQ(RunChild(commandLine), 0);
-  EXPECT_NE(GetFileAttributesW(folder.File(kChildRanMarker).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesW((folder / kChildRanMarker).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Run only as the child of the case above, from the non-ANSI folder.
 TEST(ItemProgramFolder, DISABLED_ChildLoadsFromItsOwnFolder) {
-  const std::wstring folder = ProgramFolder();
+  const std::wstring folder = ExeFolder();
   ASSERT_NE(folder.find(kNonAnsiName), std::wstring::npos);
   CItemStorage items;
   ASSERT_TRUE(items.Load((folder + L"\\Config\\items.xml").c_str()));
@@ -95,5 +96,5 @@ TEST(ItemProgramFolder, DISABLED_ChildLoadsFromItsOwnFolder) {
   ASSERT_TRUE(charms.Load((folder + L"\\Config\\charms.xml").c_str()));
   ASSERT_NE(charms.GetCharmMetadata(31), nullptr);
   EXPECT_EQ(charms.GetCharmMetadata(31)->GetIcon(), folder + L"\\config\\Item\\knot.png");
-  EXPECT_TRUE(ItemTest::WriteBytes(folder + L"\\" + kChildRanMarker, ""));
+  EXPECT_TRUE(Ombra::TestSupport::WriteFileBytes(folder + L"\\" + kChildRanMarker, ""));
 }

@@ -10,12 +10,13 @@
 #include "item/GoodsStorage.h"
 #include "item/ItemStorage.h"
 #include "tests/item/TestFiles.h"
+#include "tests/support/TempFolder.h"
 
 using namespace Ombra::Client::Lobby::Item;
-using ItemTest::CTempFolder;
+using Ombra::TestSupport::TempFolder;
 using ItemTest::DataFile;
-using ItemTest::ProgramFolder;
-using ItemTest::WriteBytes;
+using Ombra::TestSupport::ExeFolder;
+using Ombra::TestSupport::WriteFileBytes;
 
 namespace {
 
@@ -60,12 +61,12 @@ TEST(ItemStorage, GettersReadTheEntryAndIconsLieBelowTheProgramFolder) {
   ASSERT_NE(gem, nullptr);
   EXPECT_EQ(gem->GetItemID(), 3);
   EXPECT_EQ(gem->GetDescription(), L"A red gem that shines");
-  EXPECT_EQ(gem->GetIcon(), ProgramFolder() + kIconFolder + L"\\gem.png");
+  EXPECT_EQ(gem->GetIcon(), ExeFolder() + kIconFolder + L"\\gem.png");
   const CItemMetadata* bare = store.GetItemMetadata(9);
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->GetName(), L"");
   EXPECT_EQ(bare->GetDescription(), L"");
-  EXPECT_EQ(bare->GetIcon(), ProgramFolder() + kIconFolder);
+  EXPECT_EQ(bare->GetIcon(), ExeFolder() + kIconFolder);
   EXPECT_EQ(store.GetItemMetadata(12)->GetItemID(), 12);
 }
 
@@ -126,20 +127,20 @@ TEST(CharmStorage, GettersReadTheEntryAndIconsLieBelowTheProgramFolder) {
   EXPECT_EQ(knot->GetEncashPrice(), 4);
   EXPECT_TRUE(knot->IsMemoEnabled());  // c_note_flag 2
   EXPECT_EQ(knot->GetDefaultMemo(), L"好运");
-  EXPECT_EQ(knot->GetIcon(), ProgramFolder() + kIconFolder + L"\\knot.png");
+  EXPECT_EQ(knot->GetIcon(), ExeFolder() + kIconFolder + L"\\knot.png");
   const CCharmMetadata* plain = store.GetCharmMetadata(32);
   ASSERT_NE(plain, nullptr);
   EXPECT_FALSE(plain->IsMemoEnabled());
   EXPECT_EQ(plain->GetDefaultMemo(), L"");
   EXPECT_EQ(plain->GetEncashPrice(), 0);
-  EXPECT_EQ(plain->GetIcon(), ProgramFolder() + kIconFolder);
+  EXPECT_EQ(plain->GetIcon(), ExeFolder() + kIconFolder);
 }
 
 TEST(CatalogueStorage, LoadsOnceAndKeepsTheFirstFile) {
-  CTempFolder folder(L"once");
+  TempFolder folder(L"once");
   ASSERT_TRUE(folder.IsValid());
-  const std::wstring other = folder.File(L"other-items.xml");
-  ASSERT_TRUE(WriteBytes(other, "<market_item><item i_id=\"77\" i_name=\"Other\"/></market_item>"));
+  const std::wstring other = (folder / L"other-items.xml");
+  ASSERT_TRUE(WriteFileBytes(other, "<market_item><item i_id=\"77\" i_name=\"Other\"/></market_item>"));
   CItemStorage store;
   ASSERT_TRUE(store.Load(DataFile(L"items.xml").c_str()));
   EXPECT_TRUE(store.Load(other.c_str()));
@@ -151,7 +152,7 @@ TEST(CatalogueStorage, LoadsOnceAndKeepsTheFirstFile) {
 TEST(CatalogueStorage, FailedLoadLeavesTheStoreUnloadedForALaterLoad) {
   CItemStorage items;
   EXPECT_FALSE(items.Load(nullptr));
-  EXPECT_FALSE(items.Load((ProgramFolder() + L"\\item-data\\missing.xml").c_str()));
+  EXPECT_FALSE(items.Load((ExeFolder() + L"\\item-data\\missing.xml").c_str()));
   EXPECT_FALSE(items.IsLoaded());
   EXPECT_EQ(items.GetItemMetadata(3), nullptr);
   EXPECT_TRUE(items.Load(DataFile(L"items.xml").c_str()));
@@ -177,12 +178,12 @@ TEST(CatalogueStorage, RefusesFilesThatAreNotWellFormed) {
       std::string(kNulFirst, sizeof(kNulFirst) - 1),  // reading stops at the NUL
       "\xFF\xFE<",  // not UTF-8 at all
   };
-  CTempFolder folder(L"malformed");
+  TempFolder folder(L"malformed");
   ASSERT_TRUE(folder.IsValid());
-  const std::wstring path = folder.File(L"bad.xml");
+  const std::wstring path = (folder / L"bad.xml");
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes.substr(0, 60));
-    ASSERT_TRUE(WriteBytes(path, bytes));
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
     CItemStorage items;
     EXPECT_FALSE(items.Load(path.c_str()));
     EXPECT_FALSE(items.IsLoaded());
@@ -199,23 +200,23 @@ TEST(CatalogueStorage, RefusesNestingDeepEnoughToExhaustTheParser) {
   for (int i = 0; i < 100000; ++i) deep += "<item i_id=\"1\">";
   for (int i = 0; i < 100000; ++i) deep += "</item>";
   deep += "</market_item>";
-  CTempFolder folder(L"deep");
+  TempFolder folder(L"deep");
   ASSERT_TRUE(folder.IsValid());
-  ASSERT_TRUE(WriteBytes(folder.File(L"deep.xml"), deep));
+  ASSERT_TRUE(WriteFileBytes((folder / L"deep.xml"), deep));
   CItemStorage store;
-  EXPECT_FALSE(store.Load(folder.File(L"deep.xml").c_str()));
+  EXPECT_FALSE(store.Load((folder / L"deep.xml").c_str()));
   EXPECT_FALSE(store.IsLoaded());
 }
 
 TEST(CatalogueStorage, RefusesAFileLargerThanAnyCatalogue) {
-  CTempFolder folder(L"large");
+  TempFolder folder(L"large");
   ASSERT_TRUE(folder.IsValid());
   std::string large = "<market_item><item i_id=\"1\" i_name=\"";
   large.append(17 * 1024 * 1024, 'x');
   large += "\"/></market_item>";
-  ASSERT_TRUE(WriteBytes(folder.File(L"large.xml"), large));
+  ASSERT_TRUE(WriteFileBytes((folder / L"large.xml"), large));
   CItemStorage store;
-  EXPECT_FALSE(store.Load(folder.File(L"large.xml").c_str()));
+  EXPECT_FALSE(store.Load((folder / L"large.xml").c_str()));
 }
 
 TEST(CatalogueStorage, ReadsWellFormedOddities) {
@@ -233,12 +234,12 @@ TEST(CatalogueStorage, ReadsWellFormedOddities) {
       {"nested entries are not entries",
        "<market_item><group><item i_id=\"6\"/></group><item i_id=\"7\"/></market_item>", {7}},
   };
-  CTempFolder folder(L"odd");
+  TempFolder folder(L"odd");
   ASSERT_TRUE(folder.IsValid());
-  const std::wstring path = folder.File(L"odd.xml");
+  const std::wstring path = (folder / L"odd.xml");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(WriteBytes(path, c.bytes));
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     CItemStorage store;
     ASSERT_TRUE(store.Load(path.c_str()));
     EXPECT_TRUE(store.IsLoaded());
@@ -250,10 +251,10 @@ TEST(CatalogueStorage, ReadsWellFormedOddities) {
 }
 
 TEST(CatalogueStorage, TextsAreUtf8WithLineEndsNormalised) {
-  CTempFolder folder(L"text");
+  TempFolder folder(L"text");
   ASSERT_TRUE(folder.IsValid());
-  const std::wstring path = folder.File(L"text.xml");
-  ASSERT_TRUE(WriteBytes(path,
+  const std::wstring path = (folder / L"text.xml");
+  ASSERT_TRUE(WriteFileBytes(path,
                          "<market_item>\r\n"
                          "<item i_id=\"1\" i_name=\"caf\xC3\xA9 \xF0\x9F\x92\x8E\""
                          " i_description=\"one\r\ntwo\rthree\"/>\r\n"

@@ -1,10 +1,12 @@
 #include "update/VersionController.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using Ombra::TestSupport::TempFolder;
 
 using namespace Ombra::Client::Lobby::Update;
 

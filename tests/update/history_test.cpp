@@ -2,13 +2,15 @@
 #include "update/Catalogue.h"
 #include "update/Folders.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <memory>
+
+using Ombra::TestSupport::TempFolder;
 
 using namespace Ombra::Client::Lobby::Update;
 

@@ -1,6 +1,6 @@
 #include "update/ComponentInstaller.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+
+using Ombra::TestSupport::TempFolder;
 
 using namespace Ombra::Client::Lobby::Update;
 

@@ -1,12 +1,14 @@
 // The download queue with the real Network.dll against the HTTP server peer on loopback.
 #include "QueueFixture.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/peers/http/HttpServerPeer.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+using Ombra::TestSupport::TempFolder;
 
 using namespace upd_test;
 using Ombra::Peers::HttpBehaviour;

@@ -1,9 +1,11 @@
 #include "QueueFixture.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+using Ombra::TestSupport::TempFolder;
 
 using namespace upd_test;
 

@@ -6,7 +6,11 @@
 
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace OmbraTest {
+
+using Ombra::TestSupport::RemoveTree;
 
 namespace {
 
@@ -17,25 +21,6 @@ std::wstring OwnExePath() {
   std::vector<wchar_t> name(32768, L'\0');
   const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
   return std::wstring(name.data(), length);
-}
-
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
@@ -53,18 +38,9 @@ CProgramFolder::CProgramFolder(const wchar_t* tag) {
 CProgramFolder::~CProgramFolder() { RemoveTree(m_folder); }
 
 void CProgramFolder::WriteFile(const std::wstring& relative, const std::string& bytes) const {
-  const std::wstring path = m_folder + L"\\" + relative;
-  for (size_t slash = path.find(L'\\', m_folder.size() + 1); slash != std::wstring::npos;
-       slash = path.find(L'\\', slash + 1)) {
-    CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
-  }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  ASSERT_EQ(written, bytes.size());
+  const size_t slash = relative.find_last_of(L'\\');
+  if (slash != std::wstring::npos) Ombra::TestSupport::MakeFolders(m_folder, relative.substr(0, slash));
+  ASSERT_TRUE(Ombra::TestSupport::WriteFileBytes(m_folder + L"\\" + relative, bytes));
 }
 
 bool CProgramFolder::Run(const char* testCase) const {
