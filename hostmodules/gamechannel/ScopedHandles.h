@@ -1,5 +1,8 @@
 // Move-only owners of a kernel handle and of a mapped view (null and INVALID_HANDLE_VALUE
-// are both "none").
+// are both "none"). Owned by the channel object that made them (Network.dll's or the game
+// program's side), used by one thread at a time; the handle is closed and the view unmapped
+// when the owner goes or resets them. Kept apart from utility/ScopedHandle.h: the channel is
+// built into host modules and game programs that do not link the client utility library.
 #pragma once
 
 #include <windows.h>
