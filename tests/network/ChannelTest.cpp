@@ -51,43 +51,28 @@ public:
 // The game program, started on a script as the room would start it on the channel name.
 class GameProcess {
 public:
-    GameProcess(const std::wstring& channel, const std::string& script) {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        scriptPath_ = std::wstring(temp) + L"ombra-game-" + channel + L".txt";
-        std::ofstream(scriptPath_.c_str()) << script;
-        wchar_t exe[MAX_PATH];
-        GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        std::wstring folder = exe;
-        folder = folder.substr(0, folder.find_last_of(L'\\') + 1);
-        std::wstring commandLine = L"\"" + folder + L"GameProgramPeer.exe\" " + channel + L" \"" + scriptPath_ + L"\"";
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info = {};
-        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            CloseHandle(info.hThread);
-            process_ = info.hProcess;
-        }
-    }
+    GameProcess(const std::wstring& channel, const std::string& script)
+        : scriptPath_(WriteScript(channel, script)),
+          process_(L"GameProgramPeer.exe", channel + L" \"" + scriptPath_ + L"\"") {}
     ~GameProcess() {
-        if (process_) {
-            if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
-            CloseHandle(process_);
-        }
+        process_.Stop();
         DeleteFileW(scriptPath_.c_str());
     }
-    bool Started() const { return process_ != nullptr; }
+    bool Started() const { return process_.Started(); }
     // The exit code, or -1 when it did not end in time.
-    int WaitExit(DWORD ms = 15000) {
-        if (!PumpUntil([this] { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, ms)) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
-        return static_cast<int>(code);
-    }
+    int WaitExit(DWORD ms = 15000) { return process_.WaitExit(ms); }
 
 private:
-    HANDLE process_ = nullptr;
+    static std::wstring WriteScript(const std::wstring& channel, const std::string& script) {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        const std::wstring path = std::wstring(temp) + L"ombra-game-" + channel + L".txt";
+        std::ofstream(path.c_str()) << script;
+        return path;
+    }
+
     std::wstring scriptPath_;
+    NetworkTests::PeerProcess process_;
 };
 
 class ChannelTest : public ::testing::Test {

@@ -1,5 +1,5 @@
 // Helpers of the network module tests: the real Network.dll loaded from the program folder,
-// and a message pump that waits for a condition on the calling thread.
+// a message pump that waits for a condition on the calling thread, and the peer programs.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 
 #include "utility/NetworkModule.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TempFolder.h"
 
 namespace Ombra {
 namespace NetworkTests {
@@ -41,6 +42,43 @@ protected:
 
 private:
     DWORD thread_ = GetCurrentThreadId();
+};
+
+// A peer program beside the test EXE, started with the given arguments. Stop (and the
+// destructor) ends one that still runs. Owned by the test, used on its thread.
+class PeerProcess {
+public:
+    PeerProcess(const std::wstring& exe, const std::wstring& arguments) {
+        std::wstring commandLine = L"\"" + TestSupport::ExeFolder() + L"\\" + exe + L"\" " + arguments;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            CloseHandle(info.hThread);
+            process_ = info.hProcess;
+        }
+    }
+    ~PeerProcess() { Stop(); }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    bool Started() const { return process_ != nullptr; }
+    // The exit code, or -1 when it did not start or did not end in time.
+    int WaitExit(DWORD ms = 15000) {
+        if (!process_ || !PumpUntil([this] { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, ms)) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_, &code);
+        return static_cast<int>(code);
+    }
+    void Stop() {
+        if (!process_) return;
+        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
+        CloseHandle(process_);
+        process_ = nullptr;
+    }
+
+private:
+    HANDLE process_ = nullptr;
 };
 
 class NetworkModule {

@@ -13,40 +13,10 @@ using namespace Ombra;
 using Client::Protocol::IBaseProtocolEvent;
 using Client::Protocol::IProtocol;
 using Client::Utility::INetworkConnection;
+using NetworkTests::PeerProcess;
 using NetworkTests::PumpUntil;
 
 namespace {
-
-class Program {
-public:
-    explicit Program(std::wstring arguments, const std::wstring& exe) {
-        wchar_t path[MAX_PATH];
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring folder = path;
-        folder = folder.substr(0, folder.find_last_of(L'\\') + 1);
-        std::wstring commandLine = L"\"" + folder + exe + L"\" " + arguments;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info = {};
-        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            CloseHandle(info.hThread);
-            process_ = info.hProcess;
-        }
-    }
-    ~Program() {
-        if (process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
-        if (process_) CloseHandle(process_);
-    }
-    int WaitExit(DWORD ms = 15000) {
-        if (!process_ || !PumpUntil([this] { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, ms)) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
-        return static_cast<int>(code);
-    }
-
-private:
-    HANDLE process_ = nullptr;
-};
 
 std::wstring TempFile(const std::wstring& name, const std::string& text) {
     wchar_t temp[MAX_PATH];
@@ -78,7 +48,7 @@ TEST(LogicServerPeerProgram, FollowsItsScriptFile) {
     }
     const std::wstring script =
         TempFile(L"ombra-peer-", "# login\ntimeout 10000\naccept\nexpect 0x2001\npush 0x2001 0a0b0c\nwaitclosed\n");
-    Program peer(L"--port " + std::to_wstring(port) + L" \"" + script + L"\"", L"LogicServerPeer.exe");
+    PeerProcess peer(L"LogicServerPeer.exe", L"--port " + std::to_wstring(port) + L" \"" + script + L"\"");
     NetworkTests::NetworkModule module;
     ASSERT_NE(nullptr, module.Factory());
     INetworkConnection* connection = module.Factory()->CreateConnection();
@@ -115,7 +85,7 @@ TEST(GameProgramPeerProgram, WithOnlyTheChannelNameSaysReadyAndEndsOnTheCloseMes
     memory->SetListener(&channel);
     const std::wstring name = L"GLprogram" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(memory->Create(name.c_str(), 0x200000));
-    Program game(name, L"GameProgramPeer.exe");
+    PeerProcess game(L"GameProgramPeer.exe", name);
     ASSERT_TRUE(PumpUntil([&] { return channel.Has("ready"); }));
     const uint8_t close[16] = {16, 0, 0, 0, 16, 0, 0x02, 0x05};
     ASSERT_TRUE(memory->Write(close, sizeof(close), 1));
