@@ -37,6 +37,15 @@ struct Figures {
     double p99 = 0;
 };
 
+// Latency figures of round-trip samples (us): p50, p99, and the rate one p50 gives.
+inline Figures Summarize(const std::vector<double>& samples) {
+    Figures f;
+    f.p50 = Percentile(samples, 0.5);
+    f.p99 = Percentile(samples, 0.99);
+    f.perSecond = f.p50 > 0 ? 1e6 / f.p50 : 0;
+    return f;
+}
+
 inline void Print(const char* name, const Figures& f) {
     std::printf("%-34s %12.0f /s   p50 %8.1f us   p99 %8.1f us\n", name, f.perSecond, f.p50, f.p99);
 }

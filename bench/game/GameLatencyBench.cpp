@@ -22,6 +22,7 @@ using namespace Ombra;
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using Bench::Figures;
 using Bench::NowUs;
+using Bench::Summarize;
 using Client::Utility::ISharedMemory;
 using Client::Utility::ISharedMemoryListener;
 
@@ -48,14 +49,6 @@ void WriteEchoScript(const std::wstring& name) {
     std::fputs("ready\necho\n", file);
     std::fclose(file);
   }
-}
-
-Figures Summarize(const std::vector<double>& samples) {
-  Figures f;
-  f.p50 = Bench::Percentile(samples, 0.5);
-  f.p99 = Bench::Percentile(samples, 0.99);
-  f.perSecond = f.p50 > 0 ? 1e6 / f.p50 : 0;
-  return f;
 }
 
 // The bare channel: Network.dll's shared memory and the echo program started by hand.

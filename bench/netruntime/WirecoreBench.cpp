@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "netruntime/BinaryPacket.h"
 #include "netruntime/NetInterface.h"
 #include "netruntime/ThreadsManager.h"
@@ -33,16 +34,7 @@ const int kTimers = 1000;
 const int kPlatformBuffer = 8 << 20;
 const DWORD kQuietMs = 300;  // no datagram for this long: the sender's burst is over
 
-double NowUs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart * 1e6 / frequency.QuadPart;
-}
+using Ombra::Bench::NowUs;
 
 unsigned Loopback() {
     return htonl(INADDR_LOOPBACK);

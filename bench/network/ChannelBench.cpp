@@ -16,6 +16,7 @@
 using namespace Ombra;
 using Bench::Figures;
 using Bench::NowUs;
+using Bench::Summarize;
 
 namespace {
 
@@ -38,14 +39,6 @@ HANDLE StartProcess(std::wstring commandLine) {
     }
     CloseHandle(info.hThread);
     return info.hProcess;
-}
-
-Figures Summarize(const std::vector<double>& samples) {
-    Figures f;
-    f.p50 = Bench::Percentile(samples, 0.5);
-    f.p99 = Bench::Percentile(samples, 0.99);
-    f.perSecond = f.p50 > 0 ? 1e6 / f.p50 : 0;
-    return f;
 }
 
 int Pong(const std::wstring& name) {

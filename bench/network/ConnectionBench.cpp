@@ -54,9 +54,7 @@ bool ModuleFigures(Client::Utility::INetworkFactory* factory, uint16_t port, Fig
         while (counter.received == before && !counter.failed) Bench::PumpOnce(INFINITE);
         samples.push_back(NowUs() - start);
     }
-    latency->p50 = Bench::Percentile(samples, 0.5);
-    latency->p99 = Bench::Percentile(samples, 0.99);
-    latency->perSecond = 1e6 / latency->p50;
+    *latency = Bench::Summarize(samples);
 
     const long base = counter.received;
     long sent = 0;
@@ -111,9 +109,7 @@ bool PlainFigures(uint16_t port, Figures* latency, Figures* throughput) {
         if (!send() || !receive()) return false;
         samples.push_back(NowUs() - start);
     }
-    latency->p50 = Bench::Percentile(samples, 0.5);
-    latency->p99 = Bench::Percentile(samples, 0.99);
-    latency->perSecond = 1e6 / latency->p50;
+    *latency = Bench::Summarize(samples);
     const double start = NowUs();
     int sent = 0, received = 0;
     while (received < kThroughputFrames) {
