@@ -15,7 +15,7 @@
 #include "room/game/GameMessages.h"
 #include "room/game/GameProgram.h"
 #include "room/model/RoomData.h"
-#include "tests/support/FakeIdentity.h"
+#include "tests/support/HostUser.h"
 #include "utility/Path.h"
 
 using namespace Ombra;

@@ -16,7 +16,7 @@
 #include "room/game/GameProgram.h"
 #include "room/manager/IGame.h"
 #include "room/model/RoomData.h"
-#include "tests/support/FakeIdentity.h"
+#include "tests/support/HostUser.h"
 #include "tests/support/MessagePump.h"
 #include "utility/Path.h"
 

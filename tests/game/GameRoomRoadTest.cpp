@@ -14,19 +14,6 @@ namespace {
 
 using namespace GameTest;
 
-class CFakeProfile : public Ombra::Client::Lobby::LogicServer::Protocol::IUserProfile {
- public:
-  void Reserved0() override {}
-  void Reserved1() override {}
-  const Ombra::Client::Lobby::LogicServer::Protocol::ProfileRecord* GetProfileRecord() override { return nullptr; }
-  void Reserved3() override {}
-  void Reserved4() override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  const uint8_t* GetLoginBlockA(int16_t* length) override { return *length = 0, nullptr; }
-  const uint8_t* GetLoginBlockB(int16_t* length) override { return *length = 0, nullptr; }
-};
-
 TEST(GameRoomRoad, SitDownStartsTheProgramOfGameXmlAndTheRoomLeavesWhenItEnds) {
   const int userId = UniqueUserId();
   WirePlayer self, other;
@@ -56,7 +43,8 @@ TEST(GameRoomRoad, SitDownStartsTheProgramOfGameXmlAndTheRoomLeavesWhenItEnds) {
   ASSERT_TRUE(server.Connect(peer.Port()));
 
   FakeIdentity identity(userId);
-  CFakeProfile profile;
+  Ombra::TestSupport::FakeProfile profile;
+  profile.hasRecord = false;
   CGameRoom room(kServerId, kRoomId, kScriptedGame, &identity, &profile, "<Room no_replay=\"1\"/>", &MakeRoomGameParts);
   CRuleEventRecorder host;
   IGameRuleProcessor* rules = room.GetGameRuleProcessor();

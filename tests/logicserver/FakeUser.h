@@ -1,5 +1,5 @@
-// Host user objects for the tests: the login's identity, a profile record and blocks that a
-// test fills in, and a property store that holds at most one login property.
+// The login's user for the tests: the shared host user objects with the login's identity,
+// and the golden user whose request every section of the login body shows.
 #pragma once
 
 #include <climits>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "room/protocol/UserObjects.h"
-#include "tests/support/FakeIdentity.h"
+#include "tests/support/HostUser.h"
 
 namespace Ombra {
 namespace Client {
@@ -40,48 +40,8 @@ class FakeIdentity : public TestSupport::FakeIdentity {
   }
 };
 
-class FakeProfile : public IUserProfile {
- public:
-  FakeProfile() : record(new ProfileRecord()) {}
-  void Reserved0() override {}
-  void Reserved1() override {}
-  const ProfileRecord* GetProfileRecord() override { return hasRecord ? record.get() : nullptr; }
-  void Reserved3() override {}
-  void Reserved4() override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  const uint8_t* GetLoginBlockA(int16_t* length) override { return Block(blockA, blockALength, length); }
-  const uint8_t* GetLoginBlockB(int16_t* length) override { return Block(blockB, blockBLength, length); }
-
-  std::unique_ptr<ProfileRecord> record;  // large: kept off the stack
-  bool hasRecord = true;
-  std::vector<uint8_t> blockA, blockB;
-  static constexpr int kVectorSize = INT32_MIN;
-  int blockALength = kVectorSize, blockBLength = kVectorSize;  // forced lengths
-
- private:
-  static const uint8_t* Block(const std::vector<uint8_t>& block, int forced, int16_t* length) {
-    *length = static_cast<int16_t>(forced != kVectorSize ? forced : static_cast<int>(block.size()));
-    return block.empty() ? nullptr : block.data();
-  }
-};
-
-class FakeStore : public IUserPropertyStore {
- public:
-  void Reserved0() override {}
-  const PropertyList* FindPropertyList(int) override { return nullptr; }
-  void Reserved2() override {}
-  const PropertyRecord* FindProperty(uint32_t type, int userId) override {
-    askedType = type;
-    askedUser = userId;
-    return hasProperty ? &property : nullptr;
-  }
-
-  bool hasProperty = true;
-  PropertyRecord property{0, 0xAABBCCDD};
-  uint32_t askedType = 0;
-  int askedUser = 0;
-};
+using TestSupport::FakeProfile;
+using TestSupport::FakeStore;
 
 // The full user of the golden request: every section present.
 struct GoldenUser {
@@ -100,6 +60,8 @@ struct GoldenUser {
     SetText(r.ProfileText6, L"z");
     profile.blockA = {0xDE, 0xAD};
     identity.options = SendOptions{3, 0x01020304};
+    store.hasProperty = true;
+    store.property = PropertyRecord{0, 0xAABBCCDD};
   }
   FakeIdentity identity;
   FakeProfile profile;

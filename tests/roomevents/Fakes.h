@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tests/support/FakeGameRoom.h"
-#include "tests/support/FakeIdentity.h"
+#include "tests/support/HostUser.h"
 #include "tests/support/FakeLogicServer.h"
 
 namespace RoomEventsTest {
@@ -15,6 +15,7 @@ namespace Proto = Ombra::Client::Protocol;
 using Ombra::TestSupport::FakeGameRoom;
 using Ombra::TestSupport::FakeIdentity;
 using Ombra::TestSupport::FakeLogicServer;
+using Ombra::TestSupport::FakeProfile;
 
 constexpr int kSelfUserId = 5000;
 

@@ -21,26 +21,6 @@ namespace {
 using Ombra::Peers::LogicServerPeer;
 using Ombra::Peers::PeerFrame;
 
-class FakeProfile : public LS::Protocol::IUserProfile {
- public:
-  void Reserved0() override {}
-  void Reserved1() override {}
-  const LS::Protocol::ProfileRecord* GetProfileRecord() override { return &record; }
-  void Reserved3() override {}
-  void Reserved4() override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  const uint8_t* GetLoginBlockA(int16_t* length) override {
-    *length = 0;
-    return nullptr;
-  }
-  const uint8_t* GetLoginBlockB(int16_t* length) override {
-    *length = 0;
-    return nullptr;
-  }
-  LS::Protocol::ProfileRecord record{};
-};
-
 class ReadyEvents : public LS::ILogicServerEvent {
  public:
   void OnLogicServerReady(LS::ILogicServer*) override { ready = true; }

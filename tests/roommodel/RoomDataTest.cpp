@@ -5,7 +5,7 @@
 
 #include "room/model/RoomData.h"
 #include "tests/roommodel/RoomFixture.h"
-#include "tests/support/FakeIdentity.h"
+#include "tests/support/HostUser.h"
 
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using Ombra::TestSupport::FakeIdentity;

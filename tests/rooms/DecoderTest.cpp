@@ -176,7 +176,7 @@ TEST_F(PlayerInfoBody, PropertyPartIsSentOnlyWithAProperty) {
 
 TEST_F(PlayerInfoBody, ProfileWithoutRecordIsRefused) {
   Bytes body;
-  user.profile.withRecord = false;
+  user.profile.hasRecord = false;
   EXPECT_FALSE(BuildPlayerInfoBody(user.profile, nullptr, 9, body));
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "room/manager/RoomManagerInterfaces.h"
-#include "tests/support/FakeIdentity.h"
+#include "tests/support/HostUser.h"
 #include "tests/support/WireRecord.h"
 
 
@@ -28,52 +28,18 @@ using Lobby::LogicServer::Protocol::PropertyRecord;
 using Lobby::LogicServer::Protocol::SendOptions;
 using TestSupport::CWire;
 using TestSupport::FakeIdentity;
+using TestSupport::FakeProfile;
+using TestSupport::FakeStore;
 using TestSupport::WirePlayer;
 
 constexpr int kUserId = 1001;
 
-class FakeProfile : public IUserProfile {
- public:
-  FakeProfile() : record(new ProfileRecord()) {
-    std::memset(record.get(), 0, sizeof(ProfileRecord));
-    record->ProfileUserId = kUserId;
-  }
-  void Reserved0() override {}
-  void Reserved1() override {}
-  const ProfileRecord* GetProfileRecord() override { return withRecord ? record.get() : nullptr; }
-  void Reserved3() override {}
-  void Reserved4() override {}
-  void Reserved5() override {}
-  void Reserved6() override {}
-  const uint8_t* GetLoginBlockA(int16_t* length) override {
-    *length = blockALength;
-    return blockA.empty() ? nullptr : blockA.data();
-  }
-  const uint8_t* GetLoginBlockB(int16_t* length) override {
-    *length = static_cast<int16_t>(blockB.size());
-    return blockB.empty() ? nullptr : blockB.data();
-  }
-
-  std::unique_ptr<ProfileRecord> record;  // 14 KB: on the heap
-  bool withRecord = true;
-  std::vector<uint8_t> blockA;
-  int16_t blockALength = 0;
-  std::vector<uint8_t> blockB;
-};
-
-class FakeStore : public IUserPropertyStore {
- public:
-  void Reserved0() override {}
-  const PropertyList* FindPropertyList(int) override { return nullptr; }
-  void Reserved2() override {}
-  const PropertyRecord* FindProperty(uint32_t, int userId) override {
-    return hasProperty && userId == kUserId ? &property : nullptr;
-  }
-  bool hasProperty = false;
-  PropertyRecord property = {0, 0};
-};
-
+// The host's user: alice, whose profile record names her and whose store finds only her property.
 struct HostUser {
+  HostUser() {
+    profile.record->ProfileUserId = kUserId;
+    store.owner = kUserId;
+  }
   FakeIdentity identity{kUserId, L"alice"};
   FakeProfile profile;
   FakeStore store;
