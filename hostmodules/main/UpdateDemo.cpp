@@ -124,12 +124,12 @@ bool CUpdateDemo::Install(Update::IComponentUpdateFactory* factory) {
 }
 
 void CUpdateDemo::OnProgress(int taskId, int done, int total) {
-    // Every quarter once, so a large file does not flood the output.
-    const int percent = total > 0 ? static_cast<int>(static_cast<int64_t>(done) * 100 / total) : 0;
-    if (percent / 25 == m_lastShownPercent / 25 && m_lastShownPercent >= 0) return;
-    m_lastShownPercent = percent;
-    Say(L"download task " + std::to_wstring(taskId) + L": " + std::to_wstring(done) + L" of " + std::to_wstring(total) +
-        L" bytes");
+    // The start, then each quarter once, so a large file does not flood the output.
+    const int quarter = total > 0 ? static_cast<int>(static_cast<int64_t>(done) * 4 / total) : -1;
+    if (quarter == m_lastShownQuarter) return;
+    m_lastShownQuarter = quarter;
+    Say(L"download task " + std::to_wstring(taskId) +
+        (total > 0 ? L": " + std::to_wstring(done) + L" of " + std::to_wstring(total) + L" bytes" : L" started"));
 }
 
 void CUpdateDemo::OnComplete(int taskId, const wchar_t* localPath) {

@@ -50,7 +50,7 @@ private:
     bool m_downloadFailed = false;
     bool m_installed = false;
     bool m_installFailed = false;
-    int m_lastShownPercent = -1;
+    int m_lastShownQuarter = -2;  // -1: started, 0-4: quarters of the file
 };
 
 }  // namespace MainModule
