@@ -1,6 +1,7 @@
-// Field readers shared by the decoders of the table, mini-game and talk answers: the room id
-// check that every answer starts with, and reads that leave their default on a short body.
-// Pure functions over a CPacketBuffer; any thread.
+// Field readers shared by the decoders of the room's answers and pushes (enter, view part,
+// room events, table, mini-game, talk): the room id check that every one of them makes, and
+// reads that leave their default on a short body. Pure functions over a CPacketBuffer; any
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,13 @@ inline bool ReadOwnRoomId(Utility::CPacketBuffer& reader, int roomId) {
 // The opening of most answers: u16 result, then the u32 room id; true when it is roomId.
 inline bool ReadResultOfOwnRoom(Utility::CPacketBuffer& reader, int roomId, uint16_t* result) {
   return reader.ReadU16(*result) && ReadOwnRoomId(reader, roomId);
+}
+
+// The opening of the enter and seat answers: u16 result, a u8 the client does not use, then
+// the u32 room id; true when it is roomId.
+inline bool ReadResultOfOwnRoomAfterByte(Utility::CPacketBuffer& reader, int roomId, uint16_t* result) {
+  uint8_t unused = 0;
+  return reader.ReadU16(*result) && reader.ReadU8(unused) && ReadOwnRoomId(reader, roomId);
 }
 
 // A u32 read as int; false, and value keeps its default, when the body is short. Decoders

@@ -1,6 +1,7 @@
 #include "room/processors/EnterLeaveRoomProtocol.h"
 
 #include "room/model/PlayerRecordReader.h"
+#include "room/processors/AnswerFields.h"
 #include "room/protocol/OutgoingPacket.h"
 #include "utility/PacketBuffer.h"
 #include "utility/Utf8.h"
@@ -60,10 +61,7 @@ EnterAnswer DecodeEnterAnswer(const uint8_t* body, uint32_t length, uint32_t roo
   EnterAnswer answer;
   if (body == nullptr) return answer;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
-  uint8_t unused = 0;
-  uint32_t answerRoomId = 0;
-  if (!reader.ReadU16(answer.result) || !reader.ReadU8(unused) || !reader.ReadU32(answerRoomId)) return answer;
-  if (answerRoomId != roomId) return answer;
+  if (!ReadResultOfOwnRoomAfterByte(reader, static_cast<int>(roomId), &answer.result)) return answer;
   if (answer.result == kResultAccepted) {
     DecodeAccepted(reader, answer);
   } else {

@@ -34,8 +34,7 @@ void ReadRecords(CPacketBuffer& reader, std::vector<PlayerRecord>* records) {
 bool DecodeSeatAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
-  uint8_t unused = 0;
-  if (!reader.ReadU16(answer->result) || !reader.ReadU8(unused) || !ReadOwnRoomId(reader, roomId)) return false;
+  if (!ReadResultOfOwnRoomAfterByte(reader, roomId, &answer->result)) return false;
   if (!ReadIntField(reader, &answer->tableNo) || !reader.ReadU8(answer->seat) ||
       !ReadIntField(reader, &answer->seatValue)) {
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "room/processors/AnswerFields.h"
 #include "room/protocol/Commands.h"
 
 namespace Ombra {
@@ -84,10 +85,8 @@ bool ReadEventFields(CPacketBuffer& body, RoomEvent& event, const LocalDate& tod
 }  // namespace
 
 int DecodeRoomEvents(CPacketBuffer& body, int roomId, RoomEvent* slots, int capacity, const LocalDate& today) {
-  uint32_t packetRoomId = 0;
   uint16_t count = 0;
-  if (slots == nullptr || !body.ReadU32(packetRoomId) || static_cast<int>(packetRoomId) != roomId ||
-      !body.ReadU16(count)) {
+  if (slots == nullptr || !ReadOwnRoomId(body, roomId) || !body.ReadU16(count)) {
     return -1;
   }
   if (count > capacity || count > body.GetRemaining() / kRoomEventHeaderBytes) {

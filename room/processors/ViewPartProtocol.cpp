@@ -1,5 +1,6 @@
 #include "room/processors/ViewPartProtocol.h"
 
+#include "room/processors/AnswerFields.h"
 #include "room/protocol/Commands.h"
 #include "room/protocol/OutgoingPacket.h"
 
@@ -53,9 +54,8 @@ bool DecodeViewPart(CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot,
     body.ReadString();  // the server's text; nobody shows it
     return false;
   }
-  uint32_t packetRoomId = 0;
   int tableCount = 0;
-  if (!body.ReadU32(packetRoomId) || static_cast<int>(packetRoomId) != roomId || !ReadCount(body, tableCount) ||
+  if (!ReadOwnRoomId(body, roomId) || !ReadCount(body, tableCount) ||
       static_cast<size_t>(tableCount) > body.GetRemaining() / kTableEntryMinBytes) {
     return false;
   }
