@@ -48,7 +48,6 @@ CComponentInstaller::CComponentInstaller(InstallPolicy policy)
 CComponentInstaller::~CComponentInstaller() {
     thread_.Stop();
     if (process_ && process_ != INVALID_HANDLE_VALUE) CloseHandle(process_);
-    if (cancelEvent_) CloseHandle(cancelEvent_);
 }
 
 bool CComponentInstaller::AddListener(IComponentInstallEvent* listener) {
@@ -97,7 +96,7 @@ int CComponentInstaller::Install(short id, const wchar_t* path) {
     }
     held.Close();
     pending_ = true;
-    ResetEvent(cancelEvent_);
+    ResetEvent(cancelEvent_.Get());
     listeners_.Fire(&IComponentInstallEvent::OnInstallStart, static_cast<IComponentInstall*>(this), id_, path_.c_str());
     if (!thread_.Start(this, this)) {
         // No watcher: report at once what the watcher would have.
@@ -108,13 +107,13 @@ int CComponentInstaller::Install(short id, const wchar_t* path) {
 }
 
 BOOL CComponentInstaller::Cancel() {
-    return (pending_ && cancelEvent_) ? SetEvent(cancelEvent_) : FALSE;
+    return (pending_ && cancelEvent_.IsValid()) ? SetEvent(cancelEvent_.Get()) : FALSE;
 }
 
 int CComponentInstaller::Run(HANDLE stopEvent, HWND notifyWindow) {
     const HANDLE process = process_;
     if (process == INVALID_HANDLE_VALUE) {
-        const HANDLE stops[] = {stopEvent, cancelEvent_};
+        const HANDLE stops[] = {stopEvent, cancelEvent_.Get()};
         const DWORD wait = WaitForMultipleObjects(2, stops, FALSE, kLaunchFailureDelayMs);
         if (wait == WAIT_OBJECT_0 || wait == WAIT_OBJECT_0 + 1) PostMessageW(notifyWindow, kInstallOutcomeMessage, kOutcomeStopped, 0);
         else if (wait == WAIT_TIMEOUT) PostMessageW(notifyWindow, kInstallOutcomeMessage, kOutcomeLaunchFailed, 0);
@@ -125,7 +124,7 @@ int CComponentInstaller::Run(HANDLE stopEvent, HWND notifyWindow) {
         PostMessageW(notifyWindow, kInstallOutcomeMessage, kOutcomeExited, kUnknownExitCode);
         return 0;
     }
-    const HANDLE handles[] = {stopEvent, cancelEvent_, process};
+    const HANDLE handles[] = {stopEvent, cancelEvent_.Get(), process};
     const DWORD wait = WaitForMultipleObjects(3, handles, FALSE, INFINITE);
     if (wait == WAIT_OBJECT_0 || wait == WAIT_OBJECT_0 + 1) {
         PostMessageW(notifyWindow, kInstallOutcomeMessage, kOutcomeStopped, 0);

@@ -60,7 +60,7 @@ private:
     bool pending_ = false;
     // Cancel's signal to the watcher (manual reset; reset by each Install). The worker's own
     // stop event belongs to the thread object, which signals it when it stops the worker.
-    HANDLE cancelEvent_ = nullptr;
+    Utility::CScopedHandle cancelEvent_;
 };
 
 }  // namespace Ombra::Client::Lobby::Update

@@ -14,24 +14,24 @@ const UINT kEndMessage = WM_CLOSE;
 }  // namespace
 
 CThread::CThread()
-    : m_thread(nullptr), m_stopEvent(nullptr), m_threadId(0), m_job(nullptr), m_owner(nullptr) {}
+    : m_threadId(0), m_job(nullptr), m_owner(nullptr) {}
 
 CThread::~CThread() { Stop(); }
 
 bool CThread::Start(IWorkThread* job, ICallerThread* owner) {
-  if (m_thread != nullptr || job == nullptr) return false;
-  m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (m_stopEvent == nullptr) return false;
+  if (m_thread.IsValid() || job == nullptr) return false;
+  m_stopEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!m_stopEvent.IsValid()) return false;
   m_job = job;
   m_owner = owner;
   if (m_notifyWindow.Create(this) != nullptr) {
     unsigned threadId = 0;
     // Created suspended so that every field is in place before the job starts.
-    m_thread = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, &CThread::ThreadProcedure, this, CREATE_SUSPENDED, &threadId));
-    if (m_thread != nullptr) {
+    m_thread.Reset(reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &CThread::ThreadProcedure, this, CREATE_SUSPENDED, &threadId)));
+    if (m_thread.IsValid()) {
       m_threadId = threadId;
-      ResumeThread(m_thread);
+      ResumeThread(m_thread.Get());
       return true;
     }
   }
@@ -43,7 +43,7 @@ unsigned __stdcall CThread::ThreadProcedure(void* context) {
   // Read once, before the job runs; Start has set them and nothing changes them while the
   // thread is held.
   CThread* self = static_cast<CThread*>(context);
-  HANDLE stopEvent = self->m_stopEvent;
+  HANDLE stopEvent = self->m_stopEvent.Get();
   IWorkThread* job = self->m_job;
   HWND notifyWindow = self->m_notifyWindow.GetHandle();
   if (stopEvent == nullptr || job == nullptr || notifyWindow == nullptr || !IsWindow(notifyWindow)) {
@@ -68,24 +68,22 @@ LRESULT CThread::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& han
 }
 
 void CThread::Stop() {
-  if (m_thread == nullptr) {
+  if (!m_thread.IsValid()) {
     m_notifyWindow.Destroy(true);
     return;
   }
-  SetEvent(m_stopEvent);
-  if (WaitForSingleObject(m_thread, kStopWaitMs) != WAIT_OBJECT_0) {
-    TerminateThread(m_thread, 0);
+  SetEvent(m_stopEvent.Get());
+  if (WaitForSingleObject(m_thread.Get(), kStopWaitMs) != WAIT_OBJECT_0) {
+    TerminateThread(m_thread.Get(), 0);
     // Termination is asynchronous; let it complete before the handles go.
-    WaitForSingleObject(m_thread, kStopWaitMs);
+    WaitForSingleObject(m_thread.Get(), kStopWaitMs);
   }
   CleanUp();
 }
 
 void CThread::CleanUp() {
-  if (m_thread != nullptr) CloseHandle(m_thread);
-  if (m_stopEvent != nullptr) CloseHandle(m_stopEvent);
-  m_thread = nullptr;
-  m_stopEvent = nullptr;
+  m_thread.Close();
+  m_stopEvent.Close();
   m_notifyWindow.Destroy(true);
   m_threadId = 0;
   m_job = nullptr;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "utility/MessageWindow.h"
+#include "utility/ScopedHandle.h"
 
 namespace Ombra {
 namespace Client {
@@ -51,14 +52,14 @@ class CThread : public IMessageWindowCallback {
   // Signals the stop event, waits up to kStopWaitMs, terminates a job that has not ended,
   // and drops the job's pending messages. Not from the worker thread.
   void Stop();
-  bool IsRunning() const { return m_thread != nullptr; }
+  bool IsRunning() const { return m_thread.IsValid(); }
 
  private:
   static unsigned __stdcall ThreadProcedure(void* context);
   void CleanUp();
 
-  HANDLE m_thread;
-  HANDLE m_stopEvent;  // manual reset
+  CScopedHandle m_thread;
+  CScopedHandle m_stopEvent;  // manual reset
   DWORD m_threadId;
   CMessageWindow m_notifyWindow;
   IWorkThread* m_job;

@@ -32,7 +32,6 @@ constexpr wchar_t kGamesFolder[] = L"Games";
 CGame::CGame()
     : m_pendingBytes(0),
       m_state(kGameIdle),
-      m_process(nullptr),
       m_channel(nullptr),
       m_network(Utility::kNetworkModuleFile),
       m_roomData(nullptr),
@@ -42,8 +41,7 @@ CGame::CGame()
 CGame::~CGame() {
   CloseChannel();
   m_watcher.Stop();
-  if (m_process != nullptr) CloseHandle(m_process);
-  m_process = nullptr;
+  m_process.Close();
   DropPending();
 }
 
@@ -92,12 +90,11 @@ bool CGame::TryStart() {
   if (m_programPath.empty()) return false;
 
   m_state = kGameStarting;
-  m_process = LaunchGameProgram(m_programPath, gameDirectory.GetText(), m_channelName);
-  if (m_process == nullptr) return false;
+  m_process.Reset(LaunchGameProgram(m_programPath, gameDirectory.GetText(), m_channelName));
+  if (!m_process.IsValid()) return false;
   if (!m_watcher.Start(this, this)) {
     // Unwatched, the program would never be noticed ending; it sees the channel close.
-    CloseHandle(m_process);
-    m_process = nullptr;
+    m_process.Close();
     return false;
   }
   return true;
@@ -327,7 +324,7 @@ void CGame::HandlePeerReady() {
 
 int CGame::Run(HANDLE stopEvent, HWND notifyWindow) {
   // m_process was set before the watcher started and is not changed while it runs.
-  HANDLE process = m_process;
+  HANDLE process = m_process.Get();
   HANDLE handles[2] = {stopEvent, process};
   if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
     PostMessageW(notifyWindow, kGameProcessEndedMessage, 0, reinterpret_cast<LPARAM>(process));
@@ -337,10 +334,7 @@ int CGame::Run(HANDLE stopEvent, HWND notifyWindow) {
 
 void CGame::OnMessage(UINT message, WPARAM, LPARAM lParam) {
   if (message != kGameProcessEndedMessage) return;
-  if (m_process != nullptr && m_process == reinterpret_cast<HANDLE>(lParam)) {
-    CloseHandle(m_process);
-    m_process = nullptr;
-  }
+  if (m_process.IsValid() && m_process.Get() == reinterpret_cast<HANDLE>(lParam)) m_process.Close();
   m_watcher.Stop();
   if (m_state == kGameStarting || m_state == kGameRunning) {
     DropPending();

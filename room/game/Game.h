@@ -22,6 +22,7 @@
 #include "utility/DllLoader.h"
 #include "utility/ListenerRegistry.h"
 #include "utility/NetworkModule.h"
+#include "utility/ScopedHandle.h"
 #include "utility/Thread.h"
 
 namespace Ombra {
@@ -126,7 +127,7 @@ class CGame : public IGame,
   std::deque<std::vector<uint8_t>> m_pending;  // whole messages written while starting
   size_t m_pendingBytes;
   int m_state;
-  HANDLE m_process;  // UI thread only; the watcher gets its value before it starts
+  Utility::CScopedHandle m_process;  // UI thread only; the watcher gets its value before it starts
   Utility::CThread m_watcher;
   std::wstring m_programPath;
   Utility::ISharedMemory* m_channel;  // the Network module's; null when none
