@@ -3,9 +3,10 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
-# build_tree <i686|x86_64>: configures and builds one target; prints nothing on success.
+# build_tree <i686|x86_64> [builds folder]: configures and builds one target in
+# <builds folder>/<arch> (default: build/ of the checkout).
 build_tree() {
-  local arch=$1 dir="$root/build/$1"
+  local arch=$1 dir="${2:-$root/build}/$1"
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }

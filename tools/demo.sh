@@ -7,11 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$root/tools/setup.sh"
 builds=${OMBRA_BUILD_DIR:-$root/build}
+mkdir -p "$builds"
 for arch in i686 x86_64; do
   log="$builds/$arch.build.log"
-  mkdir -p "$builds"
-  if ! { cmake -S "$root" -B "$builds/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" &&
-         cmake --build "$builds/$arch" -j "$jobs"; } > "$log" 2>&1; then
+  if ! build_tree "$arch" "$builds" > "$log" 2>&1; then
     tail -n 40 "$log"
     echo "the $arch build failed; see $log"
     exit 1
