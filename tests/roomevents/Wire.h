@@ -3,6 +3,7 @@
 // from the client's own reader or writer code.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,25 +40,31 @@ inline WirePlayer Player(int32_t session, int32_t userId, int32_t table = -1, ui
   return p;
 }
 
-// The record: u16 declared length, then the profile, position and trailer fields.
+// The record, written by the shared record encoder: u16 declared length, then the profile
+// (empty nick name, no long texts, profile values 100..106 in wire order), position and
+// trailer fields.
 inline std::vector<uint8_t> PlayerBytes(const WirePlayer& p) {
-  CWire f;
-  f.U32(static_cast<uint32_t>(p.userId)).Text(p.name).Text("");  // empty nick name
-  f.U16(0).U32(0).U32(19900615).U8(0);                          // flags, info, birth date, no long texts
-  f.Text("short");
-  for (int i = 0; i < 7; ++i) f.U32(100 + i);                   // profile values 1, 2, 3, 4, 6, 5, 7
-  f.U32(static_cast<uint32_t>(p.session)).U32(static_cast<uint32_t>(p.table));
-  if (p.table != -1) {
-    f.U8(p.seat).U8(p.status);
-    if (p.status != 0 && p.status != 4) f.U32(static_cast<uint32_t>(p.seatValue));
-  }
-  f.U32(7).U32(static_cast<uint32_t>(p.gameValue1));
-  for (int i = 0; i < 5; ++i) f.U32(0);                        // game values 2..5, room value 2
-  f.U32(0xABCD);                                                // trailer
-  f.Zeros(p.padding);
-  CWire out;
-  out.U16(static_cast<uint32_t>(static_cast<int>(f.Size()) + p.declaredDelta)).Append(f.bytes);
-  return out.bytes;
+  Ombra::TestSupport::WirePlayer w;
+  w.userId = static_cast<uint32_t>(p.userId);
+  w.name = p.name;
+  w.nickName = "";
+  w.profileFlags = 0;
+  w.infoFlags = 0;
+  w.textFlags = 0;
+  w.shortText = "short";
+  const uint32_t profileValues[7] = {100, 101, 102, 103, 105, 104, 106};  // values 4, 6, 5, 7 swap on the wire
+  std::copy(profileValues, profileValues + 7, w.profileValues);
+  w.sessionId = static_cast<uint32_t>(p.session);
+  w.tableNo = static_cast<uint32_t>(p.table);
+  w.seatNo = p.seat;
+  w.status = p.status;
+  w.seatValue = static_cast<uint32_t>(p.seatValue);
+  const uint32_t positionValues[7] = {7, static_cast<uint32_t>(p.gameValue1), 0, 0, 0, 0, 0};
+  std::copy(positionValues, positionValues + 7, w.positionValues);
+  w.trailer = 0xABCD;
+  w.extra.assign(p.padding, 0);
+  const std::vector<uint8_t> fields = w.Fields();
+  return CWire().U16(static_cast<uint16_t>(static_cast<int>(fields.size()) + p.declaredDelta)).Append(fields).bytes;
 }
 
 // One room event: sequence, type, declared length, then the fields as given. declared < 0

@@ -18,6 +18,7 @@
 #include "room/manager/RoomManager.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TempFolder.h"
 
 namespace Ombra {
 namespace Client {
@@ -37,11 +38,7 @@ using TestSupport::PumpFor;
 
 // The program folder's copy of a module, loaded for the test's lifetime.
 inline HMODULE LoadBesideExe(const wchar_t* name) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  folder.resize(folder.find_last_of(L'\\') + 1);
-  return LoadLibraryW((folder + name).c_str());
+  return LoadLibraryW((TestSupport::ExeFolder() + L"\\" + name).c_str());
 }
 
 inline size_t CountFrames(const std::vector<PeerFrame>& frames, uint16_t command) {
