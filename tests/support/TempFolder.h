@@ -1,5 +1,6 @@
 // Files for the tests: a fresh folder under the temp folder that goes with everything in it
-// when its object goes, whole-file reads and writes, and the test program's own folder. A
+// when its object goes, whole-file reads and writes, file listings, and the test program's
+// own folder. A
 // TempFolder is owned by the test (or fixture) that makes it and used on its thread.
 #pragma once
 
@@ -7,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Ombra {
 namespace TestSupport {
@@ -41,6 +43,19 @@ inline std::string ReadFileBytes(const std::wstring& path) {
   while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
   CloseHandle(file);
   return bytes;
+}
+
+// The names of the files (not folders) in folder that match pattern.
+inline std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
 }
 
 // Deletes a folder with everything below it.
