@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "room/processors/RoomDataUpdateProcessor.h"
-#include "tests/roomevents/Fakes.h"
-#include "tests/roomevents/Wire.h"
+#include "tests/support/FakeGameRoom.h"
+#include "tests/support/FakeLogicServer.h"
+#include "tests/support/HostUser.h"
+#include "tests/support/RoomEventWire.h"
 
-using namespace RoomEventsTest;
+using namespace Ombra::TestSupport;
 using Ombra::Client::Lobby::LogicServer::Protocol::DecodeRoomEvents;
 using Ombra::Client::Lobby::LogicServer::Protocol::DecodeViewPart;
 using Ombra::Client::Lobby::LogicServer::Protocol::kMaxRoomEventsPerPacket;
@@ -22,6 +24,7 @@ using Ombra::Client::Utility::CPacketBuffer;
 namespace {
 
 constexpr int kRoom = 9;
+constexpr int kSelfUserId = 5000;
 constexpr int kTables = 500;
 constexpr int kSeats = 4;
 constexpr int kPlayers = kTables * kSeats;
@@ -58,7 +61,7 @@ std::vector<uint8_t> EventPacket() {
 
 std::vector<uint8_t> SnapshotPacket() {
   std::vector<std::vector<uint8_t>> tables;
-  std::vector<WirePlayer> players;
+  std::vector<EventPlayer> players;
   for (int table = 1; table <= kTables; ++table) {
     tables.push_back(TableEntry(static_cast<uint32_t>(table), 0));
     for (int seat = 0; seat < kSeats; ++seat) {

@@ -11,7 +11,7 @@
 #include "room/processors/RoomDataUpdateProcessor.h"
 #include "tests/roomevents/Fakes.h"
 #include "tests/support/MessagePump.h"
-#include "tests/roomevents/Wire.h"
+#include "tests/support/RoomEventWire.h"
 
 namespace RoomEventsTest {
 
@@ -59,7 +59,7 @@ class RoomTest : public ::testing::Test {
     return server.connection.Deliver(kRoomEventsCommand, EventsBody(kRoomId, events));
   }
   // Adds a player through the server's "entered" event.
-  void Enter(const WirePlayer& player) { ASSERT_TRUE(PushEvents({Event(1, PlayerBytes(player))})); }
+  void Enter(const EventPlayer& player) { ASSERT_TRUE(PushEvents({Event(1, PlayerBytes(player))})); }
 
   int SessionAtSeat(int tableNo, uint8_t seat) {
     IPlayer* player = data.GetTable(tableNo)->GetPlayerAtSeat(seat);

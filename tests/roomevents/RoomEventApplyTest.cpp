@@ -39,7 +39,7 @@ TEST_F(RoomTest, EnteredPlayerIsAddedAndSeatedWhereItsRecordSays) {
 }
 
 TEST_F(RoomTest, RecordThatFailsToDecodeAddsNoPlayerAndTheNextStillArrives) {
-  WirePlayer broken = Player(2, 20);
+  EventPlayer broken = Player(2, 20);
   broken.name = std::string("\xFF\xFE", 2);
   ASSERT_TRUE(PushEvents({Event(1, CWire().U16(0).bytes), Event(1, PlayerBytes(broken)),
                           Event(1, PlayerBytes(Player(3, 30, 1, 0, 1)))}));
@@ -155,7 +155,7 @@ TEST_F(RoomTest, TableFlagIsSetAndClearedWithoutTouchingThePlayState) {
 
 TEST_F(RoomTest, UpdateNeverMovesAPlayerWhoSitsAtATable) {
   Enter(Player(1, 10, 3, 2, 3));
-  WirePlayer update = Player(1, 10);  // the record says: at no table
+  EventPlayer update = Player(1, 10);  // the record says: at no table
   update.gameValue1 = 42;
   ASSERT_TRUE(PushEvents({Event(12, PlayerBytes(update))}));
   IPlayer* p = data.FindPlayer(1);

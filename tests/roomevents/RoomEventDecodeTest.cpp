@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "room/processors/RoomEventProtocol.h"
-#include "tests/roomevents/Wire.h"
+#include "tests/support/RoomEventWire.h"
 
 namespace RoomEventsTest {
 namespace {
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 using Ombra::Client::Utility::CPacketBuffer;
+using namespace Ombra::TestSupport;
 
 constexpr uint32_t kRoom = 77;
 
@@ -35,12 +36,12 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t drop) {
 }
 
 std::vector<DecodeCase> Cases() {
-  WirePlayer padded = Player(11, 1);
+  EventPlayer padded = Player(11, 1);
   padded.padding = 9;
-  WirePlayer noLength = Player(12, 2);
-  WirePlayer badText = Player(13, 3);
+  EventPlayer noLength = Player(12, 2);
+  EventPlayer badText = Player(13, 3);
   badText.name = std::string("\xC3\x28", 2);  // invalid UTF-8 inside the declared length
-  WirePlayer runsPast = Player(14, 4);
+  EventPlayer runsPast = Player(14, 4);
   runsPast.declaredDelta = 400;
 
   std::vector<uint8_t> zeroLengthRecord = CWire().U16(0).bytes;

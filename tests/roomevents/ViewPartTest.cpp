@@ -23,7 +23,7 @@ struct SnapshotCase {
 };
 
 std::vector<SnapshotCase> SnapshotCases() {
-  WirePlayer broken = Player(3, 3);
+  EventPlayer broken = Player(3, 3);
   broken.name = std::string("\xC0", 1);
   const std::vector<uint8_t> good = SnapshotBody(kRoomId, {TableEntry(1, 0), TableEntry(2, 0x81, 4)},
                                                  {Player(1, 1, 1, 0, 1), Player(2, 2)});
@@ -101,7 +101,7 @@ TEST(ViewPartDecoding, ArbitraryBytesNeverReadOutsideTheBody) {
 
 class ViewPartTest : public RoomTest {
  protected:
-  bool PushSnapshot(const std::vector<std::vector<uint8_t>>& tables, const std::vector<WirePlayer>& players) {
+  bool PushSnapshot(const std::vector<std::vector<uint8_t>>& tables, const std::vector<EventPlayer>& players) {
     return server.connection.Deliver(kViewPartCommand, SnapshotBody(kRoomId, tables, players));
   }
   // The (first, last, newFirst, newLast) of every request sent.
@@ -152,7 +152,7 @@ TEST_F(ViewPartTest, LocalPlayerKeepsItsPlaceWhetherSeatedWatchingOrPlaying) {
   const SelfCase cases[] = {{"seated", 1, 1}, {"watching", 2, 4}, {"playing", 3, 3}, {"disconnected", 0, 5}};
   for (const SelfCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WirePlayer self = Player(kSelfSession, kSelfUserId, 4, c.seat, c.status);
+    EventPlayer self = Player(kSelfSession, kSelfUserId, 4, c.seat, c.status);
     Enter(self);
     ASSERT_NE(nullptr, data.GetSelfPlayer());
     // The snapshot lists the local player elsewhere: its own record is never taken over.

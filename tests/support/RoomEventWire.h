@@ -1,6 +1,6 @@
 // Bytes of the logic server's room-event and view-part messages, built here from the wire
 // format (big-endian integers, packet strings, the variable-length player record) and not
-// from the client's own reader or writer code.
+// from the client's own reader or writer code. Plain values; any thread.
 #pragma once
 
 #include <algorithm>
@@ -10,12 +10,11 @@
 
 #include "tests/support/WireRecord.h"
 
-namespace RoomEventsTest {
+namespace Ombra {
+namespace TestSupport {
 
-using Ombra::TestSupport::CWire;
-
-// One player as the server sends it.
-struct WirePlayer {
+// One player of a room event or snapshot, as the server sends it.
+struct EventPlayer {
   int32_t userId = 0;
   std::string name;
   int32_t session = 0;
@@ -28,9 +27,9 @@ struct WirePlayer {
   int declaredDelta = 0;   // added to the true declared length (to lie about it)
 };
 
-inline WirePlayer Player(int32_t session, int32_t userId, int32_t table = -1, uint8_t seat = 255,
+inline EventPlayer Player(int32_t session, int32_t userId, int32_t table = -1, uint8_t seat = 255,
                          uint8_t status = 0) {
-  WirePlayer p;
+  EventPlayer p;
   p.session = session;
   p.userId = userId;
   p.name = "p" + std::to_string(session);
@@ -43,8 +42,8 @@ inline WirePlayer Player(int32_t session, int32_t userId, int32_t table = -1, ui
 // The record, written by the shared record encoder: u16 declared length, then the profile
 // (empty nick name, no long texts, profile values 100..106 in wire order), position and
 // trailer fields.
-inline std::vector<uint8_t> PlayerBytes(const WirePlayer& p) {
-  Ombra::TestSupport::WirePlayer w;
+inline std::vector<uint8_t> PlayerBytes(const EventPlayer& p) {
+  WirePlayer w;
   w.userId = static_cast<uint32_t>(p.userId);
   w.name = p.name;
   w.nickName = "";
@@ -106,7 +105,7 @@ inline std::vector<uint8_t> TableEntry(uint32_t tableNo, uint16_t flags, size_t 
 
 // A 0x2104 answer with a snapshot.
 inline std::vector<uint8_t> SnapshotBody(uint32_t roomId, const std::vector<std::vector<uint8_t>>& tables,
-                                         const std::vector<WirePlayer>& players, int tableCount = -1,
+                                         const std::vector<EventPlayer>& players, int tableCount = -1,
                                          int playerCount = -1) {
   CWire b;
   b.U16(0).U32(roomId).U16(static_cast<uint32_t>(tableCount < 0 ? static_cast<int>(tables.size()) : tableCount));
@@ -122,4 +121,5 @@ inline uint32_t ReadU32At(const std::vector<uint8_t>& bytes, size_t offset) {
          bytes[offset + 3];
 }
 
-}  // namespace RoomEventsTest
+}  // namespace TestSupport
+}  // namespace Ombra
