@@ -16,4 +16,6 @@ prepare_prefix "$x64"
 
 echo "== running tests"
 cd "$x64"
-ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 "$@"
+# A test that fails is run once more: Wine now and then fails to start a process under load
+# (0.00 s, no output). A test that fails twice fails the run.
+ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 --repeat until-pass:2 "$@"
