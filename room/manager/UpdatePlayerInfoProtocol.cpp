@@ -14,14 +14,6 @@ using Utility::CPacketBuffer;
 
 namespace {
 
-// A host text, read only up to the end of its field.
-template <size_t N>
-std::wstring FieldText(const wchar_t (&field)[N]) {
-  size_t length = 0;
-  while (length < N && field[length] != L'\0') ++length;
-  return std::wstring(field, length);
-}
-
 // Growable big-endian body writer.
 class BodyWriter {
  public:

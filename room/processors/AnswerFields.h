@@ -15,6 +15,9 @@ namespace Lobby {
 namespace LogicServer {
 namespace Protocol {
 
+// The u16 result that opens a room answer: 0 is accepted; any other value is followed by a text.
+constexpr uint16_t kResultAccepted = 0;
+
 // Reads the u32 room id; true when it is roomId.
 inline bool ReadOwnRoomId(Utility::CPacketBuffer& reader, int roomId) {
   uint32_t answerRoomId = 0;

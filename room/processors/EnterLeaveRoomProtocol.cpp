@@ -19,8 +19,6 @@ using Utility::CPacketBuffer;
 
 namespace {
 
-constexpr uint16_t kResultAccepted = 0;
-
 void DecodeAccepted(CPacketBuffer& reader, EnterAnswer& answer) {
   uint32_t first = 0xFFFFFFFF;
   uint32_t last = 0xFFFFFFFF;

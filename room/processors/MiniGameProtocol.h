@@ -44,7 +44,6 @@ constexpr int kMaxGameDataLength = 0x7FFF;
 // 0x2207 bodies shorter than this carry no item.
 constexpr uint32_t kMinServerGameDataSize = 11;
 
-constexpr uint16_t kResultAccepted = 0;
 // A sit-down or replay answer whose meaning is the server's; reported on its own.
 constexpr uint16_t kResultSitDown74 = 74;
 

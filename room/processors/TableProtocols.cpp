@@ -19,7 +19,6 @@ using Utility::CPacketBuffer;
 
 namespace {
 
-constexpr uint16_t kAccepted = 0;
 constexpr uint8_t kActionWithRecordA = 1;
 constexpr uint8_t kActionWithRecordB = 7;
 
@@ -37,7 +36,7 @@ bool DecodeLockNotice(const uint8_t* body, uint32_t length, int roomId, LockNoti
   if (body == nullptr) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(body), length);
   if (!ReadResultOfOwnRoom(reader, roomId, &notice->result)) return false;
-  if (ReadIntField(reader, &notice->value) && notice->result != kAccepted) ReadTextField(reader, &notice->text);
+  if (ReadIntField(reader, &notice->value) && notice->result != kResultAccepted) ReadTextField(reader, &notice->text);
   return true;
 }
 
@@ -69,7 +68,7 @@ bool CKickUserProtocol::SendKick(uint32_t value1, uint32_t value2) {
 void CKickUserProtocol::OnKickAnswer(const uint8_t*, const uint8_t* body, uint32_t length) {
   KickAnswer answer;
   if (!DecodeKickAnswer(body, length, m_roomId, &answer)) return;
-  if (answer.result == kAccepted) Handlers().Fire(&IKickUserProtocolEvent::OnKickUserSucceeded, this, answer.value1, answer.value2);
+  if (answer.result == kResultAccepted) Handlers().Fire(&IKickUserProtocolEvent::OnKickUserSucceeded, this, answer.value1, answer.value2);
   Handlers().Fire(&IKickUserProtocolEvent::OnKickUserAnswered, this, answer.value1, answer.value2, answer.text.c_str());
 }
 
@@ -80,7 +79,7 @@ CLockTableProtocol::CLockTableProtocol(int roomId) : m_roomId(roomId) {
 void CLockTableProtocol::OnLockNotice(const uint8_t*, const uint8_t* body, uint32_t length) {
   LockNotice notice;
   if (!DecodeLockNotice(body, length, m_roomId, &notice)) return;
-  if (notice.result == kAccepted) {
+  if (notice.result == kResultAccepted) {
     Handlers().Fire(&ILockTableProtocolEvent::OnTableLocked, this, notice.value);
   } else {
     Handlers().Fire(&ILockTableProtocolEvent::OnLockTableFailed, this, notice.result, notice.value, notice.text.c_str());

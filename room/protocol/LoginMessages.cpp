@@ -12,12 +12,6 @@ namespace {
 
 using Utility::CPacketBuffer;
 
-// A host text read no further than the end of its field.
-template <size_t N>
-std::wstring FieldText(const wchar_t (&field)[N]) {
-  return std::wstring(field, wcsnlen(field, N));
-}
-
 bool ReadBlock(const uint8_t* bytes, int16_t length, LoginBlock& block) {
   if (length < 0 || (length > 0 && bytes == nullptr)) return false;
   block.bytes = bytes;

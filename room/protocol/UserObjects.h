@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
+#include <string>
 
 namespace Ombra {
 namespace Client {
@@ -117,6 +119,13 @@ class IUserPropertyStore {
 
 // The property whose value the login request carries (section 3).
 constexpr uint32_t kLoginPropertyType = 0x311FFFFF;
+
+// A text field of a host record, read no further than the end of the field: the host may
+// fill a field to its last character and leave the terminator out.
+template <size_t N>
+std::wstring FieldText(const wchar_t (&field)[N]) {
+  return std::wstring(field, wcsnlen(field, N));
+}
 
 }  // namespace Protocol
 }  // namespace LogicServer
