@@ -24,3 +24,6 @@ if(OMBRA_BUILD_TESTS)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   include(GoogleTest)
 endif()
+
+# XviD: import library of xvidcore.dll and, for the tests, the Wine bridge.
+include(${CMAKE_CURRENT_LIST_DIR}/xvid/Xvid.cmake)

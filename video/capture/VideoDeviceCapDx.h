@@ -1,0 +1,45 @@
+// CVideoDeviceCapDx: the camera frame source (type 1). Start builds and runs a DirectShow
+// graph: capture filter -> sample grabber (RGB24 of the engine's size) -> renderer; the
+// grabber's callback stores each frame on DirectShow's streaming thread. Made, started,
+// stopped and destroyed by the device manager on the caller's thread; Stop detaches the
+// callback and stops the graph synchronously, so no frame arrives after it returns.
+#pragma once
+
+#include <dshow.h>
+#include <qedit.h>
+
+#include "video/capture/ComPointer.h"
+#include "video/capture/VideoDeviceBase.h"
+
+class CVideoDeviceCapDx : public CVideoDeviceBase {
+ public:
+  CVideoDeviceCapDx(CVideoDeviceMgr* manager, int width, int height);
+  ~CVideoDeviceCapDx() override;
+
+  int Start() override;
+  int Stop() override;
+  HRESULT InitGraph();
+  void DestroyGraph();
+  // The property pages of the device this source opened; false without one.
+  bool ShowPropertyPages(HWND parent);
+
+ private:
+  HRESULT Fail(const char* position, HRESULT result);
+  bool ConnectedFormatFits();
+
+  HWND m_window = nullptr;
+  bool m_comStarted = false;
+  int m_deviceIndex = -1;  // the device the graph opened
+  CComPointer<IGraphBuilder> m_graph;
+  CComPointer<ISampleGrabber> m_grabber;
+  CComPointer<IMediaControl> m_control;
+  CComPointer<ICaptureGraphBuilder2> m_builder;
+  CComPointer<IAMStreamConfig> m_config;
+};
+
+// The one sample-grabber callback of the process and its current camera source; exposed so
+// tests can feed it frames as DirectShow's streaming thread would.
+ISampleGrabberCB* CameraGrabberCallback();
+// Makes source (may be null) the callback's current source; waits for a callback in
+// progress, so a source detached here receives no more frames.
+void SetCameraCallbackSource(CVideoDeviceBase* source);

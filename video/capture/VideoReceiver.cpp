@@ -1,0 +1,141 @@
+#include "video/capture/VideoReceiver.h"
+
+#include <process.h>
+
+#include <cstdio>
+
+#include "video/capture/ChunkFormat.h"
+#include "video/capture/Trace.h"
+#include "video/capture/UserBuffer.h"
+
+CVideoReceiver::CVideoReceiver(unsigned long uin, CUserBuffer* buffer, int width, int height,
+                               bool traces)
+    : m_uin(uin), m_buffer(buffer), m_codecTurn(CamrillNames::kUserListMutex), m_width(width), m_height(height), m_traces(traces),
+      m_lastDecode(0), m_decodedOnce(false), m_stopping(false), m_dropped(0), m_decoded(0) {
+  InitializeCriticalSection(&m_queueLock);
+}
+
+CVideoReceiver::~CVideoReceiver() {
+  Stop();
+  m_decoder.Close();
+  DeleteCriticalSection(&m_queueLock);
+}
+
+bool CVideoReceiver::Start() {
+  if (m_thread.IsValid()) return true;
+  m_assembler.Reset();
+  if (!m_decoder.Init(CxvidVideoCodec::kDecoder, m_width, m_height)) return false;
+  m_wake.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!m_wake.IsValid()) return false;
+  EnterCriticalSection(&m_queueLock);
+  m_stopping = false;
+  LeaveCriticalSection(&m_queueLock);
+  m_decodedOnce = false;
+  m_thread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadProcedure, this, 0, nullptr)));
+  return m_thread.IsValid();
+}
+
+void CVideoReceiver::Stop() {
+  if (!m_thread.IsValid()) return;
+  EnterCriticalSection(&m_queueLock);
+  m_stopping = true;
+  m_queue.clear();
+  LeaveCriticalSection(&m_queueLock);
+  SetEvent(m_wake.Get());
+  // The thread only waits on the wake event or sleeps out the decode spacing: it ends soon.
+  WaitForSingleObject(m_thread.Get(), INFINITE);
+  m_thread.Close();
+  m_assembler.Reset();
+}
+
+bool CVideoReceiver::Post(const char* data, int length) {
+  if (data == nullptr || length <= 0) return false;
+  std::vector<uint8_t> copy(data, data + length);
+  EnterCriticalSection(&m_queueLock);
+  bool accepted = m_thread.IsValid() && !m_stopping;
+  if (accepted) {
+    if (m_queue.size() >= kMaxQueued) {
+      m_queue.pop_front();
+      ++m_dropped;
+    }
+    m_queue.push_back(std::move(copy));
+  }
+  LeaveCriticalSection(&m_queueLock);
+  if (accepted) SetEvent(m_wake.Get());
+  return accepted;
+}
+
+uint32_t CVideoReceiver::DroppedDatagrams() const {
+  EnterCriticalSection(&m_queueLock);
+  uint32_t dropped = m_dropped;
+  LeaveCriticalSection(&m_queueLock);
+  return dropped;
+}
+
+unsigned __stdcall CVideoReceiver::ThreadProcedure(void* context) {
+  static_cast<CVideoReceiver*>(context)->Run();
+  return 0;
+}
+
+void CVideoReceiver::Run() {
+  for (;;) {
+    WaitForSingleObject(m_wake.Get(), INFINITE);
+    for (;;) {
+      std::vector<uint8_t> datagram;
+      EnterCriticalSection(&m_queueLock);
+      bool stopping = m_stopping;
+      if (!stopping && !m_queue.empty()) {
+        datagram = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
+      LeaveCriticalSection(&m_queueLock);
+      if (stopping) return;
+      if (datagram.empty()) break;
+      Handle(datagram);
+    }
+  }
+}
+
+void CVideoReceiver::Handle(const std::vector<uint8_t>& datagram) {
+  ChunkFormat::Chunk chunk;
+  if (!ChunkFormat::ParseChunk(datagram.data(), datagram.size(), &chunk)) {
+    // A malformed datagram is a gap in the stream like a lost one.
+    m_assembler.LoseSync();
+    return;
+  }
+  if (m_traces) {
+    CamrillTrace("\n\n.....<><><><><><><><><><><><><><><><>...uin = %u id= %u subid = %u pos = %u len = %u \n\n",
+                 static_cast<unsigned>(m_uin), chunk.frameNumber, chunk.index,
+                 static_cast<unsigned>(chunk.offset), static_cast<unsigned>(chunk.length));
+  }
+  const uint8_t* encoded = nullptr;
+  size_t bytes = 0;
+  if (m_assembler.OnChunk(chunk, &encoded, &bytes)) {
+    DWORD now = GetTickCount();
+    DWORD since = now - m_lastDecode;
+    if (m_decodedOnce && since < kDecodeSpacingMs) Sleep(kDecodeSpacingMs - since);
+    m_lastDecode = GetTickCount();
+    m_decodedOnce = true;
+    if (!DecodeInto(encoded, bytes)) m_assembler.LoseSync();
+    m_assembler.TakePending();
+  }
+}
+
+bool CVideoReceiver::DecodeInto(const uint8_t* encoded, size_t bytes) {
+  if (bytes == 0 || bytes > ChunkFormat::kMaxEncodedBytes) return true;  // skipped, not failed
+  if (m_buffer == nullptr) return false;
+  bool decoded = false;
+  // "MutexLock" before "UserBuffer", the order of every thread of the engine.
+  CNamedMutexGuard codecTurn(m_codecTurn);
+  if (m_buffer->Lock(INFINITE)) {
+    void* pixels = m_buffer->GetBufferPtr();
+    size_t room = m_buffer->GetPixelBytes();
+    if (pixels != nullptr && m_decoder.Decode(encoded, bytes, pixels, room) > 0) {
+      m_buffer->SetbUpdate(1);
+      decoded = true;
+    }
+    m_buffer->Unlock(0);
+  }
+  if (decoded) InterlockedIncrement(&m_decoded);
+  return decoded;
+}

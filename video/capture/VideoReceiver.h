@@ -1,0 +1,69 @@
+// CVideoReceiver: one remote user's receive path. ReciveData (any thread) queues a copy of
+// each datagram; the receiver's thread parses it, reassembles frames and decodes each into
+// the user's frame buffer, at least kDecodeSpacingMs apart. The queue is bounded: when full,
+// the oldest datagram is dropped and counted. Owned by the device manager; Stop joins the
+// thread, after which the frame buffer (borrowed) may be freed.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "utility/ScopedHandle.h"
+#include "video/capture/CodecLock.h"
+#include "video/capture/FrameAssembler.h"
+
+class CUserBuffer;
+
+class CVideoReceiver {
+ public:
+  static constexpr DWORD kDecodeSpacingMs = 70;
+  // Datagrams waiting at most: about ten frames of the largest size.
+  static constexpr size_t kMaxQueued = 512;
+
+  // traces: write debugger traces (the VideoIsLog setting).
+  CVideoReceiver(unsigned long uin, CUserBuffer* buffer, int width, int height, bool traces);
+  ~CVideoReceiver();
+  CVideoReceiver(const CVideoReceiver&) = delete;
+  CVideoReceiver& operator=(const CVideoReceiver&) = delete;
+
+  bool Start();
+  void Stop();
+  bool IsRunning() const { return m_thread.IsValid(); }
+  // Queues a copy; false when the receiver is not running or the length is not positive.
+  bool Post(const char* data, int length);
+
+  unsigned long Uin() const { return m_uin; }
+  // Counters for tests and traces.
+  uint32_t DroppedDatagrams() const;
+  uint32_t DecodedFrames() const { return static_cast<uint32_t>(InterlockedCompareExchange(&m_decoded, 0, 0)); }
+
+ private:
+  static unsigned __stdcall ThreadProcedure(void* context);
+  void Run();
+  void Handle(const std::vector<uint8_t>& datagram);
+  bool DecodeInto(const uint8_t* encoded, size_t bytes);
+
+  const unsigned long m_uin;
+  CUserBuffer* const m_buffer;
+  CNamedMutex m_codecTurn;  // "MutexLock", taken around a decode and its buffer write
+  const int m_width;
+  const int m_height;
+  const bool m_traces;
+  CCodecLock m_decoder;
+  CFrameAssembler m_assembler;  // receiver thread only
+  DWORD m_lastDecode;           // receiver thread only; GetTickCount of the last decode
+  bool m_decodedOnce;
+
+  Ombra::Client::Utility::CScopedHandle m_thread;
+  Ombra::Client::Utility::CScopedHandle m_wake;  // auto reset: datagrams or stop
+  mutable CRITICAL_SECTION m_queueLock;
+  // Protected by m_queueLock.
+  std::deque<std::vector<uint8_t>> m_queue;
+  bool m_stopping;
+  uint32_t m_dropped;
+  mutable volatile LONG m_decoded;
+};
