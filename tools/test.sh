@@ -19,3 +19,11 @@ cd "$x64"
 # A test that fails is run once more: Wine now and then fails to start a process under load
 # (0.00 s, no output). A test that fails twice fails the run.
 ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 --repeat until-pass:2 "$@"
+
+# Native fuzzing of the decoders (fuzz/README.md): each gated target for a short bounded
+# time; any finding fails the run. OMBRA_FUZZ_SECONDS=0 leaves this step out.
+fuzz_seconds=${OMBRA_FUZZ_SECONDS:-10}
+if [ "$fuzz_seconds" != 0 ]; then
+  echo "== fuzzing the decoders, $fuzz_seconds s per target"
+  bash "$root/tools/fuzz.sh" all "$fuzz_seconds"
+fi

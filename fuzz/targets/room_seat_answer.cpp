@@ -1,0 +1,16 @@
+// Sit-down and replay answers (0x2201, 0x2209): the players of an accepted answer are
+// records that the bytes hold, never more than the body could carry.
+#include "FuzzInput.h"
+#include "room/processors/MiniGameProtocol.h"
+
+using namespace Ombra::Client::Lobby::LogicServer::Protocol;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const uint32_t length = static_cast<uint32_t>(size);
+  TableAnswer answer;
+  DecodeSeatAnswer(data, length, OmbraFuzz::kRoomId, &answer);
+  FUZZ_CHECK(answer.text.size() <= length);
+  // A player record takes at least its 2-byte length on the wire.
+  FUZZ_CHECK(answer.records.size() * 2 <= length);
+  return 0;
+}
