@@ -8,6 +8,18 @@
 #include "video/capture/Trace.h"
 #include "video/capture/UserBuffer.h"
 
+namespace {
+
+uint64_t SteadyMs() {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return static_cast<uint64_t>(now.QuadPart / (frequency.QuadPart / 1000));
+}
+
+}  // namespace
+
 CVideoReceiver::CVideoReceiver(unsigned long uin, CUserBuffer* buffer, int width, int height,
                                bool traces)
     : m_uin(uin), m_buffer(buffer), m_codecTurn(CamrillNames::kUserListMutex), m_width(width), m_height(height), m_traces(traces),
@@ -72,6 +84,13 @@ uint32_t CVideoReceiver::DroppedDatagrams() const {
   return dropped;
 }
 
+std::vector<uint64_t> CVideoReceiver::RecentDecodeStarts() const {
+  EnterCriticalSection(&m_queueLock);
+  std::vector<uint64_t> starts(m_decodeStarts.begin(), m_decodeStarts.end());
+  LeaveCriticalSection(&m_queueLock);
+  return starts;
+}
+
 unsigned __stdcall CVideoReceiver::ThreadProcedure(void* context) {
   static_cast<CVideoReceiver*>(context)->Run();
   return 0;
@@ -111,11 +130,15 @@ void CVideoReceiver::Handle(const std::vector<uint8_t>& datagram) {
   const uint8_t* encoded = nullptr;
   size_t bytes = 0;
   if (m_assembler.OnChunk(chunk, &encoded, &bytes)) {
-    DWORD now = GetTickCount();
-    DWORD since = now - m_lastDecode;
-    if (m_decodedOnce && since < kDecodeSpacingMs) Sleep(kDecodeSpacingMs - since);
-    m_lastDecode = GetTickCount();
+    // Wine's GetTickCount moves in steps of about 16 ms; the spacing uses a finer clock.
+    while (m_decodedOnce && SteadyMs() - m_lastDecode < kDecodeSpacingMs)
+      Sleep(static_cast<DWORD>(kDecodeSpacingMs - (SteadyMs() - m_lastDecode)));
+    m_lastDecode = SteadyMs();
     m_decodedOnce = true;
+    EnterCriticalSection(&m_queueLock);
+    m_decodeStarts.push_back(m_lastDecode);
+    if (m_decodeStarts.size() > kKeptDecodeStarts) m_decodeStarts.pop_front();
+    LeaveCriticalSection(&m_queueLock);
     if (!DecodeInto(encoded, bytes)) m_assembler.LoseSync();
     m_assembler.TakePending();
   }

@@ -39,6 +39,9 @@ class CVideoReceiver {
   unsigned long Uin() const { return m_uin; }
   // Counters for tests and traces.
   uint32_t DroppedDatagrams() const;
+  // Milliseconds (a steady clock) at the start of the last decodes (at most
+  // kKeptDecodeStarts), oldest first.
+  std::vector<uint64_t> RecentDecodeStarts() const;
   uint32_t DecodedFrames() const { return static_cast<uint32_t>(InterlockedCompareExchange(&m_decoded, 0, 0)); }
 
  private:
@@ -55,7 +58,7 @@ class CVideoReceiver {
   const bool m_traces;
   CCodecLock m_decoder;
   CFrameAssembler m_assembler;  // receiver thread only
-  DWORD m_lastDecode;           // receiver thread only; GetTickCount of the last decode
+  uint64_t m_lastDecode;        // receiver thread only; SteadyMs() of the last decode
   bool m_decodedOnce;
 
   Ombra::Client::Utility::CScopedHandle m_thread;
@@ -65,5 +68,7 @@ class CVideoReceiver {
   std::deque<std::vector<uint8_t>> m_queue;
   bool m_stopping;
   uint32_t m_dropped;
+  static constexpr size_t kKeptDecodeStarts = 16;
+  std::deque<uint64_t> m_decodeStarts;
   mutable volatile LONG m_decoded;
 };

@@ -1,0 +1,128 @@
+// Shared by the capture tests and their peer program: test pictures, PSNR, the peer's path,
+// a process runner and memory that ends at a no-access page.
+#pragma once
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace CaptureTest {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 3;
+
+// A smooth picture that XviD keeps well; seed moves it.
+inline void FillPicture(uint8_t* pixels, int width, int height, uint32_t seed) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+      p[0] = static_cast<uint8_t>((x + seed) * 255 / (width + 64));
+      p[1] = static_cast<uint8_t>(y * 255 / height);
+      p[2] = static_cast<uint8_t>(((x / 40 + y / 40 + seed) % 2) ? 200 : 60);
+    }
+  }
+}
+
+inline std::vector<uint8_t> Picture(uint32_t seed, int width = kWidth, int height = kHeight) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+  FillPicture(pixels.data(), width, height, seed);
+  return pixels;
+}
+
+// Noise that no encoder squeezes: an intra frame of it is large.
+inline std::vector<uint8_t> Noise(uint32_t seed, size_t bytes = kFrameBytes) {
+  std::vector<uint8_t> pixels(bytes);
+  uint32_t state = seed * 2654435761u + 1;
+  for (uint8_t& byte : pixels) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(state >> 24);
+  }
+  return pixels;
+}
+
+inline double Psnr(const uint8_t* a, const uint8_t* b, size_t bytes) {
+  double error = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    double d = double(a[i]) - double(b[i]);
+    error += d * d;
+  }
+  if (error == 0) return 99.0;
+  return 10.0 * std::log10(255.0 * 255.0 / (error / double(bytes)));
+}
+
+inline std::wstring BesideExe(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.find_last_of(L"\\/") + 1) + name;
+}
+
+// Starts the peer program with arguments; the handle of its process (null on failure).
+inline HANDLE StartPeer(const std::wstring& arguments) {
+  std::wstring exe = BesideExe(L"CaptureFramePeer.exe");
+  std::wstring line = L"\"" + exe + L"\" " + arguments;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return nullptr;
+  CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
+// Waits for the peer to end; its exit code, or -1 on a time-out.
+inline int WaitPeer(HANDLE process, DWORD timeoutMs = 20000) {
+  if (process == nullptr) return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
+  else TerminateProcess(process, 99);
+  CloseHandle(process);
+  return static_cast<int>(code);
+}
+
+// bytes that end right before a no-access page: reading past them faults at once.
+class CGuardedBytes {
+ public:
+  explicit CGuardedBytes(const std::vector<uint8_t>& bytes) : m_size(bytes.size()) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    m_page = info.dwPageSize;
+    size_t pages = (m_size + m_page - 1) / m_page + 1;
+    m_base = static_cast<uint8_t*>(VirtualAlloc(nullptr, pages * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    VirtualProtect(m_base + (pages - 1) * m_page, m_page, PAGE_NOACCESS, &old);
+    m_data = m_base + (pages - 1) * m_page - m_size;
+    if (m_size) std::memcpy(m_data, bytes.data(), m_size);
+  }
+  ~CGuardedBytes() { VirtualFree(m_base, 0, MEM_RELEASE); }
+  CGuardedBytes(const CGuardedBytes&) = delete;
+  CGuardedBytes& operator=(const CGuardedBytes&) = delete;
+  const uint8_t* Data() const { return m_data; }
+  size_t Size() const { return m_size; }
+
+ private:
+  size_t m_size;
+  size_t m_page = 0;
+  uint8_t* m_base = nullptr;
+  uint8_t* m_data = nullptr;
+};
+
+// Polls cond every few ms until it holds or timeoutMs pass (for state another process or
+// thread changes without an event to wait on).
+template <typename Cond>
+bool WaitUntil(Cond cond, DWORD timeoutMs = 10000) {
+  DWORD start = GetTickCount();
+  while (!cond()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+}  // namespace CaptureTest

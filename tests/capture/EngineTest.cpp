@@ -1,0 +1,363 @@
+// The engine as its callers drive it: users, sources, the send path and the receive path,
+// through the exported facade and the device manager behind it. Each case runs in its own
+// process (the manager is process-wide) and ends with Terminate.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/capture/CaptureTestSupport.h"
+#include "video/capture/ChunkFormat.h"
+#include "video/capture/UserBuffer.h"
+#include "video/capture/VideoDeviceBase.h"
+#include "video/capture/VideoDeviceMgr.h"
+#include "video/capture/VideoEngine.h"
+#include "video/capture/VideoExportTransport.h"
+#include "video/capture/VideoReceiver.h"
+#include "video/capture/XvidCodec.h"
+
+namespace {
+
+using namespace CaptureTest;
+
+class RecordingTransport : public CVideoExportTransport {
+ public:
+  int SendData(unsigned long uin, char* data, int length) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sent.push_back({uin, std::vector<uint8_t>(data, data + length)});
+    return length;
+  }
+  std::vector<unsigned long> Users() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<unsigned long> users;
+    for (const auto& s : m_sent) users.push_back(s.uin);
+    return users;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_sent.size();
+  }
+
+ private:
+  struct Datagram {
+    unsigned long uin;
+    std::vector<uint8_t> bytes;
+  };
+  std::mutex m_lock;
+  std::vector<Datagram> m_sent;
+};
+
+// Hands every datagram straight back to the engine as received from the target user.
+class LoopbackTransport : public CVideoExportTransport {
+ public:
+  int SendData(unsigned long uin, char* data, int length) override {
+    GetVideoEngine().ReciveData(uin, data, length);
+    return length;
+  }
+};
+
+// A frame source the test fills itself, registered before the engine's own.
+class TestSource : public CVideoDeviceBase {
+ public:
+  explicit TestSource(CVideoDeviceMgr* manager) : CVideoDeviceBase(manager, kMediaPlayer, kWidth, kHeight) {}
+  int Start() override { return 1; }
+  int Stop() override { return 1; }
+};
+
+class VideoEngineTest : public ::testing::Test {
+ protected:
+  void TearDown() override { GetVideoEngine().Terminate(); }
+  CVideoDeviceMgr& Manager() { return *CVideoDeviceMgr::Instance(); }
+  bool MappingExists(unsigned long uin) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "QMZ_UserBuffer%lu", uin);
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (mapping) CloseHandle(mapping);
+    return mapping != nullptr;
+  }
+};
+
+TEST_F(VideoEngineTest, AddingAUserTwiceChangesNothingAndDeletingRemovesBufferAndReceiver) {
+  CVideoEngine& engine = GetVideoEngine();
+  engine.Init(1, kWidth, kHeight, nullptr, "");
+  size_t threads = Manager().ThreadCount();
+  EXPECT_EQ(1, engine.AddUser(7));
+  EXPECT_EQ(0, Manager().AddUser(7));
+  EXPECT_EQ(threads + 1, Manager().ThreadCount());
+  EXPECT_TRUE(MappingExists(7));
+  EXPECT_EQ(1, Manager().DeleteUser(7));
+  EXPECT_EQ(threads, Manager().ThreadCount());
+  EXPECT_FALSE(MappingExists(7));
+  EXPECT_EQ(0, Manager().DeleteUser(7));
+}
+
+TEST_F(VideoEngineTest, ASecondInitIsRefusedAndStartsNoThreads) {
+  CVideoEngine& engine = GetVideoEngine();
+  engine.Init(1, kWidth, kHeight, nullptr, "");
+  size_t threads = Manager().ThreadCount();
+  EXPECT_EQ(2u, threads);
+  engine.Init(2, 160, 120, nullptr, "");
+  EXPECT_EQ(threads, Manager().ThreadCount());
+}
+
+TEST_F(VideoEngineTest, WithoutACameraCaptureStaysOffAndDeviceNamesAreNull) {
+  CVideoEngine& engine = GetVideoEngine();
+  engine.Init(1, kWidth, kHeight, nullptr, "");
+  EXPECT_EQ(0, engine.GetVideoCapCount());
+  for (int index : {-1, 0, 1, 255, 256}) EXPECT_EQ(nullptr, engine.GetVideoCapDevNames(index)) << index;
+  EXPECT_EQ(0, Manager().StartVideoCapture(1));
+  EXPECT_EQ(0, engine.IsVideoCapInit());
+  EXPECT_FALSE(engine.ShowVideoSpecifyPropertyPages(nullptr));
+}
+
+TEST_F(VideoEngineTest, SwitchingToAMissingSourceSelectsNone) {
+  CVideoEngine& engine = GetVideoEngine();
+  engine.Init(1, kWidth, kHeight, nullptr, "");
+  EXPECT_EQ(0, engine.SwitchDevice(2));
+  EXPECT_EQ(0, Manager().CurrentSourceType());
+  engine.StartMediaPlayer(1);
+  EXPECT_EQ(2, Manager().CurrentSourceType());
+  engine.SwitchDevice(1);
+  EXPECT_EQ(0, Manager().CurrentSourceType());
+  engine.SwitchDevice(2);
+  EXPECT_EQ(2, Manager().CurrentSourceType());
+  engine.StartMediaPlayer(0);
+  EXPECT_EQ(0, Manager().CurrentSourceType());
+}
+
+TEST_F(VideoEngineTest, SetDefaultCapWritesTheSettingsFileAndAnOverlongPathIsRefused) {
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  char path[MAX_PATH];
+  std::snprintf(path, sizeof(path), "%ls\\camrill-%lu.ini", folder, GetCurrentProcessId());
+  DeleteFileA(path);
+  CVideoEngine& engine = GetVideoEngine();
+  engine.Init(1, kWidth, kHeight, nullptr, path);
+  EXPECT_EQ(0, engine.SetDefaultCap(2));
+  EXPECT_EQ(2u, GetPrivateProfileIntA("AVSetting", "VideoDev", 0, path));
+  DeleteFileA(path);
+  engine.Terminate();
+
+  std::string longPath = std::string(path) + std::string(300, 'x');
+  engine.Init(1, kWidth, kHeight, nullptr, longPath.c_str());
+  engine.SetDefaultCap(3);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(longPath.substr(0, 255).c_str()));
+}
+
+class EngineSending : public VideoEngineTest {
+ protected:
+  void SetUp() override {
+    CVideoEngine& engine = GetVideoEngine();
+    engine.Init(5, kWidth, kHeight, nullptr, "");
+    engine.AddUser(5);
+    engine.AddUser(9);
+    m_source.reset(new TestSource(&Manager()));
+    engine.StartMediaPlayer(1);  // current source type 2: the test source is found first
+  }
+  void TearDown() override {
+    GetVideoEngine().SetVideoTransport(nullptr);
+    m_source.reset();
+    VideoEngineTest::TearDown();
+  }
+  // Offers one frame and runs a tick; the frame is consumed when this returns.
+  void Offer(const std::vector<uint8_t>& frame) {
+    m_source->StoreFrame(frame.data(), static_cast<uint32_t>(frame.size()));
+    Manager().CaptureTick();
+  }
+  std::unique_ptr<TestSource> m_source;
+};
+
+TEST_F(EngineSending, FramesGoToChosenUsersButNeverTheOwnOne) {
+  RecordingTransport transport;
+  GetVideoEngine().SetVideoTransport(&transport);
+  GetVideoEngine().SendAll(1);
+  Offer(Picture(1));
+  ASSERT_GT(transport.Count(), 0u);
+  for (unsigned long uin : transport.Users()) EXPECT_EQ(9u, uin);
+  EXPECT_EQ(1u, Manager().FrameCounter());
+
+  CUserBuffer own(5, kWidth, kHeight, "QMZ");
+  EXPECT_EQ(1, own.IsUpdate());
+  EXPECT_EQ(0, std::memcmp(Picture(1).data(), own.GetBufferPtr(), kFrameBytes));
+
+  GetVideoEngine().SendUser(9, 0);
+  size_t before = transport.Count();
+  Offer(Picture(2));
+  EXPECT_EQ(before, transport.Count());
+  EXPECT_EQ(2u, Manager().FrameCounter());
+}
+
+TEST_F(EngineSending, WithoutATransportNothingIsSentAndTheCounterStays) {
+  GetVideoEngine().SendAll(1);
+  Offer(Picture(1));
+  EXPECT_EQ(0u, Manager().FrameCounter());
+}
+
+TEST_F(EngineSending, AFrameTooLargeForTheDatagramsIsDropped) {
+  RecordingTransport transport;
+  GetVideoEngine().SetVideoTransport(&transport);
+  GetVideoEngine().SendAll(1);
+  Offer(Noise(9));
+  EXPECT_EQ(0u, transport.Count());
+  EXPECT_EQ(0u, Manager().FrameCounter());
+  Offer(Picture(1));
+  EXPECT_GT(transport.Count(), 0u);
+}
+
+TEST_F(VideoEngineTest, FramesOfAWriterProcessReachTheRemoteUserThroughALoopback) {
+  CVideoEngine& engine = GetVideoEngine();
+  engine.Init(1, kWidth, kHeight, nullptr, "");
+  engine.AddUser(1);
+  engine.AddUser(2);
+  LoopbackTransport loopback;
+  engine.SetVideoTransport(&loopback);
+  engine.SendUser(2, 1);
+  // The shared-memory source alone, with no camera, produces frames.
+  engine.StartMediaPlayer(1);
+  HANDLE writer = StartPeer(L"writer 12 still");
+  CUserBuffer remote(2, kWidth, kHeight, "QMZ");
+  bool decoded = WaitUntil([&] { return remote.IsUpdate() == 1; });
+  EXPECT_EQ(0, WaitPeer(writer));
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(1, remote.Lock(1000));
+  double psnr = Psnr(Picture(0).data(), static_cast<uint8_t*>(remote.GetBufferPtr()), kFrameBytes);
+  remote.Unlock(0);
+  EXPECT_GT(psnr, 30.0);
+  CUserBuffer own(1, kWidth, kHeight, "QMZ");
+  EXPECT_EQ(1, own.IsUpdate());
+  engine.SetVideoTransport(nullptr);
+}
+
+// ---- receivers
+
+std::vector<std::vector<uint8_t>> EncodeDatagrams(int frames) {
+  CxvidVideoCodec encoder;
+  encoder.Init(kWidth, kHeight, CxvidVideoCodec::kEncoder);
+  std::vector<std::vector<uint8_t>> datagrams;
+  std::vector<uint8_t> framed(ChunkFormat::kMaxFramedBytes);
+  for (int frame = 0; frame < frames; ++frame) {
+    std::vector<uint8_t> picture = Picture(frame);
+    const uint8_t* encoded = nullptr;
+    bool key = false;
+    int size = encoder.Encode(picture.data(), &encoded, &key);
+    ChunkFormat::WriteFrameHeader(framed.data(), key, frame, size);
+    std::memcpy(framed.data() + 16, encoded, size);
+    ChunkFormat::ForEachDatagram(framed.data(), 16 + size, frame,
+                                 [&](const uint8_t* d, size_t n, uint32_t, uint16_t, size_t) {
+                                   datagrams.emplace_back(d, d + n);
+                                 });
+  }
+  return datagrams;
+}
+
+TEST(VideoReceiver, DecodesAreAtLeast70msApartHoweverFastFramesArrive) {
+  CUserBuffer buffer(31, kWidth, kHeight, "QMZ");
+  CVideoReceiver receiver(31, &buffer, kWidth, kHeight, false);
+  ASSERT_TRUE(receiver.Start());
+  for (const auto& d : EncodeDatagrams(5)) receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
+  // Frames 0 to 3 are decoded as the next ones begin.
+  ASSERT_TRUE(WaitUntil([&] { return receiver.DecodedFrames() >= 4; }));
+  std::vector<uint64_t> starts = receiver.RecentDecodeStarts();
+  ASSERT_EQ(4u, starts.size());
+  for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 70u) << i;
+  receiver.Stop();
+}
+
+TEST(VideoReceiver, AFullQueueDropsTheOldestDatagrams) {
+  CUserBuffer buffer(32, kWidth, kHeight, "QMZ");
+  CVideoReceiver receiver(32, &buffer, kWidth, kHeight, false);
+  ASSERT_TRUE(receiver.Start());
+  // Holding "MutexLock" stops the receiver at its first decode.
+  CNamedMutex codecTurn(CamrillNames::kUserListMutex);
+  codecTurn.Lock();
+  std::vector<std::vector<uint8_t>> datagrams = EncodeDatagrams(2);
+  for (const auto& d : datagrams) receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
+  const size_t flood = 600;
+  std::vector<uint8_t> junk(30, 0xEE);
+  for (size_t i = 0; i < flood; ++i) receiver.Post(reinterpret_cast<const char*>(junk.data()), 30);
+  uint32_t dropped = receiver.DroppedDatagrams();
+  size_t posted = datagrams.size() + flood;
+  EXPECT_GE(dropped, posted - CVideoReceiver::kMaxQueued - datagrams.size());
+  EXPECT_LE(dropped, posted - CVideoReceiver::kMaxQueued);
+  codecTurn.Unlock();
+  receiver.Stop();
+}
+
+TEST(VideoReceiver, HostileDatagramsLeaveTheBufferUntouched) {
+  CUserBuffer buffer(33, kWidth, kHeight, "QMZ");
+  CVideoReceiver receiver(33, &buffer, kWidth, kHeight, false);
+  ASSERT_TRUE(receiver.Start());
+  // A key frame whose encoded bytes are noise, then the next frame's start.
+  std::vector<uint8_t> framed(16 + 3000);
+  ChunkFormat::WriteFrameHeader(framed.data(), true, 0, 3000);
+  std::vector<uint8_t> noise = Noise(4, 3000);
+  std::memcpy(framed.data() + 16, noise.data(), noise.size());
+  std::vector<std::vector<uint8_t>> datagrams;
+  auto collect = [&](const uint8_t* d, size_t n, uint32_t, uint16_t, size_t) { datagrams.emplace_back(d, d + n); };
+  ChunkFormat::ForEachDatagram(framed.data(), framed.size(), 0, collect);
+  ChunkFormat::WriteFrameHeader(framed.data(), false, 1, 3000);
+  ChunkFormat::ForEachDatagram(framed.data(), framed.size(), 1, collect);
+  for (const auto& d : datagrams) receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
+  for (uint32_t seed = 0; seed < 200; ++seed) {
+    std::vector<uint8_t> junk = Noise(seed, 14 + seed % 40);
+    receiver.Post(reinterpret_cast<const char*>(junk.data()), static_cast<int>(junk.size()));
+  }
+  receiver.Stop();
+  EXPECT_EQ(0, buffer.IsUpdate());
+}
+
+// ---- lifetimes
+
+size_t ThreadsOfThisProcess() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  size_t count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
+TEST(EngineSoak, StartStopAndUsersWhileFramesFlowLeaveNoThreadOrHandle) {
+  CVideoEngine& engine = GetVideoEngine();
+  LoopbackTransport loopback;
+  auto cycle = [&](int round) {
+    engine.Init(1, kWidth, kHeight, nullptr, "");
+    engine.AddUser(1);
+    engine.SetVideoTransport(&loopback);
+    engine.StartMediaPlayer(1);
+    for (unsigned long uin = 2; uin < 6; ++uin) {
+      engine.AddUser(uin);
+      engine.SendUser(uin, 1);
+    }
+    std::vector<std::vector<uint8_t>> datagrams = EncodeDatagrams(3);
+    for (const auto& d : datagrams)
+      engine.ReciveData(3, reinterpret_cast<char*>(const_cast<uint8_t*>(d.data())), static_cast<int>(d.size()));
+    engine.DeleteUser(3);
+    engine.StartMediaPlayer(round % 2);
+    engine.DeleteUser(4);
+    engine.Terminate();
+  };
+  cycle(0);  // the first round loads what stays loaded
+  size_t threads = ThreadsOfThisProcess();
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  HANDLE writer = StartPeer(L"writer 40 moving");
+  DWORD start = GetTickCount();
+  for (int round = 1; GetTickCount() - start < 3000; ++round) cycle(round);
+  TerminateProcess(writer, 0);
+  CloseHandle(writer);
+  EXPECT_EQ(threads, ThreadsOfThisProcess());
+  DWORD after = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &after);
+  EXPECT_LE(after, handles + 2);
+}
+
+}  // namespace
