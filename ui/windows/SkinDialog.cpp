@@ -1,0 +1,190 @@
+#include "ui/windows/SkinDialog.h"
+
+#include "ui/windows/SkinWindow.h"
+
+namespace Ombra {
+namespace Client {
+namespace UI {
+
+CSkinDialog::CSkinDialog(UINT templateId, CWnd* parent)
+    : CDialog(templateId, parent), m_bands(DefaultFrameBands()), m_leaveArmed(FALSE) {
+  m_children.Add(&m_layout, this);
+}
+
+CSkinDialog::~CSkinDialog() { DestroyWindow(); }
+
+BOOL CSkinDialog::Create(UINT templateId, CWnd* parent) {
+  return CDialog::Create(MAKEINTRESOURCEW(templateId), parent);
+}
+
+BOOL CSkinDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ModifyStyle(WS_CAPTION, 0);
+  ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
+  // Children registered before the window existed paint into it from now on.
+  m_children.SetHost(m_hWnd);
+  return TRUE;
+}
+
+void CSkinDialog::DoDataExchange(CDataExchange*) {}
+
+void CSkinDialog::Draw(Gdiplus::Graphics* graphics) {
+  RECT client;
+  RECT inside;
+  GetClientRect(&client);
+  GetSkinClientRect(&inside);
+  DrawPlaceholderFrame(graphics, client, inside);
+}
+
+void CSkinDialog::AddWindowlessChild(CWindowlessUI* child) {
+  m_children.Add(child, this);
+  if (child && m_hWnd && m_children.Contains(child)) child->SetHostWindow(m_hWnd);
+}
+
+void CSkinDialog::RemoveWindowlessChild(CWindowlessUI* child) { m_children.Remove(child); }
+
+void CSkinDialog::SetBorders(int caption, int left, int right, int top, int bottom) {
+  m_bands.caption = caption;
+  m_bands.left = left;
+  m_bands.right = right;
+  m_bands.top = top;
+  m_bands.bottom = bottom;
+}
+
+void CSkinDialog::SetBorders(int caption, int border) { SetBorders(caption, border, border, border, border); }
+
+void CSkinDialog::GetSkinWindowRect(RECT* rect) {
+  if (rect) GetClientRect(rect);
+}
+
+void CSkinDialog::GetSkinClientRect(RECT* rect) {
+  if (rect == nullptr) return;
+  GetClientRect(rect);
+  rect->left += m_bands.left;
+  rect->top += m_bands.top + m_bands.caption;
+  rect->right -= m_bands.right;
+  rect->bottom -= m_bands.bottom;
+}
+
+void CSkinDialog::MoveWindowSp(const CRect& rect) {
+  RECT window;
+  RECT client;
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  const int extraX = (window.right - window.left) - (client.right - client.left);
+  const int extraY = (window.bottom - window.top) - (client.bottom - client.top);
+  MoveWindow(rect.left, rect.top, rect.Width() + extraX, rect.Height() + extraY, TRUE);
+}
+
+void CSkinDialog::SetSkinWindowRgn() {
+  if (!IsWindow(m_hWnd)) return;
+  RECT window;
+  RECT client;
+  GetWindowRect(&window);
+  GetClientRect(&client);
+  POINT origin{0, 0};
+  ClientToScreen(&origin);
+  const int x = origin.x - window.left;
+  const int y = origin.y - window.top;
+  SetWindowRgn(CreateRoundRectRgn(x, y, x + client.right + 1, y + client.bottom + 1, kCornerEllipse, kCornerEllipse),
+               TRUE);
+  InvalidateRect(nullptr, FALSE);
+}
+
+BOOL CSkinDialog::OnEraseBkgnd(HDC) { return TRUE; }
+
+void CSkinDialog::OnPaint() {
+  CPaintDC dc(this);
+  PaintInto(dc.m_hDC);
+}
+
+void CSkinDialog::PaintInto(HDC dc) {
+  Gdiplus::Graphics graphics(dc);
+  Draw(&graphics);
+  m_children.ForEach([&](CWindowlessUI* child) { child->Draw(&graphics); });
+}
+
+LRESULT CSkinDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PRINTCLIENT) {
+    PaintInto(reinterpret_cast<HDC>(wParam));
+    return 0;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CSkinDialog::OnSize(UINT, int cx, int cy) {
+  Default();
+  SetSkinWindowRgn();
+  m_layout.Move(m_bands.left, m_bands.top + m_bands.caption, cx - m_bands.left - m_bands.right,
+                cy - m_bands.top - m_bands.bottom - m_bands.caption);
+}
+
+LRESULT CSkinDialog::OnNcHitTest(CPoint screenPoint) {
+  CPoint point = screenPoint;
+  ScreenToClient(&point);
+  RECT client;
+  GetClientRect(&client);
+  const UINT code = NormalFrameHitTest(point, client, m_bands);
+  return code != 0 ? code : Default();
+}
+
+void CSkinDialog::OnMouseMove(UINT flags, CPoint point) {
+  if (!m_leaveArmed) {
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 1};
+    m_leaveArmed = TrackMouseEvent(&track);
+  }
+  m_children.ForEach([&](CWindowlessUI* child) { child->OnMouseMove(flags, point); });
+  Default();
+}
+
+void CSkinDialog::OnLButtonDown(UINT flags, CPoint point) {
+  SetCapture();
+  m_children.ForEach([&](CWindowlessUI* child) { child->OnLButtonDown(flags, point); });
+  Default();
+}
+
+void CSkinDialog::OnLButtonUp(UINT flags, CPoint point) {
+  if (::GetCapture() == m_hWnd) ReleaseCapture();
+  m_children.ForEach([&](CWindowlessUI* child) { child->OnLButtonUp(flags, point); });
+  Default();
+}
+
+void CSkinDialog::OnLButtonDblClk(UINT flags, CPoint point) {
+  m_children.ForEach([&](CWindowlessUI* child) { child->OnLButtonDblClk(flags, point); });
+  Default();
+}
+
+void CSkinDialog::OnMButtonDown(UINT flags, CPoint point) {
+  m_children.ForEach([&](CWindowlessUI* child) { child->OnMButtonDown(flags, point); });
+  Default();
+}
+
+void CSkinDialog::OnMButtonUp(UINT flags, CPoint point) {
+  m_children.ForEach([&](CWindowlessUI* child) { child->OnMButtonUp(flags, point); });
+  Default();
+}
+
+BOOL CSkinDialog::OnMouseWheel(UINT flags, short delta, CPoint point) {
+  m_children.ForEach([&](CWindowlessUI* child) { child->OnMouseWheel(flags, delta, point); });
+  return static_cast<BOOL>(Default());
+}
+
+void CSkinDialog::OnContextMenu(CWnd* window, CPoint point) {
+  m_children.ForEach([&](CWindowlessUI* child) { child->OnContextMenu(window, point); });
+}
+
+LRESULT CSkinDialog::OnMouseLeave(WPARAM, LPARAM) {
+  m_leaveArmed = FALSE;
+  if (::GetCapture() == m_hWnd) return 0;  // a press goes on through Wine's leave
+  m_children.ForEach([](CWindowlessUI* child) { child->OnMouseLeave(); });
+  return 0;
+}
+
+void CSkinDialog::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
+  m_children.ForEach([&](CWindowlessUI* child) { child->OnKeyDown(key, repeatCount, flags); });
+  Default();
+}
+
+}  // namespace UI
+}  // namespace Client
+}  // namespace Ombra
