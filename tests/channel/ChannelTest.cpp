@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <psapi.h>
+
+#include "tests/channel/ChannelTestSupport.h"
+#include "tests/channel/GuardedBytes.h"
+#include "tests/channel/WireBuilder.h"
+#include "video/channel/AVChannel.h"
+#include "video/channel/AVChannelFactory.h"
+#include "video/channel/VideoWire.h"
+
+using namespace ChannelTest;
+
+namespace {
+
+class ChannelFactoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_gdiplus.Ok());
+    ASSERT_TRUE(factory.Startup());
+  }
+  static CAVChannel* Channel(IAVChannel* channel) { return static_cast<CAVChannel*>(channel); }
+
+  GdiplusSession m_gdiplus;
+  CAVChannelFactory factory;
+  RecordingTransporterFactory transporters;
+};
+
+struct RecordingDecoder : IVideoDecoder {
+  void AddListener(IVideoDecoderEvent*) override {}
+  void RemoveListener(IVideoDecoderEvent*) override {}
+  void OnPiece(const uint8_t* piece, uint32_t length) override { pieces.emplace_back(piece, piece + length); }
+  std::vector<std::vector<uint8_t>> pieces;
+};
+
+}  // namespace
+
+TEST_F(ChannelFactoryTest, RefusesIdMinusOneAndChannelsWithoutATransporterFactory) {
+  EXPECT_EQ(factory.CreateChannel(5), nullptr);
+  factory.SetTransporterFactory(&transporters);
+  EXPECT_EQ(factory.CreateChannel(-1), nullptr);
+  EXPECT_TRUE(transporters.created.empty());
+  transporters.refuse = true;
+  EXPECT_EQ(factory.CreateChannel(5), nullptr);
+  EXPECT_EQ(transporters.created, std::vector<int>{5});
+  EXPECT_TRUE(transporters.released.empty());
+  EXPECT_EQ(factory.ReferenceCount(5), 0);
+  EXPECT_FALSE(factory.Provider().IsCapturing());
+  // Negative ids other than -1 are ids.
+  transporters.refuse = false;
+  IAVChannel* negative = factory.CreateChannel(-7);
+  ASSERT_NE(negative, nullptr);
+  factory.ReleaseChannel(negative);
+}
+
+TEST_F(ChannelFactoryTest, SameIdSharesOneChannelUntilTheLastRelease) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* first = factory.CreateChannel(5);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(factory.CreateChannel(5), first);
+  EXPECT_EQ(transporters.created, std::vector<int>{5});
+  EXPECT_EQ(factory.ReferenceCount(5), 2);
+  RecordingTransporter* transporter = transporters.transporters[0].get();
+  EXPECT_EQ(transporter->Event(), static_cast<ITransporterEvent*>(Channel(first)));
+  EXPECT_TRUE(factory.Provider().IsCapturing());
+
+  factory.ReleaseChannel(first);
+  EXPECT_EQ(factory.ReferenceCount(5), 1);
+  EXPECT_TRUE(transporters.released.empty());
+  factory.ReleaseChannel(first);
+  EXPECT_EQ(factory.ReferenceCount(5), 0);
+  ASSERT_EQ(transporters.released, std::vector<ITransporter*>{transporter});
+  // The channel cleared the transporter's event before the transporter went back.
+  EXPECT_EQ(transporters.eventsAtRelease, std::vector<ITransporterEvent*>{nullptr});
+  EXPECT_FALSE(factory.Provider().IsCapturing());
+  // A pointer that is no longer (or never was) a channel is ignored.
+  factory.ReleaseChannel(first);
+  RecordingObserver notAChannel;
+  factory.ReleaseChannel(reinterpret_cast<IAVChannel*>(&notAChannel));
+  factory.ReleaseChannel(nullptr);
+  EXPECT_EQ(transporters.released.size(), 1u);
+}
+
+TEST_F(ChannelFactoryTest, LocalChannelHasNoTransporter) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* local = factory.CreateChannel(0);
+  ASSERT_NE(local, nullptr);
+  EXPECT_TRUE(transporters.created.empty());
+  RecordingObserver observer;
+  local->AddObserver(&observer);
+  const BITMAPINFO header = FrameHeader();
+  const std::vector<uint8_t> frame = MovingFrame(1);
+  Channel(local)->OnVideoData(&header, frame.data());
+  EXPECT_EQ(observer.local, 1);
+  ASSERT_NE(local->GetLocalImage(), nullptr);
+  EXPECT_EQ(local->GetLocalImage()->GetWidth(), 320u);
+  factory.ReleaseChannel(local);
+  EXPECT_EQ(transporters.released, std::vector<ITransporter*>{nullptr});
+}
+
+TEST_F(ChannelFactoryTest, TransportersGoBackToTheFactoryThatMadeThem) {
+  RecordingTransporterFactory later;
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* five = factory.CreateChannel(5);
+  IAVChannel* six = factory.CreateChannel(6);
+  ASSERT_NE(five, nullptr);
+  ASSERT_NE(six, nullptr);
+  factory.SetTransporterFactory(&later);
+  IAVChannel* seven = factory.CreateChannel(7);
+  ASSERT_NE(seven, nullptr);
+  factory.ReleaseChannel(five);
+  factory.ReleaseChannel(seven);
+  factory.SetTransporterFactory(nullptr);
+  factory.ReleaseChannel(six);
+  EXPECT_EQ(transporters.released,
+            (std::vector<ITransporter*>{transporters.transporters[0].get(), transporters.transporters[1].get()}));
+  EXPECT_EQ(later.released, std::vector<ITransporter*>{later.transporters[0].get()});
+}
+
+TEST_F(ChannelFactoryTest, OutgoingPieceLeavesAsOneEnvelope) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* channel = factory.CreateChannel(5);
+  ASSERT_NE(channel, nullptr);
+  const std::vector<uint8_t> piece(300, 0x77);
+  Channel(channel)->OnEncoded(piece.data(), 300);
+  Channel(channel)->OnEncoded(nullptr, 300);
+  Channel(channel)->OnEncoded(piece.data(), 0);
+  const auto& sent = transporters.transporters[0]->sent;
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], VideoEnvelope(piece));
+  const uint8_t opening[] = {0x2D, 0x56, 0x45, 0x41, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0x01, 0x2C};
+  EXPECT_EQ(0, memcmp(sent[0].data(), opening, sizeof(opening)));
+  factory.ReleaseChannel(channel);
+}
+
+TEST_F(ChannelFactoryTest, LocalFrameIsShownEncodedAndSent) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* channel = factory.CreateChannel(5);
+  ASSERT_NE(channel, nullptr);
+  RecordingObserver observer;
+  channel->AddObserver(&observer);
+  const BITMAPINFO header = FrameHeader();
+  Channel(channel)->OnVideoData(nullptr, nullptr);
+  Channel(channel)->OnVideoData(&header, nullptr);
+  EXPECT_EQ(observer.local, 0);
+  const std::vector<uint8_t> frame = MovingFrame(3);
+  Channel(channel)->OnVideoData(&header, frame.data());
+  EXPECT_EQ(observer.local, 1);
+  EXPECT_EQ(BitmapPixels(channel->GetLocalImage()), frame);
+  const auto& sent = transporters.transporters[0]->sent;
+  ASSERT_FALSE(sent.empty());
+  // Every envelope holds one piece of frame 1, a key frame.
+  for (const auto& envelope : sent) {
+    EnvelopeView view{};
+    ASSERT_TRUE(ReadEnvelope(envelope.data(), envelope.size(), view));
+    PieceHeader piece{};
+    const uint8_t* data = nullptr;
+    ASSERT_TRUE(ReadPiece(view.payload, view.payloadLength, piece, data));
+    EXPECT_EQ(piece.frameNumber, 1u);
+    EXPECT_EQ(piece.keyFlag, kPieceKeyFrame);
+    EXPECT_EQ(piece.pieceCount, sent.size());
+  }
+  factory.ReleaseChannel(channel);
+}
+
+TEST(Channel, OnlyWellFormedVideoEnvelopesReachTheDecoder) {
+  CAVChannel channel;
+  RecordingDecoder decoder;
+  channel.SetVideoDecoder(&decoder);
+  const std::vector<uint8_t> payload(40, 0x31);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool delivered;
+  } cases[] = {
+      {"video", VideoEnvelope(payload), true},
+      {"trailing bytes", [&] { auto b = VideoEnvelope(payload); b.insert(b.end(), 5, 0xEE); return b; }(), true},
+      {"magic", BuildEnvelope(0x2D564542, 2, 40, payload), false},
+      {"type 1", BuildEnvelope(0x2D564541, 1, 40, payload), false},
+      {"payload length 0", BuildEnvelope(0x2D564541, 2, 0, payload), false},
+      {"payload longer than what follows", BuildEnvelope(0x2D564541, 2, 41, payload), false},
+      {"shorter than a header", [&] { auto b = VideoEnvelope(payload); b.resize(15); return b; }(), false},
+  };
+  for (const auto& c : cases) {
+    decoder.pieces.clear();
+    GuardedBytes guarded(c.bytes);
+    channel.OnReceive(guarded.Data(), static_cast<uint32_t>(guarded.Size()));
+    ASSERT_EQ(decoder.pieces.size(), c.delivered ? 1u : 0u) << c.name;
+    if (c.delivered) {
+      EXPECT_EQ(decoder.pieces[0], payload) << c.name;
+    }
+  }
+  channel.OnReceive(nullptr, 20);
+  EXPECT_TRUE(decoder.pieces.empty());
+  channel.SetVideoDecoder(nullptr);
+}
+
+TEST(Channel, ObserverRemovedDuringANotificationIsNotCalledAgain) {
+  GdiplusSession gdiplus;
+  ASSERT_TRUE(gdiplus.Ok());
+  CAVChannel channel;
+  RecordingObserver first;
+  RecordingObserver second;
+  first.onLocal = [&](IAVChannel* c) { c->RemoveObserver(&second); c->RemoveObserver(&first); };
+  channel.AddObserver(&first);
+  channel.AddObserver(&second);
+  const BITMAPINFO header = FrameHeader();
+  const std::vector<uint8_t> frame = MovingFrame(0);
+  channel.OnVideoData(&header, frame.data());
+  channel.OnVideoData(&header, frame.data());
+  EXPECT_EQ(first.local, 1);
+  EXPECT_EQ(second.local, 0);
+}
+
+TEST(Channel, RemotePictureKeepsItsOwnPixelsAndLeaksNoneOfThem) {
+  GdiplusSession gdiplus;
+  ASSERT_TRUE(gdiplus.Ok());
+  CAVChannel channel;
+  RecordingObserver observer;
+  channel.AddObserver(&observer);
+  const BITMAPINFO header = FrameHeader();
+  std::vector<uint8_t> decoded = MovingFrame(5);
+  const std::vector<uint8_t> expected = decoded;
+  channel.OnDecoded(&header, decoded.data());
+  // The decoder reuses its buffer at once; the picture must not change with it.
+  std::fill(decoded.begin(), decoded.end(), 0);
+  EXPECT_EQ(observer.remote, 1);
+  EXPECT_EQ(BitmapPixels(channel.GetRemoteImage()), expected);
+
+  PROCESS_MEMORY_COUNTERS_EX before{};
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&before), sizeof(before));
+  for (int n = 0; n < 400; ++n) channel.OnDecoded(&header, expected.data());
+  PROCESS_MEMORY_COUNTERS_EX after{};
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after), sizeof(after));
+  // 400 frames of 230400 bytes would be 92 MB kept.
+  EXPECT_LT(after.PrivateUsage, before.PrivateUsage + 20u * 1024u * 1024u);
+  EXPECT_EQ(observer.remote, 401);
+}
+
+TEST_F(ChannelFactoryTest, CrossWiredChannelsShowEachOthersPicture) {
+  RecordingTransporter* byId[2] = {nullptr, nullptr};
+  transporters.onCreate = [&](int id, RecordingTransporter& t) { byId[id - 1] = &t; };
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* one = factory.CreateChannel(1);
+  IAVChannel* two = factory.CreateChannel(2);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  byId[0]->peer = byId[1];
+  byId[1]->peer = byId[0];
+  RecordingObserver observer;
+  two->AddObserver(&observer);
+  const BITMAPINFO header = FrameHeader();
+  for (int n = 0; n < 3; ++n) {
+    const std::vector<uint8_t> frame = MovingFrame(n);
+    Channel(one)->OnVideoData(&header, frame.data());
+    ASSERT_EQ(observer.remote, n + 1);
+    const std::vector<uint8_t> remote = BitmapPixels(two->GetRemoteImage());
+    ASSERT_EQ(remote.size(), frame.size());
+    EXPECT_GT(Psnr(remote.data(), frame.data(), frame.size()), 30.0);
+  }
+  factory.ReleaseChannel(one);
+  factory.ReleaseChannel(two);
+}

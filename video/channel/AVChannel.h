@@ -1,0 +1,70 @@
+// CAVChannel: one peer's video. Local frames from the provider become the local image and
+// go to the encoder; the encoder's pieces leave through the transporter in envelopes; the
+// peer's envelopes go to the decoder, whose pictures become the remote image. Observers hear
+// of each new image. Made and deleted by the channel factory on its thread; it does not own
+// the provider, encoder, decoder or transporter, and detaches from each when deleted.
+// Images: the local bitmap refers to the provider's pixel buffer (which lives as long as the
+// provider); the remote bitmap refers to the channel's own copy of the decoded pixels, made
+// with the bitmap and freed right after it. Both are the channel's; callers only borrow them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "utility/ListenerRegistry.h"
+#include "video/channel/Talkcast.h"
+
+namespace Ombra {
+namespace Client {
+namespace Utility {
+namespace Talkcast {
+
+class CAVChannel : public IAVChannel,
+                   public IVideoDataConsumer,
+                   public IVideoDecoderEvent,
+                   public IVideoEncoderEvent,
+                   public ITransporterEvent {
+ public:
+  CAVChannel();
+  ~CAVChannel();
+  CAVChannel(const CAVChannel&) = delete;
+  CAVChannel& operator=(const CAVChannel&) = delete;
+
+  void AddObserver(IAVChannelObserver* observer) override { m_observers.Add(observer); }
+  void RemoveObserver(IAVChannelObserver* observer) override { m_observers.Remove(observer); }
+  Gdiplus::Bitmap* GetLocalImage() override { return m_localImage.get(); }
+  Gdiplus::Bitmap* GetRemoteImage() override { return m_remoteImage.get(); }
+  void SetVideoProvider(IVideoDataProvider* provider) override;
+  void SetVideoDecoder(IVideoDecoder* decoder) override;
+  void SetVideoEncoder(IVideoEncoder* encoder) override;
+  void SetTransporter(ITransporter* transporter) override;
+
+  void OnVideoData(const BITMAPINFO* header, const void* pixels) override;
+  void OnDecoded(const BITMAPINFO* header, const void* pixels) override;
+  void OnEncoded(const uint8_t* piece, uint32_t length) override;
+  void OnReceive(const uint8_t* data, uint32_t length) override;
+
+ private:
+  struct BitmapDelete {
+    void operator()(Gdiplus::Bitmap* bitmap) const;
+  };
+  using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap, BitmapDelete>;
+
+  TListenerRegistry<IAVChannelObserver> m_observers;
+  BitmapPtr m_localImage;
+  std::vector<uint8_t> m_remotePixels;  // the remote image's pixels; outlive it
+  BitmapPtr m_remoteImage;
+  IVideoDataProvider* m_provider = nullptr;
+  IVideoDecoder* m_decoder = nullptr;
+  IVideoEncoder* m_encoder = nullptr;
+  ITransporter* m_transporter = nullptr;
+  std::vector<uint8_t> m_envelope;  // the outgoing envelope, reused
+};
+
+}  // namespace Talkcast
+}  // namespace Utility
+}  // namespace Client
+}  // namespace Ombra

@@ -1,0 +1,54 @@
+// xvidCodec: one direction of XviD (MPEG-4 Part 2) for 24-bit BGR pictures, encoder (mode 0)
+// or decoder (any other mode). XviD's global set-up runs once per process through the capture
+// engine (CamrillInitXvid), never here. Owned by one encoder or decoder of a channel; one
+// thread. The decoder writes a picture only while the stream's last VOL has this codec's
+// size, so a stream of another size never writes past the caller's width x height x 3 bytes.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// XviD structure version of the 1.1 interface; the library checks only its major number.
+constexpr int kXvidStructVersion = 0x10183;
+
+class xvidCodec {
+ public:
+  xvidCodec();
+  virtual ~xvidCodec();
+  xvidCodec(const xvidCodec&) = delete;
+  xvidCodec& operator=(const xvidCodec&) = delete;
+
+  // 0 on success; -1 when the codec of that mode exists already; else XviD's error code.
+  virtual int Init(int mode, int width, int height, int quantiser, int maxKeyInterval);
+  // Destroys the encoder (mode 0) or the decoder; 0.
+  virtual int Close();
+  // Encodes one picture (null flushes) into output, which must hold what XviD can write for
+  // one frame (MaxEncodedFrameSize). Returns the bytes produced (also in outputLength),
+  // negative on error, -1 without an encoder; keyFlag gets XviD's key-frame bit (2) or 0.
+  virtual int Encode(const void* pixels, int length, void* output, int* outputLength, int* keyFlag);
+  // Decodes up to one picture into output (width x height x 3 bytes). 0 with outputLength =
+  // width x height x 3 for a picture, 0 with outputLength 0 when none came out, -1 when XviD
+  // consumed more than given, refused the stream, or the picture has another size.
+  virtual int Decode(const void* bitstream, int length, void* output, int* outputLength);
+
+  int Mode() const { return m_mode; }
+  // Decoder mode: the picture buffer made by Init (width x height x 3 bytes).
+  unsigned char* Picture() { return m_picture.data(); }
+  size_t PictureSize() const { return m_picture.size(); }
+
+ private:
+  int CreateEncoder();
+  int CreateDecoder();
+
+  int m_mode = 0;
+  int m_width = 160;
+  int m_height = 120;
+  int m_quantiser = 8;
+  int m_maxKeyInterval = 20;
+  double m_frameRate = 10.0;
+  void* m_encoder = nullptr;
+  void* m_decoder = nullptr;
+  // Size of the stream's last VOL matches m_width x m_height; false until one came.
+  bool m_streamFits = false;
+  std::vector<unsigned char> m_picture;  // decoder mode: width x height x 3
+};
