@@ -1,23 +1,618 @@
-// The ActiveX control container (not built yet: every call reports failure).
+// The ActiveX control container: one CControlSite per control made by CWnd::CreateControl,
+// with the COM objects the control talks to (client, in-place and control site with the
+// ambient properties; the in-place frame; the event sink). The site owns the control; the
+// COM objects hold the site only through a pointer that teardown clears, so a control that
+// keeps them past teardown reaches nothing. UI thread of the container only.
+#include <ole2.h>
+#include <olectl.h>
+#include <ocidl.h>
+
+#include <algorithm>
+#include <memory>
+
 #include "ui/framework/FrameworkInternal.h"
 
-#include <ole2.h>
+using namespace Ombra::Framework;
+
+namespace {
+
+// HIMETRIC units per inch; the container works at the screen's 96 pixels per inch.
+constexpr long kHimetricPerInch = 2540;
+constexpr long kPixelsPerInch = 96;
+
+long PixelsToHimetric(long pixels) { return MulDiv(pixels, kHimetricPerInch, kPixelsPerInch); }
+long HimetricToPixels(long himetric) { return MulDiv(himetric, kPixelsPerInch, kHimetricPerInch); }
+
+template <typename T>
+void SafeRelease(T*& object) {
+  if (object != nullptr) {
+    object->Release();
+    object = nullptr;
+  }
+}
+
+// Reference counting of the container's COM objects.
+class RefCounted {
+ protected:
+  ULONG AddRefImpl() { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+  ULONG ReleaseImpl() {
+    LONG refs = InterlockedDecrement(&m_refs);
+    if (refs == 0) delete this;
+    return static_cast<ULONG>(refs);
+  }
+  virtual ~RefCounted() = default;
+
+ private:
+  LONG m_refs = 1;
+};
+
+class SiteObject;
+class FrameObject;
+class SinkObject;
+
+}  // namespace
+
+// The owner of one hosted control. Not a COM object; see the file comment.
+class CControlSite {
+ public:
+  CControlSite(CWnd* wrapper, HWND container, UINT id, const RECT& rect)
+      : m_wrapper(wrapper), m_container(container), m_id(id), m_rect(rect) {}
+  ~CControlSite();
+
+  bool Create(REFCLSID clsid, LPCWSTR windowName, DWORD style);
+  // Unadvise, deactivate, close, destroy the window, drop the client site, release.
+  void Teardown();
+
+  CWnd* Wrapper() const { return m_wrapper; }
+  HWND Container() const { return m_container; }
+  HWND ControlWindow() const { return m_window; }
+  IUnknown* Control() const { return m_control; }
+  IDispatch* Dispatch();
+  void SetObjectRects(const RECT& rect);
+
+  // Called by the COM objects while the site lives.
+  void FireEvent(DISPID dispid, DISPPARAMS* params);
+  const RECT& Rect() const { return m_rect; }
+  IOleInPlaceFrame* Frame() const;
+  IOleInPlaceObject* InPlaceObject() const { return m_inPlace; }
+
+ private:
+  bool AdviseEvents();
+  bool FindEventInterface(IID* iid);
+
+  CWnd* m_wrapper;
+  HWND m_container;
+  UINT m_id;
+  RECT m_rect;
+  HWND m_window = nullptr;
+  IUnknown* m_control = nullptr;
+  IOleObject* m_oleObject = nullptr;
+  IOleInPlaceObject* m_inPlace = nullptr;
+  IDispatch* m_dispatch = nullptr;
+  IConnectionPoint* m_connectionPoint = nullptr;
+  DWORD m_cookie = 0;
+  SiteObject* m_site = nullptr;
+  FrameObject* m_frame = nullptr;
+  SinkObject* m_sink = nullptr;
+  bool m_torndown = false;
+};
+
+namespace {
+
+// The in-place frame: the container's top-level window, with no tool space or menus.
+class FrameObject : public IOleInPlaceFrame, public RefCounted {
+ public:
+  explicit FrameObject(CControlSite* site) : m_site(site) {}
+  void Detach() { m_site = nullptr; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow ||
+        iid == IID_IOleInPlaceFrame) {
+      *out = static_cast<IOleInPlaceFrame*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
+  STDMETHODIMP_(ULONG) Release() override { return ReleaseImpl(); }
+
+  STDMETHODIMP GetWindow(HWND* window) override {
+    if (window == nullptr) return E_POINTER;
+    *window = m_site != nullptr ? GetAncestor(m_site->Container(), GA_ROOT) : nullptr;
+    return *window != nullptr ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
+  STDMETHODIMP RemoveMenus(HMENU) override { return E_NOTIMPL; }
+  STDMETHODIMP SetStatusText(LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+  STDMETHODIMP TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
+
+ private:
+  CControlSite* m_site;
+};
+
+// Client, in-place and control site in one object, and the ambient properties.
+class SiteObject : public IOleClientSite,
+                   public IOleInPlaceSite,
+                   public IOleControlSite,
+                   public IDispatch,
+                   public RefCounted {
+ public:
+  explicit SiteObject(CControlSite* site) : m_site(site) {}
+  void Detach() { m_site = nullptr; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
+      *out = static_cast<IOleClientSite*>(this);
+    } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
+      *out = static_cast<IOleInPlaceSite*>(this);
+    } else if (iid == IID_IOleControlSite) {
+      *out = static_cast<IOleControlSite*>(this);
+    } else if (iid == IID_IDispatch) {
+      *out = static_cast<IDispatch*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
+  STDMETHODIMP_(ULONG) Release() override { return ReleaseImpl(); }
+
+  // IOleClientSite
+  STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
+  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
+    if (moniker != nullptr) *moniker = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetContainer(IOleContainer** container) override {
+    if (container != nullptr) *container = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP ShowObject() override { return S_OK; }
+  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
+  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+
+  // IOleInPlaceSite
+  STDMETHODIMP GetWindow(HWND* window) override {
+    if (window == nullptr) return E_POINTER;
+    *window = m_site != nullptr ? m_site->Container() : nullptr;
+    return *window != nullptr ? S_OK : E_FAIL;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP CanInPlaceActivate() override { return m_site != nullptr ? S_OK : S_FALSE; }
+  STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT position,
+                                LPRECT clip, LPOLEINPLACEFRAMEINFO info) override {
+    if (frame == nullptr || document == nullptr || position == nullptr || clip == nullptr) return E_POINTER;
+    *frame = nullptr;
+    *document = nullptr;
+    if (m_site == nullptr) return E_UNEXPECTED;
+    *frame = m_site->Frame();
+    if (*frame != nullptr) (*frame)->AddRef();
+    *position = m_site->Rect();
+    *clip = m_site->Rect();
+    if (info != nullptr) {
+      // cb is the caller's.
+      info->fMDIApp = FALSE;
+      info->hwndFrame = GetAncestor(m_site->Container(), GA_ROOT);
+      info->haccel = nullptr;
+      info->cAccelEntries = 0;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
+  STDMETHODIMP DiscardUndoState() override { return S_OK; }
+  STDMETHODIMP DeactivateAndUndo() override { return E_NOTIMPL; }
+  STDMETHODIMP OnPosRectChange(LPCRECT position) override {
+    if (m_site == nullptr || position == nullptr) return E_UNEXPECTED;
+    m_site->SetObjectRects(*position);
+    return S_OK;
+  }
+
+  // IOleControlSite
+  STDMETHODIMP OnControlInfoChanged() override { return S_OK; }
+  STDMETHODIMP LockInPlaceActive(BOOL) override { return S_OK; }
+  STDMETHODIMP GetExtendedControl(IDispatch** control) override {
+    if (control != nullptr) *control = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP TransformCoords(POINTL* himetric, POINTF* container, DWORD flags) override {
+    if (himetric == nullptr || container == nullptr) return E_POINTER;
+    if (flags & XFORMCOORDS_HIMETRICTOCONTAINER) {
+      container->x = static_cast<float>(HimetricToPixels(himetric->x));
+      container->y = static_cast<float>(HimetricToPixels(himetric->y));
+    } else {
+      himetric->x = PixelsToHimetric(static_cast<long>(container->x));
+      himetric->y = PixelsToHimetric(static_cast<long>(container->y));
+    }
+    return S_OK;
+  }
+  STDMETHODIMP TranslateAccelerator(MSG*, DWORD) override { return S_FALSE; }
+  STDMETHODIMP OnFocus(BOOL) override { return S_OK; }
+  STDMETHODIMP ShowPropertyFrame() override { return E_NOTIMPL; }
+
+  // IDispatch: the ambient properties.
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    if (count == nullptr) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info != nullptr) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                      UINT*) override {
+    if (!(flags & DISPATCH_PROPERTYGET) || result == nullptr) return DISP_E_MEMBERNOTFOUND;
+    VariantInit(result);
+    switch (dispid) {
+      case DISPID_AMBIENT_USERMODE:
+      case DISPID_AMBIENT_AUTOCLIP:
+        return Bool(result, true);
+      case DISPID_AMBIENT_UIDEAD:
+      case DISPID_AMBIENT_SHOWGRABHANDLES:
+      case DISPID_AMBIENT_SHOWHATCHING:
+      case DISPID_AMBIENT_DISPLAYASDEFAULT:
+      case DISPID_AMBIENT_MESSAGEREFLECT:
+      case DISPID_AMBIENT_SUPPORTSMNEMONICS:
+        return Bool(result, false);
+      case DISPID_AMBIENT_BACKCOLOR:
+        result->vt = VT_I4;
+        result->lVal = static_cast<LONG>(GetSysColor(COLOR_WINDOW));
+        return S_OK;
+      case DISPID_AMBIENT_FORECOLOR:
+        result->vt = VT_I4;
+        result->lVal = static_cast<LONG>(GetSysColor(COLOR_WINDOWTEXT));
+        return S_OK;
+      case DISPID_AMBIENT_LOCALEID:
+        result->vt = VT_I4;
+        result->lVal = static_cast<LONG>(GetUserDefaultLCID());
+        return S_OK;
+      case DISPID_AMBIENT_APPEARANCE:
+        result->vt = VT_I2;
+        result->iVal = 0;  // flat
+        return S_OK;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+
+ private:
+  static HRESULT Bool(VARIANT* result, bool value) {
+    result->vt = VT_BOOL;
+    result->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  CControlSite* m_site;
+};
+
+// The control's event interface, whatever its IID: every call goes to the container's
+// OnControlEvent.
+class SinkObject : public IDispatch, public RefCounted {
+ public:
+  SinkObject(CControlSite* site, REFIID events) : m_site(site), m_events(events) {}
+  void Detach() { m_site = nullptr; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_events) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
+  STDMETHODIMP_(ULONG) Release() override { return ReleaseImpl(); }
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    if (count == nullptr) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info != nullptr) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                      UINT*) override {
+    if (result != nullptr) VariantInit(result);
+    if (m_site != nullptr) m_site->FireEvent(dispid, params);
+    return S_OK;
+  }
+
+ private:
+  CControlSite* m_site;
+  IID m_events;
+};
+
+// The default source interface of a coclass's type information.
+bool DefaultSourceOf(ITypeInfo* coclass, IID* iid) {
+  TYPEATTR* attributes = nullptr;
+  if (FAILED(coclass->GetTypeAttr(&attributes))) return false;
+  bool found = false;
+  if (attributes->typekind == TKIND_COCLASS) {
+    for (UINT i = 0; i < attributes->cImplTypes && !found; ++i) {
+      INT flags = 0;
+      if (FAILED(coclass->GetImplTypeFlags(i, &flags))) continue;
+      if ((flags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) != (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) {
+        continue;
+      }
+      HREFTYPE reference = 0;
+      ITypeInfo* source = nullptr;
+      if (SUCCEEDED(coclass->GetRefTypeOfImplType(i, &reference)) &&
+          SUCCEEDED(coclass->GetRefTypeInfo(reference, &source))) {
+        TYPEATTR* sourceAttributes = nullptr;
+        if (SUCCEEDED(source->GetTypeAttr(&sourceAttributes))) {
+          *iid = sourceAttributes->guid;
+          found = true;
+          source->ReleaseTypeAttr(sourceAttributes);
+        }
+        source->Release();
+      }
+    }
+  }
+  coclass->ReleaseTypeAttr(attributes);
+  return found;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CControlSite
+
+CControlSite::~CControlSite() { Teardown(); }
+
+IOleInPlaceFrame* CControlSite::Frame() const { return m_frame; }
+
+IDispatch* CControlSite::Dispatch() {
+  if (m_dispatch == nullptr && m_control != nullptr && !m_torndown) {
+    m_control->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_dispatch));
+  }
+  return m_dispatch;
+}
+
+bool CControlSite::FindEventInterface(IID* iid) {
+  // The control's own word first, then its class's type information, then the type
+  // library of its dispatch interface.
+  IProvideClassInfo2* info2 = nullptr;
+  if (SUCCEEDED(m_control->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&info2)))) {
+    HRESULT result = info2->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, iid);
+    info2->Release();
+    if (SUCCEEDED(result)) return true;
+  }
+  IProvideClassInfo* info = nullptr;
+  if (SUCCEEDED(m_control->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&info)))) {
+    ITypeInfo* coclass = nullptr;
+    bool found = SUCCEEDED(info->GetClassInfo(&coclass)) && coclass != nullptr && DefaultSourceOf(coclass, iid);
+    if (coclass != nullptr) coclass->Release();
+    info->Release();
+    if (found) return true;
+  }
+  return false;
+}
+
+bool CControlSite::AdviseEvents() {
+  IID events;
+  if (!FindEventInterface(&events)) return false;
+  IConnectionPointContainer* points = nullptr;
+  if (FAILED(m_control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points)))) {
+    return false;
+  }
+  bool advised = false;
+  if (SUCCEEDED(points->FindConnectionPoint(events, &m_connectionPoint))) {
+    m_sink = new SinkObject(this, events);
+    advised = SUCCEEDED(m_connectionPoint->Advise(static_cast<IDispatch*>(m_sink), &m_cookie));
+    if (!advised) SafeRelease(m_connectionPoint);
+  }
+  points->Release();
+  return advised;
+}
+
+bool CControlSite::Create(REFCLSID clsid, LPCWSTR windowName, DWORD style) {
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                              reinterpret_cast<void**>(&m_control)))) {
+    return false;
+  }
+  if (FAILED(m_control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&m_oleObject)))) return false;
+  m_site = new SiteObject(this);
+  m_frame = new FrameObject(this);
+  IOleClientSite* clientSite = static_cast<IOleClientSite*>(m_site);
+
+  DWORD misc = 0;
+  m_oleObject->GetMiscStatus(DVASPECT_CONTENT, &misc);
+  const bool siteFirst = (misc & OLEMISC_SETCLIENTSITEFIRST) != 0;
+  if (siteFirst && FAILED(m_oleObject->SetClientSite(clientSite))) return false;
+  // No persisted state: a new, empty control.
+  IPersistStreamInit* persist = nullptr;
+  if (SUCCEEDED(m_control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)))) {
+    persist->InitNew();
+    persist->Release();
+  }
+  if (!siteFirst && FAILED(m_oleObject->SetClientSite(clientSite))) return false;
+  // A control without events is still usable.
+  AdviseEvents();
+
+  SIZEL extent{PixelsToHimetric(m_rect.right - m_rect.left), PixelsToHimetric(m_rect.bottom - m_rect.top)};
+  m_oleObject->SetExtent(DVASPECT_CONTENT, &extent);
+  if (FAILED(m_oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, clientSite, 0, m_container, &m_rect))) {
+    return false;
+  }
+  if (FAILED(m_control->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_inPlace))) ||
+      FAILED(m_inPlace->GetWindow(&m_window)) || m_window == nullptr) {
+    return false;  // windowless controls are not hosted
+  }
+  SetWindowLongPtrW(m_window, GWLP_ID, static_cast<LONG_PTR>(m_id));
+  if (windowName != nullptr) SetWindowTextW(m_window, windowName);
+  ShowWindow(m_window, (style & WS_VISIBLE) ? SW_SHOWNA : SW_HIDE);
+  return BindWindow(m_wrapper, m_window);
+}
+
+void CControlSite::SetObjectRects(const RECT& rect) {
+  m_rect = rect;
+  if (m_inPlace != nullptr) m_inPlace->SetObjectRects(&m_rect, &m_rect);
+}
+
+void CControlSite::FireEvent(DISPID dispid, DISPPARAMS* params) {
+  CWnd* container = LookupPermanent(m_container);
+  if (container == nullptr) return;
+  try {
+    container->OnControlEvent(m_id, dispid, params);
+  } catch (...) {
+    // An event handler's fault stays on this side of the control.
+  }
+}
+
+void CControlSite::Teardown() {
+  if (m_torndown) return;
+  m_torndown = true;
+  // No events while the control goes.
+  if (m_connectionPoint != nullptr) {
+    m_connectionPoint->Unadvise(m_cookie);
+    SafeRelease(m_connectionPoint);
+  }
+  if (m_sink != nullptr) m_sink->Detach();
+  if (m_inPlace != nullptr) m_inPlace->InPlaceDeactivate();
+  if (m_oleObject != nullptr) m_oleObject->Close(OLECLOSE_NOSAVE);
+  // The wrapper lets go of the window; a window the control left behind goes now.
+  if (m_window != nullptr) {
+    if (m_wrapper->m_hWnd == m_window) UnbindWindow(m_wrapper);
+    if (IsWindow(m_window)) DestroyWindow(m_window);
+    m_window = nullptr;
+  }
+  if (m_oleObject != nullptr) m_oleObject->SetClientSite(nullptr);
+  SafeRelease(m_dispatch);
+  SafeRelease(m_inPlace);
+  SafeRelease(m_oleObject);
+  SafeRelease(m_control);
+  if (m_site != nullptr) {
+    m_site->Detach();
+    m_site->Release();
+    m_site = nullptr;
+  }
+  if (m_frame != nullptr) {
+    m_frame->Detach();
+    m_frame->Release();
+    m_frame = nullptr;
+  }
+  if (m_sink != nullptr) {
+    m_sink->Release();
+    m_sink = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- registry
 
 namespace Ombra {
 namespace Framework {
-void DestroyControlSite(CWnd*) {}
-void DestroyControlSitesOf(HWND) {}
+
+void DestroyControlSite(CWnd* control) {
+  CControlSite*& slot = CWndAccess::Site(control);
+  CControlSite* site = slot;
+  if (site == nullptr) return;
+  slot = nullptr;
+  auto& sites = CurrentThreadState().controlSites;
+  sites.erase(std::remove(sites.begin(), sites.end(), site), sites.end());
+  delete site;  // tears down
+}
+
+void MoveControlSite(CWnd* control, const RECT& rect) {
+  if (CControlSite* site = CWndAccess::Site(control)) site->SetObjectRects(rect);
+}
+
+void DestroyControlSitesOf(HWND window) {
+  auto& sites = CurrentThreadState().controlSites;
+  if (sites.empty()) return;
+  // The container goes (its children still exist), or a control's own window goes.
+  std::vector<CWnd*> doomed;
+  for (CControlSite* site : sites) {
+    if (site->Container() == window || site->ControlWindow() == window) doomed.push_back(site->Wrapper());
+  }
+  for (CWnd* control : doomed) DestroyControlSite(control);
+}
+
 }  // namespace Framework
 }  // namespace Ombra
 
-BOOL CWnd::CreateControl(REFCLSID, LPCWSTR, DWORD, const RECT&, CWnd*, UINT) { return FALSE; }
-IUnknown* CWnd::GetControlUnknown() const { return nullptr; }
-HRESULT CWnd::InvokeHelper(DISPID, WORD, VARIANT*, UINT, VARIANT*) { return E_NOINTERFACE; }
-HRESULT CWnd::GetProperty(DISPID, VARIANT*) { return E_NOINTERFACE; }
-HRESULT CWnd::SetProperty(DISPID, const VARIANT&) { return E_NOINTERFACE; }
+// ---------------------------------------------------------------- CWnd's container calls
+
+BOOL CWnd::CreateControl(REFCLSID clsid, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                         UINT id) {
+  if (m_hWnd != nullptr || m_controlSite != nullptr || parent == nullptr || parent->m_hWnd == nullptr) {
+    return FALSE;
+  }
+  ThreadState& state = CurrentThreadState();
+  if (!state.oleInitialized) return FALSE;
+  std::unique_ptr<CControlSite> site(new CControlSite(this, parent->m_hWnd, id, rect));
+  if (!site->Create(clsid, windowName, style)) return FALSE;  // the site's destructor tears down
+  m_controlSite = site.release();
+  state.controlSites.push_back(m_controlSite);
+  return TRUE;
+}
+
+IUnknown* CWnd::GetControlUnknown() const {
+  return m_controlSite != nullptr ? m_controlSite->Control() : nullptr;
+}
+
+HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARIANT* result, UINT argCount, VARIANT* args) {
+  IDispatch* dispatch = m_controlSite != nullptr ? m_controlSite->Dispatch() : nullptr;
+  if (dispatch == nullptr) return E_NOINTERFACE;
+  if (argCount > 0 && args == nullptr) return E_INVALIDARG;
+  // IDispatch takes the arguments last first.
+  std::vector<VARIANT> reversed(args != nullptr ? args : nullptr, args != nullptr ? args + argCount : nullptr);
+  std::reverse(reversed.begin(), reversed.end());
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params{};
+  params.cArgs = argCount;
+  params.rgvarg = reversed.empty() ? nullptr : reversed.data();
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    params.cNamedArgs = 1;
+    params.rgdispidNamedArgs = &named;
+  }
+  EXCEPINFO exception{};
+  UINT badArgument = 0;
+  if (result != nullptr) VariantInit(result);
+  HRESULT hr = E_UNEXPECTED;
+  try {
+    hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &badArgument);
+  } catch (...) {
+    hr = E_UNEXPECTED;  // a control must not throw; if one does, it is a failed call
+  }
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  if (hr == DISP_E_EXCEPTION && exception.scode != 0) hr = exception.scode;
+  return hr;
+}
+
+HRESULT CWnd::GetProperty(DISPID id, VARIANT* value) {
+  if (value == nullptr) return E_POINTER;
+  return InvokeHelper(id, DISPATCH_PROPERTYGET, value, 0, nullptr);
+}
+
+HRESULT CWnd::SetProperty(DISPID id, const VARIANT& value) {
+  VARIANT argument = value;  // shallow: the callee does not own it
+  return InvokeHelper(id, DISPATCH_PROPERTYPUT, nullptr, 1, &argument);
+}
 
 BOOL EnableControlContainer() {
-  Ombra::Framework::ThreadState& state = Ombra::Framework::CurrentThreadState();
+  ThreadState& state = CurrentThreadState();
   if (state.oleInitialized) return TRUE;
   HRESULT result = OleInitialize(nullptr);
   if (FAILED(result)) return FALSE;

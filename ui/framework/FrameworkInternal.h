@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <unordered_map>
+#include <vector>
 
 #include "ui/framework/ImageList.h"
 #include "ui/framework/Wnd.h"
@@ -43,6 +44,7 @@ struct ThreadState {
   LPCWSTR pendingClass = nullptr;  // NULL: any class (dialogs)
   HWND pendingParent = nullptr;
   bool oleInitialized = false;
+  std::vector<CControlSite*> controlSites;  // sites of controls made on this thread
 };
 
 ThreadState& CurrentThreadState();
@@ -90,6 +92,8 @@ class CreationHook {
 // Control sites of the ActiveX container: torn down before their container goes.
 void DestroyControlSite(CWnd* control);
 void DestroyControlSitesOf(HWND container);
+// Tells a hosted control its new place (container client coordinates) before its window moves.
+void MoveControlSite(CWnd* control, const RECT& rect);
 
 }  // namespace Framework
 }  // namespace Ombra

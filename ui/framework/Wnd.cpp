@@ -298,9 +298,13 @@ void CWnd::ClientToScreen(LPPOINT point) const { ::ClientToScreen(m_hWnd, point)
 void CWnd::ClientToScreen(LPRECT rect) const { ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<LPPOINT>(rect), 2); }
 void CWnd::ScreenToClient(LPPOINT point) const { ::ScreenToClient(m_hWnd, point); }
 void CWnd::ScreenToClient(LPRECT rect) const { ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2); }
-void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) { ::MoveWindow(m_hWnd, x, y, cx, cy, repaint); }
+void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) {
+  // A hosted control is told first; it may move its window itself.
+  if (m_controlSite != nullptr) MoveControlSite(this, CRect(x, y, x + cx, y + cy));
+  ::MoveWindow(m_hWnd, x, y, cx, cy, repaint);
+}
 void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
-  ::MoveWindow(m_hWnd, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+  MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
 }
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
   return ::SetWindowPos(m_hWnd, insertAfter != nullptr ? insertAfter->m_hWnd : nullptr, x, y, cx, cy, flags);
