@@ -1,0 +1,337 @@
+// The owner-drawn list view as a real window under Wine's null display driver, driven by
+// mouse messages: layout and hit testing, selection and tree toggling as tables of cases.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/skinwork2/SkinFiles.h"
+#include "ui/listview/SkinListView.h"
+
+using namespace Ombra::Client::UI;
+
+namespace {
+
+// A row that records what the list does to it as "<name>:<call>".
+class CFakeRow : public ISkinListTreeViewItem {
+ public:
+  CFakeRow(std::vector<std::string>* log, int name, int height, int level = 0)
+      : m_log(log), m_name(std::to_string(name)), m_height(height), m_level(level) {}
+
+  void SetOwner(ISkinListView*) override {}
+  void SetCustomData(unsigned long data) override { m_data = data; }
+  unsigned long GetCustomData() override { return m_data; }
+  void SetIndex(int index) override { m_index = index; }
+  int GetIndex() override { return m_index; }
+  void SetFocus() override { Log("focus"); }
+  void KillFocus() override { Log("killfocus"); }
+  void ReservedSlot7() override {}
+  void Select() override { selected = true; }
+  void Unselect() override { selected = false; }
+  void ReservedSlot10() override {}
+  int AcceptDoubleClick() override { return acceptDoubleClick; }
+  int GetHeight() override { return m_height; }
+  bool IsHidden() override { return hidden; }
+  void SetVisible(bool visible) override { hidden = !visible; }
+  void SetRectangle(int, int y, int cx, int cy) override {
+    top = y;
+    width = cx;
+  }
+  void Draw(Gdiplus::Graphics*, int, int, int, int) override { ++draws; }
+  void ReservedSlot17() override {}
+  void OnMouseMove(UINT, CPoint) override {}
+  void OnLButtonDown(UINT, CPoint point) override { Log("down@" + std::to_string(point.y)); }
+  void OnLButtonUp(UINT, CPoint) override { Log("up"); }
+  void OnRButtonDown(UINT, CPoint) override { Log("rdown"); }
+  void OnRButtonUp(UINT, CPoint) override { Log("rup"); }
+  void OnLButtonDblClk(UINT, CPoint) override { Log("dblclk"); }
+  void OnMouseLeave() override { Log("leave"); }
+  void OnMouseEnter(UINT, CPoint) override { Log("enter"); }
+  BOOL OnSetCursor(CWnd*, UINT, UINT, CPoint) override {
+    Log("cursor");
+    return TRUE;
+  }
+  void ReservedSlot27() override {}
+  int GetLevel() override { return m_level; }
+  void ToggleExpandState() override { Log("toggle"); }
+
+  bool selected = false;
+  bool hidden = false;
+  int acceptDoubleClick = 0;
+  int top = -99;
+  int width = -99;
+  int draws = 0;
+
+ private:
+  void Log(const std::string& call) { m_log->push_back(m_name + ":" + call); }
+
+  std::vector<std::string>* m_log;
+  std::string m_name;
+  int m_height;
+  int m_level;
+  int m_index = -1;
+  unsigned long m_data = 0;
+};
+
+class CClickLog : public ISkinListViewEvent {
+ public:
+  void OnItemLButtonClick(ISkinListView*, ISkinListViewItem* item, POINT*, RECT* rect) override {
+    clicks.push_back(item != nullptr ? item->GetIndex() : -1);
+    lastRect = *rect;
+  }
+  void OnItemLButtonDblClk(ISkinListView*, ISkinListViewItem* item) override {
+    doubleClicks.push_back(item->GetIndex());
+  }
+  void OnItemRButtonClick(ISkinListView*, ISkinListViewItem* item, POINT*, RECT* rect) override {
+    rightClicks.push_back(item != nullptr ? item->GetIndex() : -1);
+    lastRect = *rect;
+  }
+  std::vector<int> clicks, doubleClicks, rightClicks;
+  RECT lastRect = {};
+};
+
+// A parent that counts the cursor questions its children pass up.
+class CHostWindow : public CWnd {
+ public:
+  int cursorQuestions = 0;
+
+ protected:
+  BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message) override {
+    ++cursorQuestions;
+    return CWnd::OnSetCursor(window, hitTest, message);
+  }
+};
+
+// The list is 115 x height: 100 pixels of rows beside the 15-pixel scroll bar.
+template <typename TList>
+class CListFixture {
+ public:
+  explicit CListFixture(const std::vector<int>& heights, int clientHeight = 100,
+                        const std::vector<int>& levels = {}, int width = 115) {
+    host.CreateEx(0, nullptr, L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 400, nullptr, nullptr);
+    for (size_t i = 0; i < heights.size(); ++i) {
+      rows.push_back(std::make_unique<CFakeRow>(&log, static_cast<int>(i), heights[i],
+                                                i < levels.size() ? levels[i] : 0));
+    }
+    const RECT rect = {0, 0, width, clientHeight};
+    list.Create(host.m_hWnd, rect, WS_CHILD | WS_VISIBLE);
+    for (auto& row : rows) list.PushBackItem(row.get());
+    list.AddEventHandler(&events);
+    list.RedrawAll();
+    log.clear();
+  }
+  ~CListFixture() { list.DestroyWindow(); }
+
+  void Click(int y, UINT flags = 0) {
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | flags, MAKELPARAM(10, y));
+    list.SendMessage(WM_LBUTTONUP, flags, MAKELPARAM(10, y));
+  }
+  std::set<int> Selected() const {
+    std::set<int> selected;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i]->selected) selected.insert(static_cast<int>(i));
+    }
+    return selected;
+  }
+  std::set<int> Hidden() const {
+    std::set<int> hidden;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i]->hidden) hidden.insert(static_cast<int>(i));
+    }
+    return hidden;
+  }
+
+  CGdiplusSession gdiplus;
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<CFakeRow>> rows;
+  CClickLog events;
+  CHostWindow host;
+  TList list;
+};
+
+using CList = CListFixture<CSkinListView>;
+using CTree = CListFixture<CSkinListTreeView>;
+
+}  // namespace
+
+TEST(SkinListView, LayoutAndHitTesting) {
+  {
+    CList f({20, 30, 40}, 50);
+    f.list.ScrollTo(0, 25);
+    int first = -1, last = -1;
+    f.list.GetVisibleItemRange(&first, &last);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 2);
+    f.Click(0);  // 5 pixels of row 1 lie above the client area
+    EXPECT_EQ(f.log.front(), "1:down@5");
+  }
+  {
+    CList f({20, 30});
+    f.Click(20);  // the border belongs to the upper row
+    EXPECT_EQ(f.events.clicks, std::vector<int>{0});
+    EXPECT_EQ(f.events.lastRect.bottom, 20);
+    EXPECT_EQ(f.rows[1]->width, 100);
+  }
+  {
+    CList f({20, 30});
+    f.rows[0]->hidden = true;
+    f.rows[0]->draws = 0;
+    f.list.RedrawAll();
+    f.Click(10);  // the hidden row takes no height
+    EXPECT_EQ(f.events.clicks, std::vector<int>{1});
+    EXPECT_EQ(f.rows[0]->draws, 0);
+  }
+  {
+    CList f(std::vector<int>(10, 30));
+    int first = -1, last = -1;
+    f.list.GetVisibleItemRange(&first, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 3);
+    // One wheel notch down scrolls 25 pixels.
+    f.list.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(f.list.GetScrollOffset(), 25);
+    EXPECT_EQ(f.list.GetScrollBar().GetBarPosition(), 25);
+    f.list.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120 * 20)), 0);
+    EXPECT_EQ(f.list.GetScrollOffset(), 200);  // the largest position: 300 - 100
+  }
+}
+
+TEST(SkinListView, SelectionRules) {
+  CList f(std::vector<int>(10, 10));
+  f.list.SetMultipleSelectionMode();
+  const struct {
+    int row;
+    UINT flags;
+    std::set<int> selected;
+  } steps[] = {
+      {2, 0, {2}},
+      {5, MK_SHIFT, {2, 3, 4, 5}},
+      {8, MK_CONTROL, {2, 3, 4, 5, 8}},
+      {3, 0, {3}},
+  };
+  for (const auto& step : steps) {
+    f.Click(step.row * 10 + 5, step.flags);
+    EXPECT_EQ(f.Selected(), step.selected) << step.row;
+    EXPECT_EQ(f.list.GetSelectedIndices(), step.selected) << step.row;
+  }
+
+  CList single(std::vector<int>(4, 10));
+  single.Click(15);
+  single.Click(25);
+  EXPECT_EQ(single.Selected(), std::set<int>{2});
+  EXPECT_EQ(single.list.GetFocusIndex(), 2);
+  // A right click selects too, and on empty space reports no row and an empty rectangle.
+  single.list.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(10, 5));
+  EXPECT_EQ(single.Selected(), std::set<int>{0});
+  single.list.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(10, 90));
+  EXPECT_EQ(single.events.rightClicks, (std::vector<int>{0, -1}));
+  EXPECT_TRUE(IsRectEmpty(&single.events.lastRect));
+}
+
+TEST(SkinListView, PressesReleasesAndDoubleClicks) {
+  CList f({20, 20, 20});
+  // Released over another row: no click; the rows hear leave and enter instead.
+  f.list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+  f.list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 45));
+  EXPECT_TRUE(f.events.clicks.empty());
+  EXPECT_EQ(f.log, (std::vector<std::string>{"0:down@5", "0:focus", "0:up", "0:leave", "2:enter"}));
+
+  // A row that takes no double clicks sees a press, and the release is a click.
+  f.list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 25));
+  f.list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 25));
+  EXPECT_EQ(f.events.clicks, std::vector<int>{1});
+  f.rows[2]->acceptDoubleClick = 1;
+  f.list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 45));
+  EXPECT_EQ(f.events.doubleClicks, std::vector<int>{2});
+}
+
+TEST(SkinListView, RowsMoveAndAllRowsGoCleanly) {
+  CList f(std::vector<int>(6, 10));
+  f.list.ChangeItemIndex(f.rows[4].get(), 1);
+  const int expected[] = {0, 2, 3, 4, 1, 5};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.rows[i]->GetIndex(), expected[i]) << i;
+  EXPECT_EQ(f.list.GetItem(1), f.rows[4].get());
+
+  f.list.SetMultipleSelectionMode();
+  f.Click(15);
+  f.list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 35));
+  f.list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 25));
+  f.list.RemoveAllItem();
+  EXPECT_EQ(f.list.GetFocusIndex(), -1);
+  EXPECT_EQ(f.list.GetHoverIndex(), -1);
+  EXPECT_TRUE(f.list.GetSelectedIndices().empty());
+  // New rows start without a press, a focus or an anchor of the old ones.
+  std::vector<std::string> log;
+  CFakeRow fresh(&log, 9, 10);
+  f.list.PushBackItem(&fresh);
+  f.list.RedrawAll();
+  f.list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
+  EXPECT_TRUE(log.empty());
+  f.Click(5, MK_SHIFT);
+  EXPECT_TRUE(fresh.selected);
+  EXPECT_EQ(f.list.GetSelectedIndices(), std::set<int>{0});
+}
+
+TEST(SkinListView, ShrinkingRelaysRowsOutAndNarrowListsDrawNothing) {
+  CList f(std::vector<int>(10, 30));
+  f.list.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120 * 20)), 0);
+  ASSERT_EQ(f.list.GetScrollOffset(), 200);
+  f.list.MoveWindow(0, 0, 75, 100);
+  EXPECT_EQ(f.rows[0]->width, 60);
+  // Taller than its rows: the bar and the rows go back to the top together.
+  f.list.MoveWindow(0, 0, 75, 350);
+  EXPECT_EQ(f.list.GetScrollOffset(), 0);
+  EXPECT_EQ(f.rows[0]->top, 0);
+  f.list.MoveWindow(0, 0, 10, 100);
+  EXPECT_EQ(f.rows[0]->width, -5);
+
+  // Born narrower than its scroll bar: no bitmap, nothing drawn, no failure.
+  CList narrow({30, 30}, 100, {}, 12);
+  narrow.list.RedrawAll();
+  narrow.list.Invalidate(FALSE);
+  narrow.list.UpdateWindow();
+  EXPECT_EQ(narrow.rows[0]->draws, 0);
+  EXPECT_EQ(narrow.rows[0]->width, -3);
+}
+
+TEST(SkinListView, SetCursorOverNoRowGetsDefaultHandling) {
+  CList f({});
+  // Default handling of a child asks its parent first.
+  f.list.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(f.list.m_hWnd),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(f.host.cursorQuestions, 1);
+  EXPECT_TRUE(f.log.empty());
+}
+
+TEST(SkinListTreeView, TogglingShowsAndHidesDescendants) {
+  // 0 ─ 1 ─ 2
+  //   └ 3
+  // 4
+  CTree f({10, 10, 10, 10, 10}, 100, {0, 1, 2, 1, 0});
+  const struct {
+    const char* step;
+    int row;
+    std::set<int> hidden;
+  } steps[] = {
+      {"collapse the top row", 0, {1, 2, 3}},
+      {"expand it again", 0, {}},
+      {"collapse the middle row", 1, {2}},
+      {"collapse the top row", 0, {1, 2, 3}},
+      {"expanding keeps the collapsed row's child hidden", 0, {2}},
+      {"the middle row shows its child", 1, {}},
+  };
+  for (const auto& s : steps) {
+    int first = -1, last = -1;
+    f.list.GetVisibleItemRange(&first, &last);
+    // Click the row where it is drawn now.
+    f.Click(f.rows[s.row]->top + 5);
+    EXPECT_EQ(f.Hidden(), s.hidden) << s.step;
+  }
+  // Each click reported after the toggle; a leaf row toggles nothing but is still reported.
+  EXPECT_EQ(f.events.clicks.size(), 6u);
+  f.log.clear();
+  f.Click(f.rows[4]->top + 5);
+  EXPECT_EQ(f.events.clicks.back(), 4);
+}
