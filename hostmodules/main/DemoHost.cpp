@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "hostmodules/main/ChannelDemo.h"
 #include "hostmodules/main/RoomDemo.h"
 #include "hostmodules/main/UpdateDemo.h"
 
@@ -79,6 +80,10 @@ int CDemoHost::RunParts(const wchar_t* commandLine) {
     if (HasWord(commandLine, kUpdatePartWord)) {
         Say(L"Main.dll: === update of a required game ===");
         if (!CUpdateDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitUpdateFailed;
+    }
+    if (HasWord(commandLine, kChannelPartWord)) {
+        Say(L"Main.dll: === video channels ===");
+        if (!CChannelDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitChannelFailed;
     }
     Say(L"Main.dll: demo finished; exit code " + std::to_wstring(exitCode));
     return exitCode;

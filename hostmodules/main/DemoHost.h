@@ -3,7 +3,8 @@
 // hall's message loop until a deferred callback of the Utility module, requested at start,
 // arrives; then it runs the parts that the command line names, in this order: "room" (open
 // the demo room, play the demo game at a table, close the room) and "update" (download and
-// install the required demo game). Made by GetStartUpObject, destroyed by
+// install the required demo game), then "channel" (two video channels cross-wired in this
+// process, fed by a frame writer). Made by GetStartUpObject, destroyed by
 // DestroyStartUpObject; main thread only.
 #pragma once
 
@@ -26,10 +27,12 @@ constexpr int kExitCallbackTimedOut = 2;  // the deferred callback never came
 constexpr int kExitRoomFailed = 3;        // the demo room was not opened, entered or kept
 constexpr int kExitGameFailed = 4;        // sitting down, the demo game or leaving the table failed
 constexpr int kExitUpdateFailed = 5;      // the required game was not downloaded and installed
+constexpr int kExitChannelFailed = 7;     // the video channel's remote picture did not arrive or match
 
 // Command-line words that choose the demo's parts.
 constexpr wchar_t kRoomPartWord[] = L"room";
 constexpr wchar_t kUpdatePartWord[] = L"update";
+constexpr wchar_t kChannelPartWord[] = L"channel";
 
 // How long the message loop waits for the deferred callback, in ms.
 constexpr UINT kCallbackTimeoutMs = 10000;
