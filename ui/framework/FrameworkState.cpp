@@ -49,8 +49,12 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
         ClassMatches(window, state.pendingClass)) {
       CWnd* object = state.pending;
       state.pending = nullptr;
-      // Binding before WM_NCCREATE: the object sees the window's whole creation.
-      BindWindow(object, window);
+      // Binding before WM_NCCREATE: the object sees the window's whole creation. A failure
+      // here (no memory) leaves it to CreateEx to bind late.
+      try {
+        BindWindow(object, window);
+      } catch (...) {
+      }
     }
   }
   return CallNextHookEx(state.hook, code, wParam, lParam);
