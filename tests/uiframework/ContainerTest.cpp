@@ -118,6 +118,22 @@ TEST_F(FrameworkContainer, EventsReachTheContainerWindowsObject) {
   EXPECT_EQ(m_parent.events, 2);
 }
 
+TEST_F(FrameworkContainer, EventInterfaceIsFoundThroughTheTypeInformation) {
+  for (EventDiscovery discovery : {EventDiscovery::kClassInfo, EventDiscovery::kDispatchTypeLib}) {
+    SCOPED_TRACE(static_cast<int>(discovery));
+    m_log = EchoControlLog();
+    m_log.discovery = discovery;
+    m_parent.events = 0;
+    CreateEcho();
+    EXPECT_TRUE(m_log.Has("Advise"));
+    VARIANT result;
+    ASSERT_EQ(Call(kFireMethod, 8, &result), S_OK);
+    EXPECT_EQ(m_parent.events, 1);
+    EXPECT_EQ(m_parent.lastArgument, 8);
+    ASSERT_TRUE(m_control.DestroyWindow());
+  }
+}
+
 TEST_F(FrameworkContainer, DestroyingTheControlTearsDownInOrder) {
   CreateEcho();
   HWND window = m_control.m_hWnd;

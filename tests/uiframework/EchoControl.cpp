@@ -8,6 +8,49 @@
 namespace {
 
 const wchar_t kWindowClass[] = L"EchoControlWindow";
+// {6B1B8E4A-2C33-4F57-9F0B-5D2A1C0E7A13}, {...7A14}: the library and the dispatch interface.
+constexpr GUID kLibraryGuid = {0x6b1b8e4a, 0x2c33, 0x4f57, {0x9f, 0x0b, 0x5d, 0x2a, 0x1c, 0x0e, 0x7a, 0x13}};
+constexpr IID kEchoDispatchIid = {0x6b1b8e4a, 0x2c33, 0x4f57, {0x9f, 0x0b, 0x5d, 0x2a, 0x1c, 0x0e, 0x7a, 0x14}};
+
+// A type library made in memory: the dispatch interface, the event interface and the
+// coclass with the events as its default source. NULL when the platform cannot build it.
+ITypeLib* BuildTypeLibrary() {
+  ICreateTypeLib2* library = nullptr;
+  if (FAILED(CreateTypeLib2(sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32, L"echo.tlb", &library))) return nullptr;
+  library->SetGuid(kLibraryGuid);
+  library->SetVersion(1, 0);
+  ICreateTypeInfo* events = nullptr;
+  ICreateTypeInfo* dispatch = nullptr;
+  ICreateTypeInfo* coclass = nullptr;
+  ITypeLib* result = nullptr;
+  if (SUCCEEDED(library->CreateTypeInfo(const_cast<LPOLESTR>(L"EchoEvents"), TKIND_DISPATCH, &events)) &&
+      SUCCEEDED(library->CreateTypeInfo(const_cast<LPOLESTR>(L"IEcho"), TKIND_DISPATCH, &dispatch)) &&
+      SUCCEEDED(library->CreateTypeInfo(const_cast<LPOLESTR>(L"Echo"), TKIND_COCLASS, &coclass))) {
+    events->SetGuid(kEchoEventsIid);
+    dispatch->SetGuid(kEchoDispatchIid);
+    coclass->SetGuid(kEchoClsid);
+    ITypeInfo* eventsInfo = nullptr;
+    ITypeInfo* dispatchInfo = nullptr;
+    HREFTYPE eventsRef = 0, dispatchRef = 0;
+    if (SUCCEEDED(events->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(&eventsInfo))) &&
+        SUCCEEDED(dispatch->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(&dispatchInfo))) &&
+        SUCCEEDED(coclass->AddRefTypeInfo(dispatchInfo, &dispatchRef)) &&
+        SUCCEEDED(coclass->AddImplType(0, dispatchRef)) &&
+        SUCCEEDED(coclass->SetImplTypeFlags(0, IMPLTYPEFLAG_FDEFAULT)) &&
+        SUCCEEDED(coclass->AddRefTypeInfo(eventsInfo, &eventsRef)) &&
+        SUCCEEDED(coclass->AddImplType(1, eventsRef)) &&
+        SUCCEEDED(coclass->SetImplTypeFlags(1, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE))) {
+      library->QueryInterface(IID_ITypeLib, reinterpret_cast<void**>(&result));
+    }
+    if (eventsInfo != nullptr) eventsInfo->Release();
+    if (dispatchInfo != nullptr) dispatchInfo->Release();
+  }
+  if (events != nullptr) events->Release();
+  if (dispatch != nullptr) dispatch->Release();
+  if (coclass != nullptr) coclass->Release();
+  library->Release();
+  return result;
+}
 
 class EchoControl final : public IOleObject,
                     public IOleInPlaceObject,
@@ -144,7 +187,15 @@ class EchoControl final : public IOleObject,
     *count = 0;
     return S_OK;
   }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    *info = nullptr;
+    if (m_log->discovery != EventDiscovery::kDispatchTypeLib) return E_NOTIMPL;
+    ITypeLib* library = BuildTypeLibrary();
+    if (library == nullptr) return E_FAIL;
+    HRESULT result = library->GetTypeInfoOfGuid(kEchoDispatchIid, info);
+    library->Release();
+    return result;
+  }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT*) override {
@@ -179,13 +230,20 @@ class EchoControl final : public IOleObject,
     }
   }
 
-  // IProvideClassInfo2: no type library, only the event interface's id.
+  // IProvideClassInfo2: the event interface's id, or the coclass, as the log says.
   STDMETHODIMP GetClassInfo(ITypeInfo** info) override {
     *info = nullptr;
-    return E_NOTIMPL;
+    if (m_log->discovery != EventDiscovery::kClassInfo) return E_NOTIMPL;
+    ITypeLib* library = BuildTypeLibrary();
+    if (library == nullptr) return E_FAIL;
+    HRESULT result = library->GetTypeInfoOfGuid(kEchoClsid, info);
+    library->Release();
+    return result;
   }
   STDMETHODIMP GetGUID(DWORD kind, GUID* guid) override {
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID || m_log->discovery != EventDiscovery::kClassInfo2Guid) {
+      return E_NOTIMPL;
+    }
     *guid = kEchoEventsIid;
     return S_OK;
   }

@@ -23,7 +23,15 @@ constexpr DISPID kValueProperty = 4;     // a long to get and put
 constexpr DISPID kThrowMethod = 5;       // throws a C++ exception (a broken control)
 constexpr DISPID kEchoEvent = 7;
 
+// How the control tells its event interface.
+enum class EventDiscovery {
+  kClassInfo2Guid,   // IProvideClassInfo2::GetGUID
+  kClassInfo,        // the coclass of a type library, from IProvideClassInfo::GetClassInfo
+  kDispatchTypeLib,  // only IDispatch::GetTypeInfo, whose library holds the coclass
+};
+
 struct EchoControlLog {
+  EventDiscovery discovery = EventDiscovery::kClassInfo2Guid;
   std::vector<std::string> calls;  // "InitNew", "SetClientSite", "Advise", "DoVerb", ...
   bool userModeAmbient = false;
   RECT lastObjectRect{};

@@ -77,8 +77,8 @@ class CControlSite {
   IOleInPlaceObject* InPlaceObject() const { return m_inPlace; }
 
  private:
-  bool AdviseEvents();
-  bool FindEventInterface(IID* iid);
+  bool AdviseEvents(REFCLSID clsid);
+  bool FindEventInterface(REFCLSID clsid, IID* iid);
 
   CWnd* m_wrapper;
   HWND m_container;
@@ -388,9 +388,9 @@ IDispatch* CControlSite::Dispatch() {
   return m_dispatch;
 }
 
-bool CControlSite::FindEventInterface(IID* iid) {
-  // The control's own word first, then its class's type information, then the type
-  // library of its dispatch interface.
+bool CControlSite::FindEventInterface(REFCLSID clsid, IID* iid) {
+  // The control's own word first, then its class's type information, then its class in the
+  // type library of its dispatch interface.
   IProvideClassInfo2* info2 = nullptr;
   if (SUCCEEDED(m_control->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&info2)))) {
     HRESULT result = info2->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, iid);
@@ -405,12 +405,29 @@ bool CControlSite::FindEventInterface(IID* iid) {
     info->Release();
     if (found) return true;
   }
-  return false;
+  IDispatch* dispatch = Dispatch();
+  ITypeInfo* interfaceInfo = nullptr;
+  if (dispatch == nullptr || FAILED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, &interfaceInfo)) ||
+      interfaceInfo == nullptr) {
+    return false;
+  }
+  bool found = false;
+  ITypeLib* library = nullptr;
+  UINT index = 0;
+  if (SUCCEEDED(interfaceInfo->GetContainingTypeLib(&library, &index)) && library != nullptr) {
+    ITypeInfo* coclass = nullptr;
+    found = SUCCEEDED(library->GetTypeInfoOfGuid(clsid, &coclass)) && coclass != nullptr &&
+            DefaultSourceOf(coclass, iid);
+    if (coclass != nullptr) coclass->Release();
+    library->Release();
+  }
+  interfaceInfo->Release();
+  return found;
 }
 
-bool CControlSite::AdviseEvents() {
+bool CControlSite::AdviseEvents(REFCLSID clsid) {
   IID events;
-  if (!FindEventInterface(&events)) return false;
+  if (!FindEventInterface(clsid, &events)) return false;
   IConnectionPointContainer* points = nullptr;
   if (FAILED(m_control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points)))) {
     return false;
@@ -447,7 +464,7 @@ bool CControlSite::Create(REFCLSID clsid, LPCWSTR windowName, DWORD style) {
   }
   if (!siteFirst && FAILED(m_oleObject->SetClientSite(clientSite))) return false;
   // A control without events is still usable.
-  AdviseEvents();
+  AdviseEvents(clsid);
 
   SIZEL extent{PixelsToHimetric(m_rect.right - m_rect.left), PixelsToHimetric(m_rect.bottom - m_rect.top)};
   m_oleObject->SetExtent(DVASPECT_CONTENT, &extent);
