@@ -2,7 +2,7 @@
 // room's side) and the game program's side (GameChannel). All integers little-endian.
 //
 //   0 u32 magic "OMGC"   4 u32 version 1   8 u32 mapping size
-//  12 u32 host state (1 open, 0 closed)   16 u32 game state (1 ready)   20 u32 reserved
+//  12 u32 host state (1 open, 0 closed)   16 u32 game state (1 ready)   20 u32 wait flags (WaitFlags.h)
 //  24 queue header "to game"   40 queue header "to host"   64 data of both queues
 // Queue header: u32 data offset, u32 capacity, u32 write position, u32 read position. The
 // positions lie in [0, capacity), are multiples of 4, and are equal when the queue is empty;

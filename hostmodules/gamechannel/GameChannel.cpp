@@ -1,5 +1,7 @@
 #include "hostmodules/gamechannel/GameChannel.h"
 
+#include "hostmodules/gamechannel/WaitFlags.h"
+
 namespace Ombra {
 namespace GameChannel {
 namespace {
@@ -66,6 +68,8 @@ bool GameChannel::Send(const uint8_t* bytes, uint32_t length, DWORD waitMs) {
         const MessageQueue::Result r = toHost_->Write(bytes, length);
         if (r == MessageQueue::Result::kOk) return SetEvent(toHostEvent_.Get()), true;
         if (r != MessageQueue::Result::kFull || !HostOpen()) return false;
+        AnnounceWait(view_.Get(), kGameWriterWaits);
+        if (toHost_->Write(bytes, length) == MessageQueue::Result::kOk) return SetEvent(toHostEvent_.Get()), true;
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) return false;
         // The room signals this after taking messages out.
@@ -78,7 +82,10 @@ GameChannel::ReceiveResult GameChannel::Receive(std::vector<uint8_t>* message, D
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         const MessageQueue::Result r = toGame_->Read(message);
-        if (r == MessageQueue::Result::kOk) return SetEvent(gameReadEvent_.Get()), ReceiveResult::kMessage;
+        if (r == MessageQueue::Result::kOk) {
+            if (TakeWaitingWriter(view_.Get(), kRoomWriterWaits)) SetEvent(gameReadEvent_.Get());
+            return ReceiveResult::kMessage;
+        }
         if (r == MessageQueue::Result::kCorrupt) return ReceiveResult::kCorrupt;
         if (!HostOpen()) return ReceiveResult::kClosed;
         const ULONGLONG now = GetTickCount64();

@@ -6,6 +6,9 @@ namespace {
 
 const wchar_t kClassName[] = L"OmbraNetworkCallbackWindow";
 const UINT kDrainMessage = WM_APP + 0x31;
+// Continues a drain after the thread's waiting input and timers, which a posted message would
+// otherwise always overtake.
+const UINT_PTR kContinueTimer = 0x4F4D;
 
 HINSTANCE ModuleInstance() {
     HMODULE module = nullptr;
@@ -41,14 +44,16 @@ CallbackWindow::~CallbackWindow() {
 void CallbackWindow::Post(std::function<void()> work) {
     std::lock_guard<std::mutex> guard(lock_);
     queue_.push_back(std::move(work));
-    if (!notified_ && window_) {
-        notified_ = PostMessageW(window_, kDrainMessage, 0, 0) != FALSE;
-    }
+    if (!notified_) NotifyLocked();
+}
+
+void CallbackWindow::NotifyLocked() {
+    notified_ = window_ && PostMessageW(window_, kDrainMessage, 0, 0) != FALSE;
 }
 
 void CallbackWindow::Drain() {
     std::shared_ptr<bool> alive = alive_;
-    for (;;) {
+    for (size_t done = 0;; ++done) {
         std::function<void()> work;
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -56,16 +61,27 @@ void CallbackWindow::Drain() {
                 notified_ = false;
                 return;
             }
+            if (done == kBatch) {
+                // The rest waits its turn behind what else the thread has to do.
+                if (HIWORD(GetQueueStatus(QS_INPUT | QS_TIMER | QS_PAINT)) != 0 &&
+                    SetTimer(window_, kContinueTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
+                    return;
+                }
+                NotifyLocked();
+                return;
+            }
             work = std::move(queue_.front());
             queue_.pop_front();
         }
         work();
+        work = nullptr;  // what the work held goes before the next piece runs
         if (!*alive) return;  // the owner was destroyed by the work it ran
     }
 }
 
 LRESULT CALLBACK CallbackWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kDrainMessage) {
+    if (message == WM_TIMER && wParam == kContinueTimer) KillTimer(window, kContinueTimer);
+    if (message == kDrainMessage || (message == WM_TIMER && wParam == kContinueTimer)) {
         auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self) {
             try {

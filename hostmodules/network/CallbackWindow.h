@@ -2,6 +2,8 @@
 // Owner: one module object (connection, channel, downloader); made and destroyed on the
 // owner's thread, which must pump messages. Post may be called from any thread until the
 // owner has joined its workers. Destroying it drops queued work, also from inside a callback.
+// One window message runs at most kBatch pieces of work, in order; the rest follow in later
+// messages, so a flood from one worker never holds the owner thread.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +22,8 @@ void UnregisterCallbackWindowClass(HINSTANCE instance);
 
 class CallbackWindow {
 public:
+    static constexpr size_t kBatch = 16;
+
     CallbackWindow();
     ~CallbackWindow();
     CallbackWindow(const CallbackWindow&) = delete;
@@ -32,6 +36,8 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Drain();
+    // Asks for the next drain; protected by lock_.
+    void NotifyLocked();
 
     HWND window_ = nullptr;
     std::mutex lock_;

@@ -63,6 +63,12 @@ FrameAssembler::Result FrameAssembler::Next(std::vector<uint8_t>* frame) {
     const uint32_t length = CheckFrameHeader(header);
     if (length == 0) return Result::kMalformed;
     if (available < length) return Result::kNeedMore;
+    if (start_ == 0 && available == length) {
+        // The whole buffer is this frame (always so for a large one): hand it over uncopied.
+        frame->swap(buffer_);
+        buffer_.clear();
+        return Result::kFrame;
+    }
     frame->assign(header, header + length);
     start_ += length;
     return Result::kFrame;

@@ -16,8 +16,18 @@ namespace Network {
 constexpr uint16_t kFrameMagic = 0x4D4F;
 constexpr uint8_t kFrameVersion = 1;
 constexpr uint32_t kFrameHeaderSize = 24;
-// Far above the largest real message (a 10 KB body), far below what could hurt the client.
-constexpr uint32_t kMaxFrameLength = 1024 * 1024;
+
+// The largest message the logic-server protocol can carry is a view-part snapshot (answer
+// 0x2104): u16 result, u32 room id, a signed u16 count of table entries of at most 1 + 127
+// bytes, a signed u16 count of player records of at most 2 + 32767 bytes (their length is a
+// signed u16 too). Every other message is bounded well below it.
+constexpr uint32_t kMaxSignedCount = 32767;
+constexpr uint32_t kMaxSnapshotTableEntry = 1 + 127;
+constexpr uint32_t kMaxSnapshotPlayerRecord = 2 + 32767;
+constexpr uint32_t kMaxSnapshotBody =
+    2 + 4 + 2 + kMaxSignedCount * kMaxSnapshotTableEntry + 2 + kMaxSignedCount * kMaxSnapshotPlayerRecord;
+constexpr uint32_t kMaxFrameLength = kFrameHeaderSize + kMaxSnapshotBody;  // 1,077,936,033
+static_assert(kMaxFrameLength == 1077936033u, "the frame cap follows the snapshot's bounds");
 
 constexpr size_t kOffsetMagic = 0;
 constexpr size_t kOffsetVersion = 2;

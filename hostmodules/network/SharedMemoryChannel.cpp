@@ -1,6 +1,9 @@
 #include "hostmodules/network/SharedMemoryChannel.h"
 
+#include <cstdio>
 #include <new>
+
+#include "hostmodules/gamechannel/WaitFlags.h"
 
 namespace Ombra {
 namespace Network {
@@ -8,8 +11,6 @@ namespace Network {
 using namespace GameChannel;
 
 namespace {
-
-constexpr DWORD kWriteWaitMs = 2000;  // longest wait for the game to make room
 
 // Makes a named event that must not exist yet.
 HANDLE CreateFreshEvent(const std::wstring& name) {
@@ -22,6 +23,12 @@ HANDLE CreateFreshEvent(const std::wstring& name) {
 }
 
 }  // namespace
+
+// One notice on its way to the owner thread; a message gives its budget back when it goes.
+struct SharedMemoryChannel::Posted {
+    std::vector<uint8_t> message;
+    std::unique_ptr<BudgetShare> share;
+};
 
 SharedMemoryChannel::~SharedMemoryChannel() {
     Close();
@@ -41,24 +48,30 @@ bool SharedMemoryChannel::Create(const wchar_t* name, uint32_t size) {
     gameReadEvent_ = ScopedHandle(CreateFreshEvent(GameReadEventName(base)));
     hostReadEvent_ = ScopedHandle(CreateFreshEvent(HostReadEventName(base)));
     stopEvent_ = ScopedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!toGameEvent_ || !toHostEvent_ || !gameReadEvent_ || !hostReadEvent_ || !stopEvent_) return Close(), false;
+    wakeEvent_ = ScopedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!toGameEvent_ || !toHostEvent_ || !gameReadEvent_ || !hostReadEvent_ || !stopEvent_ || !wakeEvent_) {
+        return Close(), false;
+    }
 
     uint8_t* view = view_.Get();
     auto put = [view](size_t offset, uint32_t value) { *reinterpret_cast<volatile uint32_t*>(view + offset) = value; };
     toGame_.reset(new (std::nothrow) MessageQueue(view, kOffsetToGameQueue, ToGamePlace(size)));
     toHost_.reset(new (std::nothrow) MessageQueue(view, kOffsetToHostQueue, ToHostPlace(size)));
-    if (!toGame_ || !toHost_) return Close(), false;
+    std::shared_ptr<DeliveryBudget> budget(new (std::nothrow) DeliveryBudget(kMaxUndelivered, kMaxUndeliveredBytes));
+    if (!toGame_ || !toHost_ || !budget || !budget->IsValid()) return Close(), false;
     toGame_->Initialize();
     toHost_->Initialize();
     put(kOffsetVersion, kChannelVersion);
     put(kOffsetSize, size);
     put(kOffsetHostState, 1);
     put(kOffsetGameState, 0);
+    put(kOffsetWaitFlags, 0);
     MemoryBarrier();
     put(kOffsetMagic, kChannelMagic);  // last: a game that sees the magic sees a whole header
     broken_ = false;
+    droppedWrites_ = 0;
     try {
-        watcher_ = std::thread(&SharedMemoryChannel::Watch, this, generation_);
+        watcher_ = std::thread(&SharedMemoryChannel::Watch, this, generation_, budget);
     } catch (...) {
         return Close(), false;
     }
@@ -73,55 +86,121 @@ void SharedMemoryChannel::Close() {
         InterlockedExchange(reinterpret_cast<volatile LONG*>(view_.Get() + kOffsetHostState), 0);
         if (toGameEvent_) SetEvent(toGameEvent_.Get());  // a waiting game sees the close at once
     }
+    {
+        std::lock_guard<std::mutex> guard(writeLock_);
+        droppedWrites_ += static_cast<unsigned>(queued_.size());
+        if (droppedWrites_ > 0) {
+            char line[96];
+            std::snprintf(line, sizeof(line), "Network: %u messages to the game were dropped\n", droppedWrites_);
+            OutputDebugStringA(line);
+        }
+        droppedWrites_ = 0;
+        queued_.clear();
+        queuedBytes_ = 0;
+    }
     toGame_.reset();
     toHost_.reset();
     view_.Reset();
     mapping_.Reset();
-    for (ScopedHandle* h : {&toGameEvent_, &toHostEvent_, &gameReadEvent_, &hostReadEvent_, &stopEvent_}) h->Reset();
+    for (ScopedHandle* h : {&toGameEvent_, &toHostEvent_, &gameReadEvent_, &hostReadEvent_, &stopEvent_, &wakeEvent_}) {
+        h->Reset();
+    }
 }
 
 bool SharedMemoryChannel::Write(const uint8_t* bytes, uint32_t length, int) {
-    if (!toGame_ || broken_ || (length > 0 && !bytes)) return false;
-    const ULONGLONG deadline = GetTickCount64() + kWriteWaitMs;
-    for (;;) {
+    if (!toGame_ || broken_ || (length > 0 && !bytes) || length > toGame_->MaxMessageSize()) return false;
+    std::lock_guard<std::mutex> guard(writeLock_);
+    if (queued_.empty()) {
         const MessageQueue::Result r = toGame_->Write(bytes, length);
         if (r == MessageQueue::Result::kOk) return SetEvent(toGameEvent_.Get()), true;
         if (r == MessageQueue::Result::kCorrupt) broken_ = true;
         if (r != MessageQueue::Result::kFull) return false;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return false;
-        const DWORD left = static_cast<DWORD>(deadline - now);
-        WaitForSingleObject(gameReadEvent_.Get(), left < 50 ? left : 50);
     }
+    // The game has no room now: the watcher writes it out later, behind what waits already.
+    if (!queued_.empty() && (queued_.size() >= kMaxQueuedWrites || queuedBytes_ + length > kMaxQueuedWriteBytes)) {
+        ++droppedWrites_;
+        return false;
+    }
+    try {
+        queued_.emplace_back(bytes, bytes + length);
+    } catch (...) {
+        ++droppedWrites_;
+        return false;
+    }
+    queuedBytes_ += length;
+    SetEvent(wakeEvent_.Get());
+    return true;
 }
 
-void SharedMemoryChannel::Watch(unsigned generation) {
+bool SharedMemoryChannel::FlushQueuedWrites() {
+    std::lock_guard<std::mutex> guard(writeLock_);
+    bool wrote = false;
+    bool announced = false;
+    while (!queued_.empty()) {
+        const std::vector<uint8_t>& next = queued_.front();
+        const MessageQueue::Result r = toGame_->Write(next.data(), static_cast<uint32_t>(next.size()));
+        if (r == MessageQueue::Result::kFull && !announced) {
+            // Ask the game to say when it has read, then look once more.
+            AnnounceWait(view_.Get(), kRoomWriterWaits);
+            announced = true;
+            continue;
+        }
+        if (r == MessageQueue::Result::kFull) break;
+        if (r != MessageQueue::Result::kOk) {
+            queued_.clear();
+            queuedBytes_ = 0;
+            return false;
+        }
+        queuedBytes_ -= next.size();
+        queued_.pop_front();
+        wrote = true;
+    }
+    if (wrote) SetEvent(toGameEvent_.Get());
+    return true;
+}
+
+void SharedMemoryChannel::PostNotice(unsigned generation, Notice notice, std::shared_ptr<Posted> posted) {
+    callbacks_.Post([this, generation, notice, posted] {
+        static const std::vector<uint8_t> kNone;
+        OnNotice(generation, notice, posted ? posted->message : kNone);
+    });
+}
+
+bool SharedMemoryChannel::ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget) {
+    bool took = false;
+    while (budget->HasRoom()) {
+        std::shared_ptr<Posted> posted = std::make_shared<Posted>();
+        const MessageQueue::Result r = toHost_->Read(&posted->message);
+        if (r == MessageQueue::Result::kEmpty) break;
+        if (r != MessageQueue::Result::kOk) return false;
+        took = true;
+        posted->share.reset(new BudgetShare(budget, posted->message.size()));
+        PostNotice(generation, Notice::kData, std::move(posted));
+    }
+    if (took && TakeWaitingWriter(view_.Get(), kGameWriterWaits)) SetEvent(hostReadEvent_.Get());
+    return true;
+}
+
+void SharedMemoryChannel::Watch(unsigned generation, std::shared_ptr<DeliveryBudget> budget) {
     const volatile uint32_t* gameState = reinterpret_cast<const volatile uint32_t*>(view_.Get() + kOffsetGameState);
     bool readyTold = false;
-    HANDLE handles[] = {stopEvent_.Get(), toHostEvent_.Get()};
-    auto post = [this, generation](Notice notice, std::vector<uint8_t> message) {
-        auto shared = std::make_shared<std::vector<uint8_t>>(std::move(message));
-        callbacks_.Post([this, generation, notice, shared] { OnNotice(generation, notice, *shared); });
-    };
+    // Woken by the game's messages, by the game having read (room for queued writes), by
+    // Write queueing one, and by delivered messages giving budget back.
+    HANDLE handles[] = {stopEvent_.Get(), toHostEvent_.Get(), gameReadEvent_.Get(), wakeEvent_.Get(),
+                        budget->SpaceEvent()};
     for (;;) {
-        if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+        const DWORD woke = WaitForMultipleObjects(5, handles, FALSE, INFINITE);
+        if (woke == WAIT_OBJECT_0 || woke >= WAIT_OBJECT_0 + 5) return;
         if (!readyTold && *gameState == 1) {
             readyTold = true;
-            post(Notice::kReady, {});
+            PostNotice(generation, Notice::kReady, nullptr);
         }
-        for (;;) {
-            std::vector<uint8_t> message;
-            const MessageQueue::Result r = toHost_->Read(&message);
-            if (r == MessageQueue::Result::kEmpty) break;
-            if (r != MessageQueue::Result::kOk) {
-                // A queue the game has scribbled on: stop reading rather than trust it.
-                broken_ = true;
-                post(Notice::kBroken, {});
-                return;
-            }
-            post(Notice::kData, std::move(message));
+        if (!FlushQueuedWrites() || !ReadMessages(generation, budget)) {
+            // A queue the game has scribbled on: stop rather than trust it.
+            broken_ = true;
+            PostNotice(generation, Notice::kBroken, nullptr);
+            return;
         }
-        SetEvent(hostReadEvent_.Get());
     }
 }
 

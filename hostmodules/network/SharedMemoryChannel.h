@@ -1,18 +1,24 @@
 // SharedMemoryChannel: ISharedMemory, the room's side of a game channel (layout in
 // hostmodules/gamechannel/ChannelLayout.h). Owner: the factory makes it and
 // ReleaseSharedMemory deletes it, on the creating thread (which must pump messages).
-// A watcher thread reads the game's messages and posts them to that thread; Close (also from
-// inside a callback) stops the watcher and no callback arrives after it.
+// A watcher thread reads the game's messages and posts them to that thread, never more than
+// a bounded number undelivered, and writes out what Write had to queue; the owner thread
+// never waits on the game. Close (also from inside a callback) stops the watcher and no
+// callback arrives after it.
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hostmodules/gamechannel/MessageQueue.h"
 #include "hostmodules/gamechannel/ScopedHandles.h"
 #include "hostmodules/network/CallbackWindow.h"
+#include "hostmodules/network/DeliveryBudget.h"
 #include "utility/NetworkModule.h"
 
 namespace Ombra {
@@ -20,6 +26,15 @@ namespace Network {
 
 class SharedMemoryChannel final : public Client::Utility::ISharedMemory {
 public:
+    // Messages from the game posted and not yet delivered: the watcher stops reading at
+    // either bound, so a game that writes without pause meets a full queue.
+    static constexpr size_t kMaxUndelivered = 256;
+    static constexpr size_t kMaxUndeliveredBytes = 4 * 1024 * 1024;
+    // Messages to the game that did not fit its queue: the watcher writes them out as the
+    // game reads; past either bound a message is dropped and counted.
+    static constexpr size_t kMaxQueuedWrites = 256;
+    static constexpr size_t kMaxQueuedWriteBytes = 4 * 1024 * 1024;
+
     SharedMemoryChannel() = default;
     ~SharedMemoryChannel();
     bool IsValid() const { return callbacks_.IsValid(); }
@@ -33,15 +48,27 @@ public:
 
 private:
     enum class Notice { kReady, kData, kBroken };
-    void Watch(unsigned generation);
+    struct Posted;
+    void Watch(unsigned generation, std::shared_ptr<DeliveryBudget> budget);
+    // Watcher: reads while the budget lasts; false when the game's queue is corrupt.
+    bool ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget);
+    // Watcher: writes queued messages while the game's queue takes them; false when corrupt.
+    bool FlushQueuedWrites();
+    void PostNotice(unsigned generation, Notice notice, std::shared_ptr<Posted> posted);
     void OnNotice(unsigned generation, Notice notice, const std::vector<uint8_t>& message);
 
     Client::Utility::ISharedMemoryListener* listener_ = nullptr;
     GameChannel::ScopedHandle mapping_;
     GameChannel::ScopedView view_;
-    GameChannel::ScopedHandle toGameEvent_, toHostEvent_, gameReadEvent_, hostReadEvent_, stopEvent_;
+    GameChannel::ScopedHandle toGameEvent_, toHostEvent_, gameReadEvent_, hostReadEvent_, stopEvent_, wakeEvent_;
     std::unique_ptr<GameChannel::MessageQueue> toGame_, toHost_;
     std::atomic<bool> broken_{false};  // a queue was found corrupt: the channel carries nothing more
+
+    std::mutex writeLock_;                       // one writer of "to game" at a time
+    std::deque<std::vector<uint8_t>> queued_;    // Protected by writeLock_: waiting for room, in order.
+    size_t queuedBytes_ = 0;                     // Protected by writeLock_.
+    unsigned droppedWrites_ = 0;                 // Protected by writeLock_: since Create.
+
     std::thread watcher_;
     unsigned generation_ = 0;  // bumped by Close: notices of an earlier channel are dropped
     CallbackWindow callbacks_;  // declared last: destroyed after the watcher is joined

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MalformedCase{"BadMagic", 0, {'X'}}, MalformedCase{"BadVersion", 2, {9}},
                       MalformedCase{"BadHeaderSize", 4, {20, 0}},
                       MalformedCase{"LengthBelowHeader", 8, {23, 0, 0, 0}},
-                      MalformedCase{"LengthAboveLimit", 8, {1, 0, 0x10, 0}},
+                      MalformedCase{"LengthAboveLimit", 8, {0xA2, 0xFF, 0x3F, 0x40}},
                       MalformedCase{"LengthHuge", 8, {0xFF, 0xFF, 0xFF, 0xFF}}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 

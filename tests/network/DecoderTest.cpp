@@ -39,17 +39,25 @@ TEST(FrameAssembler, RandomBytesNeverYieldAFrameWithABadHeader) {
     }
 }
 
-TEST(FrameAssembler, FrameOfTheLimitPassesAndOneByteMoreIsRefused) {
-    FrameAssembler assembler;
-    const std::vector<uint8_t> largest = ValidFrame(1, kMaxFrameLength - kFrameHeaderSize);
-    assembler.Append(largest.data(), largest.size());
+TEST(FrameAssembler, FrameOfTheLimitIsAwaitedAndOneByteMoreIsRefused) {
+    // The limit is the largest snapshot the protocol can carry (about 1 GB): only the
+    // headers are fed, the assembler keeps what arrived and no more.
+    auto withLength = [](uint32_t length) {
+        std::vector<uint8_t> header = ValidFrame(1, 0);
+        for (int i = 0; i < 4; ++i) header[kOffsetLength + i] = static_cast<uint8_t>(length >> (8 * i));
+        return header;
+    };
+    const std::vector<uint8_t> largest = withLength(kMaxFrameLength);
+    EXPECT_EQ(kMaxFrameLength, CheckFrameHeader(largest.data()));
+    FrameAssembler awaiting;
+    awaiting.Append(largest.data(), largest.size());
     std::vector<uint8_t> frame;
-    EXPECT_EQ(FrameAssembler::Result::kFrame, assembler.Next(&frame));
-    std::vector<uint8_t> over = ValidFrame(1, 0);
-    const uint32_t length = kMaxFrameLength + 1;
-    for (int i = 0; i < 4; ++i) over[kOffsetLength + i] = static_cast<uint8_t>(length >> (8 * i));
-    assembler.Append(over.data(), over.size());
-    EXPECT_EQ(FrameAssembler::Result::kMalformed, assembler.Next(&frame));
+    EXPECT_EQ(FrameAssembler::Result::kNeedMore, awaiting.Next(&frame));
+    const std::vector<uint8_t> over = withLength(kMaxFrameLength + 1);
+    EXPECT_EQ(0u, CheckFrameHeader(over.data()));
+    FrameAssembler refusing;
+    refusing.Append(over.data(), over.size());
+    EXPECT_EQ(FrameAssembler::Result::kMalformed, refusing.Next(&frame));
 }
 
 struct HeadCase {
