@@ -26,6 +26,7 @@ void CRoomData::Reset() {
     ownSessionId_ = kNoSession;
     selfPlayer_ = nullptr;
     tables_.clear();
+    places_.clear();
     players_.clear();
     firstTableNo_ = kNoTable;
     lastTableNo_ = kNoTable;
@@ -159,15 +160,35 @@ void CRoomData::CreateTables(int first, int last) {
         return;
     }
     tables_.clear();
+    places_.clear();
     firstTableNo_ = first;
     lastTableNo_ = last;
     tables_.reserve(static_cast<size_t>(last - first + 1));
     for (int tableNo = first; tableNo <= last; ++tableNo) {
-        tables_.emplace_back(new CTable(tableNo, this));
+        tables_.emplace_back(new CTable(tableNo, this, this));
     }
 }
 
 void CRoomData::SetSeatCount(uint8_t count) { seatCount_ = count; }
+
+void CRoomData::OnPlaceTaken(int sessionId, int tableNo) {
+    // Few entries per session: a player sits or watches at one table at a time, so the list
+    // is pruned of tables that no longer hold it before it grows past a handful.
+    constexpr size_t kPlacesBeforePrune = 8;
+    std::vector<int>& places = places_[sessionId];
+    for (int listed : places) {
+        if (listed == tableNo) return;
+    }
+    if (places.size() >= kPlacesBeforePrune) {
+        std::vector<int> held;
+        for (int listed : places) {
+            const CTable* table = TableAt(listed);
+            if (table != nullptr && table->HoldsSession(sessionId)) held.push_back(listed);
+        }
+        places.swap(held);
+    }
+    places.push_back(tableNo);
+}
 
 void CRoomData::LeaveOldPlace(int sessionId, int oldTableNo, uint8_t oldSeat, bool oldWatching, CPlayer& player) {
     if (oldTableNo == kNoTable) {
@@ -225,9 +246,13 @@ void CRoomData::RemovePlayerById(int sessionId) {
         return;
     }
     // Entries may be left on more than one table (a move the server reported only through
-    // a table's own events), so every table forgets the session.
-    for (const auto& table : tables_) {
-        table->ForgetSession(sessionId);
+    // a table's own events), so every table that entered the session forgets it.
+    auto places = places_.find(sessionId);
+    if (places != places_.end()) {
+        for (int tableNo : places->second) {
+            if (CTable* table = TableAt(tableNo)) table->ForgetSession(sessionId);
+        }
+        places_.erase(places);
     }
     if (selfPlayer_ == it->second.get()) {
         selfPlayer_ = nullptr;

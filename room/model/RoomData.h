@@ -1,14 +1,16 @@
 // CRoomData: everything the room client knows about one open room (see IRoomData.h).
 // Embedded in the game room and destroyed with it; owns its tables and players. Tables
 // number first..last of the range the server gave on entering; players are filed under
-// their session id. Changes land in the pending copies of players and tables; the room
-// data never commits them. UI thread only.
+// their session id, and for each session the tables it was entered at are indexed, so a
+// player leaving costs its own places only. Changes land in the pending copies of players and
+// tables; the room data never commits them. UI thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "room/model/IRoomData.h"
@@ -22,7 +24,7 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
-class CRoomData final : public IModifiableRoomData {
+class CRoomData final : public IModifiableRoomData, private ITablePlaceListener {
 public:
     // identity and profile are the host's, held unowned; configXml is UTF-8 and copied.
     CRoomData(int serverId, int roomId, uint16_t roomKind, IUserIdentity* identity, IUserProfile* profile,
@@ -72,6 +74,7 @@ public:
     void RemovePlayerById(int sessionId) override;
 
 private:
+    void OnPlaceTaken(int sessionId, int tableNo) override;
     void Reset();
     void ApplyConfig();
     CTable* TableAt(int tableNo) const;
@@ -95,6 +98,9 @@ private:
     uint8_t seatCount_ = kDefaultSeatCount;
     std::map<int, std::unique_ptr<CPlayer>> players_;  // by session id
     std::vector<std::unique_ptr<CTable>> tables_;      // index: number - first number
+    // Session id -> numbers of the tables that entered it: every table holding the session
+    // is listed (entries taken out since may still be listed).
+    std::unordered_map<int, std::vector<int>> places_;
     const int selfUserId_;
     int ownSessionId_ = kNoSession;
     CPlayer* selfPlayer_ = nullptr;                    // one of players_, or null

@@ -33,8 +33,13 @@ void EraseSession(Map& entries, int sessionId) {
 
 }  // namespace
 
-CTable::CTable(int tableNo, IModifiableRoomData* roomData)
-    : copies_(new CTableDetail(NewTableRecord(tableNo), roomData)), roomData_(roomData) {}
+CTable::CTable(int tableNo, IModifiableRoomData* roomData, ITablePlaceListener* places)
+    : copies_(new CTableDetail(NewTableRecord(tableNo), roomData)), roomData_(roomData), places_(places) {}
+
+bool CTable::HoldsSession(int sessionId) const {
+    const CTableDetail* read = ReadDetail();
+    return read != nullptr && read->HoldsSession(sessionId);
+}
 
 CTableDetail* CTable::WritableFor(IPlayer* player) {
     if (player == nullptr || ReadDetail() == nullptr || player->GetTableNo() != ReadDetail()->GetTableNo()) {
@@ -108,6 +113,7 @@ void CTable::SeatPlayer(IPlayer* player) {
     const int sessionId = player->GetSessionId();
     EraseSession(detail->Seats(), sessionId);
     detail->Seats()[static_cast<int8_t>(seat)] = sessionId;
+    if (places_ != nullptr) places_->OnPlaceTaken(sessionId, detail->GetTableNo());
 }
 
 int CTable::ClearSeat(uint8_t seat, int alsoWatchers) {
@@ -145,6 +151,7 @@ void CTable::AddWatcher(IPlayer* player) {
     const int sessionId = player->GetSessionId();
     EraseSession(detail->Watchers(), sessionId);
     detail->Watchers().emplace(static_cast<int8_t>(player->GetSeatNo()), sessionId);
+    if (places_ != nullptr) places_->OnPlaceTaken(sessionId, detail->GetTableNo());
 }
 
 void CTable::RemoveWatcher(IPlayer* player) {

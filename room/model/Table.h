@@ -15,9 +15,20 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
+// Told when a table enters a session on a seat or as a watcher, so that the room data knows
+// where a leaving player may be found without visiting every table.
+class ITablePlaceListener {
+public:
+    virtual void OnPlaceTaken(int sessionId, int tableNo) = 0;
+
+protected:
+    ~ITablePlaceListener() = default;
+};
+
 class CTable final : public ITable {
 public:
-    CTable(int tableNo, IModifiableRoomData* roomData);
+    // places (may be null) is the room data's and outlives the table.
+    CTable(int tableNo, IModifiableRoomData* roomData, ITablePlaceListener* places = nullptr);
     CTable(const CTable&) = delete;
     CTable& operator=(const CTable&) = delete;
     ~CTable() = default;
@@ -25,6 +36,8 @@ public:
     // Erases every seat and watcher entry of the session (on the pending copy, made only
     // when the table holds the session). Used when a player leaves the room or moves.
     void ForgetSession(int sessionId);
+    // The session has a seat or watcher entry here (in the copy that reads see).
+    bool HoldsSession(int sessionId) const;
 
     int GetTableNo() override;
     bool IsPlaying() override;
@@ -67,6 +80,7 @@ private:
 
     TPendingCopy<CTableDetail> copies_;
     IModifiableRoomData* roomData_;  // not owned
+    ITablePlaceListener* places_;    // not owned; may be null
 };
 
 }  // namespace Refactoring

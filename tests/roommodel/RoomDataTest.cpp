@@ -170,6 +170,36 @@ TEST_F(RoomDataTest, RemovedPlayerLeavesNoSeatOrWatcherEntries) {
     EXPECT_EQ(room_.GetPlayerCount(), 1);
 }
 
+TEST_F(RoomDataTest, LeavingClearsEveryTableThatEnteredThePlayerAndNoOther) {
+    // Moves reported only through the tables' own events leave entries on many tables,
+    // more than the room data lists per player before it prunes.
+    room_.CreateTables(0, 29);
+    IPlayer* wanderer = Add(61, 1, 0, 0, kStatusSeated);
+    Add(62, 2, 25, 0, kStatusSeated);
+    for (int tableNo = 1; tableNo < 20; ++tableNo) {
+        if (tableNo % 2 == 0) {
+            wanderer->SitAt(tableNo, 1);
+            room_.GetTable(tableNo)->SeatPlayer(wanderer);
+        } else {
+            wanderer->WatchAt(tableNo, 0);
+            room_.GetTable(tableNo)->AddWatcher(wanderer);
+        }
+    }
+    room_.GetTable(4)->ClearSeats(1);  // some entries go by other means first
+    wanderer->SitAt(4, 1);
+    room_.GetTable(4)->SeatPlayer(wanderer);
+    room_.RemovePlayerById(61);
+    for (int tableNo = 0; tableNo < 20; ++tableNo) {
+        ITable* table = room_.GetTable(tableNo);
+        EXPECT_EQ(table->GetSeatedCount(), 0) << tableNo;
+        EXPECT_EQ(table->ClearSeatWatchers(0), 0) << tableNo;
+    }
+    EXPECT_EQ(room_.GetTable(25)->GetPlayerAtSeat(0)->GetSessionId(), 62);
+    Add(61, 1, 7, 2, kStatusSeated);  // the same session enters again
+    room_.RemovePlayerById(61);
+    EXPECT_EQ(room_.GetTable(7)->GetSeatedCount(), 0);
+}
+
 TEST_F(RoomDataTest, ResentWatcherIsListedOnce) {
     room_.CreateTables(1, 3);
     Add(31, 1, 2, 3, kStatusWatching);
