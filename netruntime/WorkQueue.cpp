@@ -1,10 +1,12 @@
 #include "netruntime/WorkQueue.h"
 
-WorkQueue::WorkQueue() : m_head(nullptr), m_tail(nullptr), m_count(0) {}
+WorkQueue::WorkQueue() : m_head(nullptr), m_tail(nullptr), m_count(0), m_readerWaits(false) {}
 
 void WorkQueue::Push(QueueElem* elem) {
+    bool readerWaits = true;
     if (elem) {
         MutexLocker lock(&m_mutex);
+        readerWaits = m_readerWaits;
         if (elem->queue != this) {
             elem->queue = this;
             elem->next = nullptr;
@@ -17,7 +19,9 @@ void WorkQueue::Push(QueueElem* elem) {
             ++m_count;
         }
     }
-    m_cond.Signal();
+    // A reader that does not wait looks at the list before it waits again.
+    if (readerWaits)
+        m_cond.Signal();
 }
 
 QueueElem* WorkQueue::TakeFirst() {
@@ -41,7 +45,9 @@ QueueElem* WorkQueue::Pop(int ms) {
     QueueElem* elem = TakeFirst();
     if (elem)
         return elem;
+    m_readerWaits = true;
     m_cond.Wait(&m_mutex, ms);
+    m_readerWaits = false;
     return TakeFirst();
 }
 

@@ -1,6 +1,8 @@
 // WorkQueue: the FIFO of commands of one work thread. Any thread pushes; only the owning
 // work thread pops. An element is in at most one queue at a time, and pushing an element
-// that this queue already holds only wakes the reader (this coalesces notifications).
+// that this queue already holds only wakes the reader (this coalesces notifications). The
+// reader is signalled only while it waits, so a push from the work thread itself (a reply
+// sent from a handler) costs no event.
 #pragma once
 
 #include "netruntime/CommandEvent.h"
@@ -29,4 +31,5 @@ private:
     QueueElem* m_head;
     QueueElem* m_tail;
     unsigned m_count;
+    bool m_readerWaits;  // guarded by m_mutex: the reader is inside Pop's wait
 };
