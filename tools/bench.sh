@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks: builds the x86_64 tree and runs every bench/<component>/run*.sh under Wine.
-# Figures are printed, never asserted. Optional arguments name components (e.g. network).
+# Figures are printed, never asserted; at the end one table of every "ratio <name> <value>"
+# line with the goal where one is set. Optional arguments name components (e.g. network).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$root/tools/setup.sh"
@@ -10,10 +11,32 @@ trap stop_wineserver EXIT
 prepare_prefix "$x64"
 components=("$@")
 [ ${#components[@]} -gt 0 ] || components=($(cd "$root/bench" && ls -d */ | tr -d /))
+ratios=$(mktemp) out=$(mktemp)
+trap 'rm -f "$ratios" "$out"; stop_wineserver' EXIT
 for component in "${components[@]}"; do
   for script in "$root/bench/$component"/run*.sh; do
     [ -f "$script" ] || continue
     echo "== $component"
-    bash "$script" "$x64"
+    bash "$script" "$x64" | tee "$out"
+    awk -v c="$component" '$1 == "ratio" && NF == 3 { print c, $2, $3 }' "$out" >> "$ratios"
   done
 done
+echo
+echo "== ratios (medians of interleaved blocks; goal: <= is at most, >= at least)"
+awk '
+  function goal(name) {
+    if (name == "tcp_rtt_vs_asyncselect") return "<= 1.10"
+    if (name == "tcp_throughput_of_blocking") return ">= 0.95"
+    if (name == "channel_rtt_vs_direct_post") return "<= 1.20"
+    if (name ~ /^wirecore_echo_[0-9]+_vs_handoff$/) return "<= 1.10"
+    if (name ~ /^rooms_[0-9]+_.*_apply_vs_decode$/) return "<= 2.00"
+    return ""
+  }
+  function met(g, v) {
+    if (g == "") return ""
+    split(g, p, " ")
+    return (p[1] == "<=" ? v <= p[2] : v >= p[2]) ? "met" : "NOT met"
+  }
+  BEGIN { printf "%-12s %-44s %8s  %-8s %s\n", "component", "ratio", "value", "goal", "" }
+  { g = goal($2); printf "%-12s %-44s %8.2f  %-8s %s\n", $1, $2, $3, g, met(g, $3) }
+' "$ratios"

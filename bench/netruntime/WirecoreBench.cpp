@@ -1,19 +1,21 @@
-// Times Wirecore.dll against plain blocking Winsock code in the same build and run:
-// UDP echo round trips (p50/p99) at 64 and 1200 bytes, receive throughput with 1 and 64
-// sockets on 4 work threads, and the lateness of 1,000 timers. Prints "name value" lines
-// that run_bench.sh turns into ratios.
+// Times Wirecore.dll against floors in the same build and run, in alternating blocks after a
+// warm-up: UDP echo round trips (p50/p99) at 64 and 1200 bytes against a bare IO-thread-to-
+// work-thread hand-off and a plain blocking loop, receive throughput with 1 and 64 sockets
+// on 4 work threads against plain Winsock, and the lateness of 1,000 timers. Prints
+// "name value" lines that run_bench.sh turns into ratios.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include "bench/BlockTimer.h"
 #include "netruntime/BinaryPacket.h"
 #include "netruntime/NetInterface.h"
 #include "netruntime/ThreadsManager.h"
@@ -24,9 +26,9 @@ namespace {
 
 const unsigned kWorkThreads = 4;
 const unsigned kSocketsPerThread = 64;
-const int kEchoBlocks = 5;
-const int kRoundTrips = 500;  // per block
-const int kWarmUp = 100;
+const int kEchoBlocks = 7;
+const int kRoundTrips = 300;  // per block
+const int kRecvBlocks = 3;
 const int kThroughputDatagrams = 30000;
 const int kThroughputSize = 64;
 const int kSenders = 4;
@@ -81,6 +83,11 @@ void Report(const char* name, double value) {
 }
 
 // ---- echo round trips ----
+// One blocking client sends a datagram and waits for it to come back, against three echo
+// servers that run at the same time: Wirecore (its IO thread hands each datagram to a work
+// thread, whose handler sends the reply), a bare hand-off (an IO thread receives and hands
+// each datagram to a work thread that sends it back) and a plain blocking loop (the
+// platform's limit). Blocks of the three alternate after a warm-up.
 
 // Echoes each datagram to its sender from the work thread.
 class EchoHandler : public SocketHandler {
@@ -96,153 +103,268 @@ public:
     }
 };
 
-class WakeHandler : public SocketHandler {
-public:
-    explicit WakeHandler(HANDLE event) : event(event) {}
-    void onPacketRcved(Packet*) override { SetEvent(event); }
-    HANDLE event;
-};
-
-int RegisterOnLoopback(SocketHandler* handler, unsigned short* port, unsigned receiveLength = 2048) {
-    int platform = 0;
-    int id = NetInterface::registerSocketHandler(Loopback(), 0, handler, &platform, receiveLength, kPlatformBuffer,
+int RegisterOnLoopback(SocketHandler* handler, unsigned short* port, int* platform = nullptr,
+                       unsigned receiveLength = 2048) {
+    int socket = 0;
+    int id = NetInterface::registerSocketHandler(Loopback(), 0, handler, &socket, receiveLength, kPlatformBuffer,
                                                  kPlatformBuffer);
     if (id >= 0 && port)
-        *port = PortOf(static_cast<SOCKET>(platform));
+        *port = PortOf(static_cast<SOCKET>(socket));
+    if (platform)
+        *platform = socket;
     return id;
 }
 
-std::vector<double> RuntimeEcho(unsigned size) {
-    HANDLE arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    unsigned short echoPort = 0, clientPort = 0;
-    int echo = RegisterOnLoopback(new EchoHandler, &echoPort);
-    int client = RegisterOnLoopback(new WakeHandler(arrived), &clientPort);
-    std::vector<double> times;
-    for (int i = 0; i < kWarmUp + kRoundTrips; ++i) {
-        Packet* packet = BinaryPacket::makePacket(client, 1, 1, size - BinaryPacket::kHeaderSize);
-        packet->AddReference();
-        double start = NowUs();
-        NetInterface::sendUDPPacket(client, Loopback(), echoPort, packet);
-        if (WaitForSingleObject(arrived, 1000) != WAIT_OBJECT_0)
-            continue;  // lost: not a round trip
-        if (i >= kWarmUp)
-            times.push_back(NowUs() - start);
+// The bare hand-off: an IO thread receives and hands over, one datagram at a time, to a work
+// thread that sends it back; one event each way, as the runtime's threads meet.
+class HandOffEcho {
+public:
+    HandOffEcho() : socket_(PlainSocket()), ready_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        port_ = PortOf(socket_);
+        io_ = std::thread([this] {
+            for (;;) {
+                Item item;
+                item.fromLength = sizeof item.from;
+                item.length = recvfrom(socket_, item.bytes, sizeof item.bytes, 0, reinterpret_cast<sockaddr*>(&item.from),
+                                       &item.fromLength);
+                if (stop_)
+                    break;
+                if (item.length <= 0)
+                    continue;
+                {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    items_.push_back(item);
+                }
+                SetEvent(ready_);
+            }
+            SetEvent(ready_);
+        });
+        work_ = std::thread([this] {
+            while (!stop_) {
+                WaitForSingleObject(ready_, INFINITE);
+                std::vector<Item> taken;
+                {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    taken.swap(items_);
+                }
+                for (const Item& item : taken)
+                    sendto(socket_, item.bytes, item.length, 0, reinterpret_cast<const sockaddr*>(&item.from),
+                           item.fromLength);
+            }
+        });
     }
-    NetInterface::unregisterSocket(echo);
-    NetInterface::unregisterSocket(client);
-    Sleep(50);
-    CloseHandle(arrived);
-    return times;
-}
+    ~HandOffEcho() {
+        stop_ = true;
+        SOCKET poke = PlainSocket();
+        sockaddr_in to = To(port_);
+        sendto(poke, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        closesocket(poke);
+        io_.join();
+        work_.join();
+        closesocket(socket_);
+        CloseHandle(ready_);
+    }
+    unsigned short Port() const { return port_; }
 
-std::vector<double> PlainEcho(unsigned size) {
-    SOCKET server = PlainSocket(), client = PlainSocket();
-    DWORD timeout = 1000;
-    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    std::atomic<bool> done(false);
-    std::thread echo([&] {
-        std::vector<char> buffer(2048);
-        while (!done) {
-            sockaddr_in from = {};
-            int fromLength = sizeof from;
-            int n = recvfrom(server, buffer.data(), static_cast<int>(buffer.size()), 0,
-                             reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n > 0)
-                sendto(server, buffer.data(), n, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
-        }
-    });
-    sockaddr_in to = To(PortOf(server));
+private:
+    struct Item {
+        char bytes[2048];
+        int length;
+        sockaddr_in from;
+        int fromLength;
+    };
+    SOCKET socket_;
+    HANDLE ready_;
+    unsigned short port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::vector<Item> items_;
+    std::thread io_, work_;
+};
+
+// The plain blocking echo loop.
+class PlainEcho {
+public:
+    PlainEcho() : socket_(PlainSocket()) {
+        port_ = PortOf(socket_);
+        thread_ = std::thread([this] {
+            std::vector<char> buffer(2048);
+            while (!stop_) {
+                sockaddr_in from = {};
+                int fromLength = sizeof from;
+                int n = recvfrom(socket_, buffer.data(), static_cast<int>(buffer.size()), 0,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+                if (n > 0 && !stop_)
+                    sendto(socket_, buffer.data(), n, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+            }
+        });
+    }
+    ~PlainEcho() {
+        stop_ = true;
+        SOCKET poke = PlainSocket();
+        sockaddr_in to = To(port_);
+        sendto(poke, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        closesocket(poke);
+        thread_.join();
+        closesocket(socket_);
+    }
+    unsigned short Port() const { return port_; }
+
+private:
+    SOCKET socket_;
+    unsigned short port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// p50 of one block of round trips from a blocking client to the echo server at port.
+double EchoBlock(SOCKET client, unsigned short port, unsigned size, std::vector<double>* all) {
+    sockaddr_in to = To(port);
     std::vector<char> out(size, 1), in(2048);
     std::vector<double> times;
-    for (int i = 0; i < kWarmUp + kRoundTrips; ++i) {
+    for (int i = 0; i < kRoundTrips; ++i) {
         double start = NowUs();
         sendto(client, out.data(), static_cast<int>(size), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         if (recv(client, in.data(), static_cast<int>(in.size()), 0) <= 0)
-            continue;
-        if (i >= kWarmUp)
-            times.push_back(NowUs() - start);
+            continue;  // lost: not a round trip
+        times.push_back(NowUs() - start);
     }
-    done = true;
-    sendto(client, out.data(), 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);  // unblocks the echo loop
-    echo.join();
-    closesocket(server);
+    all->insert(all->end(), times.begin(), times.end());
+    return Percentile(times, 0.5);
+}
+
+void EchoFigures(unsigned size) {
+    unsigned short runtimePort = 0;
+    int runtimeId = RegisterOnLoopback(new EchoHandler, &runtimePort);
+    HandOffEcho handOff;
+    PlainEcho plain;
+    SOCKET client = PlainSocket();
+    DWORD timeout = 1000;
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    Sleep(50);  // the registration reaches its work thread
+    std::vector<double> runtimeAll, handOffAll, plainAll;
+    Ombra::Bench::Side runtime{"runtime", [&] { return EchoBlock(client, runtimePort, size, &runtimeAll); }};
+    Ombra::Bench::Side bare{"handoff", [&] { return EchoBlock(client, handOff.Port(), size, &handOffAll); }};
+    Ombra::Bench::Side blocking{"plain", [&] { return EchoBlock(client, plain.Port(), size, &plainAll); }};
+    Ombra::Bench::RunInterleaved({&runtime, &bare, &blocking}, kEchoBlocks);
+    printf("echo_%u_runtime_p50_us %.1f\necho_%u_runtime_p99_us %.1f\n", size, runtime.median, size,
+           Percentile(runtimeAll, 0.99));
+    printf("echo_%u_handoff_p50_us %.1f\necho_%u_handoff_p99_us %.1f\n", size, bare.median, size,
+           Percentile(handOffAll, 0.99));
+    printf("echo_%u_plain_p50_us %.1f\necho_%u_plain_p99_us %.1f\n", size, blocking.median, size,
+           Percentile(plainAll, 0.99));
+    fflush(stdout);
     closesocket(client);
-    return times;
+    NetInterface::unregisterSocket(runtimeId);
+    Sleep(50);
 }
 
 // ---- receive throughput ----
+// Senders keep no more datagrams in flight than the receiving sockets' buffers hold (as
+// granted by the system, read back after asking), so the figure is the receivers' speed and
+// not what the system dropped. Blocks of Wirecore and of plain Winsock alternate.
 
 std::atomic<long> g_received(0);
+double g_lostShare = 0;  // the largest share of datagrams a block lost
 
 class CountingHandler : public SocketHandler {
 public:
     void onPacketRcved(Packet*) override { g_received.fetch_add(1, std::memory_order_relaxed); }
 };
 
-// kSenders threads send kThroughputDatagrams round-robin to the ports; returns the
-// datagrams per second received, from the first send until the receivers fall quiet,
-// and the share that was lost on the way (full platform buffers).
-double Blast(const std::vector<unsigned short>& ports, double* lost) {
+int GrantedReceiveBuffer(SOCKET s) {
+    int size = 0;
+    int length = sizeof size;
+    getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&size), &length);
+    return size;
+}
+
+// Datagrams that fit a receive buffer of this size, counting the system's own overhead
+// per datagram generously.
+long InFlightFor(int granted, size_t sockets) {
+    const long perSocket = std::max(8L, static_cast<long>(granted) / 2048);
+    return perSocket * static_cast<long>(sockets);
+}
+
+// kSenders threads send kThroughputDatagrams round-robin to the ports, never more than
+// inFlight ahead of what was received; returns datagrams per second from the first send
+// until the last arrived (or the receivers fell quiet) and the share that was lost.
+double Blast(const std::vector<unsigned short>& ports, long inFlight, double* lost) {
     std::vector<sockaddr_in> targets;
     for (unsigned short port : ports)
         targets.push_back(To(port));
     g_received = 0;
+    std::atomic<long> sent(0);
+    std::atomic<bool> abandon(false);  // a datagram was lost: senders stop waiting for it
     double start = NowUs();
     std::vector<std::thread> senders;
     for (int t = 0; t < kSenders; ++t) {
-        senders.emplace_back([&targets, t] {
+        senders.emplace_back([&targets, &sent, &abandon, inFlight, t] {
             SOCKET sender = PlainSocket();
             std::vector<char> payload(kThroughputSize, 7);
             for (int i = t; i < kThroughputDatagrams; i += kSenders) {
+                while (sent.load() - g_received.load() >= inFlight && !abandon.load())
+                    SwitchToThread();
                 const sockaddr_in& to = targets[i % targets.size()];
                 sendto(sender, payload.data(), kThroughputSize, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                sent.fetch_add(1);
             }
             closesocket(sender);
         });
     }
-    for (std::thread& sender : senders)
-        sender.join();
     long last = -1;
     double lastChange = NowUs();
-    while (g_received.load() != kThroughputDatagrams) {
+    while (g_received.load() < kThroughputDatagrams) {
         long now = g_received.load();
         if (now != last) {
             last = now;
             lastChange = NowUs();
         } else if (NowUs() - lastChange > kQuietMs * 1000.0) {
-            break;
+            if (abandon.load() && sent.load() == kThroughputDatagrams)
+                break;
+            abandon = true;
+            lastChange = NowUs();
         }
-        Sleep(1);
+        SwitchToThread();
     }
-    double end = g_received.load() == kThroughputDatagrams ? NowUs() : lastChange;
+    double end = g_received.load() >= kThroughputDatagrams ? NowUs() : lastChange;
+    for (std::thread& sender : senders)
+        sender.join();
     *lost = 1.0 - static_cast<double>(g_received.load()) / kThroughputDatagrams;
     return g_received.load() / ((end - start) / 1e6);
 }
 
-double RuntimeThroughput(unsigned sockets, double* lost) {
+double RuntimeThroughput(unsigned sockets, int* granted) {
     std::vector<int> ids;
     std::vector<unsigned short> ports;
     for (unsigned i = 0; i < sockets; ++i) {
         unsigned short port = 0;
-        ids.push_back(RegisterOnLoopback(new CountingHandler, &port));
+        int platform = 0;
+        ids.push_back(RegisterOnLoopback(new CountingHandler, &port, &platform));
         ports.push_back(port);
+        *granted = GrantedReceiveBuffer(static_cast<SOCKET>(platform));
     }
     Sleep(50);  // registrations reach their work threads
-    double rate = Blast(ports, lost);
+    double lost = 0;
+    double rate = Blast(ports, InFlightFor(*granted, sockets), &lost);
+    g_lostShare = std::max(g_lostShare, lost);
     for (int id : ids)
         NetInterface::unregisterSocket(id);
     Sleep(50);
     return rate;
 }
 
-// The same work on 4 threads of plain Winsock: each blocks in select over its share
-// of the sockets and reads every ready one.
-double PlainThroughput(unsigned sockets, double* lost) {
+// The same work on plain Winsock: one socket is read by one thread with one blocking call
+// per datagram; many are shared by 4 threads, each waiting in select over its share and
+// then reading every ready socket until it is empty.
+double PlainThroughput(unsigned sockets) {
     std::vector<SOCKET> all;
     std::vector<unsigned short> ports;
     for (unsigned i = 0; i < sockets; ++i) {
         all.push_back(PlainSocket());
         ports.push_back(PortOf(all.back()));
+        DWORD timeout = 20;
+        setsockopt(all.back(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     }
     std::atomic<bool> done(false);
     std::vector<std::thread> readers;
@@ -250,6 +372,17 @@ double PlainThroughput(unsigned sockets, double* lost) {
     for (unsigned t = 0; t < threads; ++t) {
         readers.emplace_back([&, t] {
             std::vector<char> buffer(2048);
+            if (all.size() == 1) {
+                while (!done) {
+                    if (recv(all[0], buffer.data(), 2048, 0) > 0)
+                        g_received.fetch_add(1, std::memory_order_relaxed);
+                }
+                return;
+            }
+            for (unsigned i = t; i < all.size(); i += threads) {
+                u_long nonBlocking = 1;
+                ioctlsocket(all[i], FIONBIO, &nonBlocking);
+            }
             while (!done) {
                 fd_set ready;
                 FD_ZERO(&ready);
@@ -259,13 +392,17 @@ double PlainThroughput(unsigned sockets, double* lost) {
                 if (select(0, &ready, nullptr, nullptr, &wait) <= 0)
                     continue;
                 for (unsigned i = t; i < all.size(); i += threads) {
-                    if (FD_ISSET(all[i], &ready) && recv(all[i], buffer.data(), 2048, 0) > 0)
+                    if (!FD_ISSET(all[i], &ready))
+                        continue;
+                    while (recv(all[i], buffer.data(), 2048, 0) > 0)
                         g_received.fetch_add(1, std::memory_order_relaxed);
                 }
             }
         });
     }
-    double rate = Blast(ports, lost);
+    double lost = 0;
+    double rate = Blast(ports, InFlightFor(GrantedReceiveBuffer(all[0]), sockets), &lost);
+    g_lostShare = std::max(g_lostShare, lost);
     done = true;
     for (std::thread& reader : readers)
         reader.join();
@@ -325,26 +462,19 @@ int main(int argc, char** argv) {
     for (unsigned size : {64u, 1200u}) {
         if (!only.empty() && only != "echo")
             break;
-        std::vector<double> runtime, plain;
-        for (int block = 0; block < kEchoBlocks; ++block) {
-            std::vector<double> r = RuntimeEcho(size), p = PlainEcho(size);
-            runtime.insert(runtime.end(), r.begin(), r.end());
-            plain.insert(plain.end(), p.begin(), p.end());
-        }
-        printf("echo_%u_runtime_p50_us %.1f\necho_%u_runtime_p99_us %.1f\n", size, Percentile(runtime, 0.5), size,
-               Percentile(runtime, 0.99));
-        printf("echo_%u_plain_p50_us %.1f\necho_%u_plain_p99_us %.1f\n", size, Percentile(plain, 0.5), size,
-               Percentile(plain, 0.99));
-        fflush(stdout);
+        EchoFigures(size);
     }
     for (unsigned sockets : {1u, 64u}) {
         if (!only.empty() && only != "recv")
             break;
-        double runtimeLost = 0, plainLost = 0;
-        double runtime = RuntimeThroughput(sockets, &runtimeLost);
-        double plain = PlainThroughput(sockets, &plainLost);
-        printf("recv_%u_runtime_per_s %.0f\nrecv_%u_runtime_lost %.4f\n", sockets, runtime, sockets, runtimeLost);
-        printf("recv_%u_plain_per_s %.0f\nrecv_%u_plain_lost %.4f\n", sockets, plain, sockets, plainLost);
+        int granted = 0;
+        Ombra::Bench::Side runtime{"runtime", [&] { return RuntimeThroughput(sockets, &granted); }};
+        Ombra::Bench::Side plain{"plain", [&] { return PlainThroughput(sockets); }};
+        Ombra::Bench::RunInterleaved({&runtime, &plain}, kRecvBlocks);
+        printf("recv_%u_granted_buffer_bytes %d\nrecv_%u_lost_share_max %.4f\n", sockets, granted, sockets, g_lostShare);
+        g_lostShare = 0;
+        printf("recv_%u_runtime_per_s %.0f\nrecv_%u_plain_per_s %.0f\n", sockets, runtime.median, sockets,
+               plain.median);
         fflush(stdout);
     }
     if (only.empty() || only == "timers") {

@@ -1,29 +1,141 @@
-// Small frames through a Network.dll connection against a plain blocking Winsock loop, both
-// to the same echoing logic-server peer on loopback. Prints frames per second (64 frames in
-// flight), p50/p99 round-trip latency (one frame in flight), and the ratios.
+// Small frames through a Network.dll connection on this (UI) thread against two floors, all
+// to one bare echo server on loopback that does no work per frame (it returns the bytes as
+// they come): a WSAAsyncSelect client on this thread (the fair floor of a callback client)
+// and plain blocking Winsock (the platform's limit). Blocks of the three alternate after a
+// warm-up; the medians of the blocks are printed: p50 round trip (one frame in flight) and
+// frames per second (64 in flight), and the ratios.
 #include <winsock2.h>
 #include <windows.h>
 
+#include <functional>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
-#include "bench/BenchSupport.h"
-#include "tests/peers/logicserver/LogicServerPeer.h"
+#include "bench/BlockTimer.h"
 #include "utility/NetworkModule.h"
 
 using namespace Ombra;
-using Bench::Figures;
 using Bench::NowUs;
+using Bench::Side;
 
 namespace {
 
 constexpr uint16_t kCommand = 0x2105;
-constexpr uint32_t kBodySize = 32;
-constexpr int kLatencyRounds = 5000;
-constexpr int kThroughputFrames = 20000;
+constexpr uint32_t kBodySize = 24;
+constexpr uint32_t kFrameSize = 24 + kBodySize;
+constexpr int kLatencyRounds = 400;  // per block
+constexpr int kThroughputFrames = 4000;  // per block
 constexpr int kWindow = 64;
+constexpr int kBlocks = 7;
+constexpr UINT kSocketMessage = WM_APP + 7;
 
-class EchoCounter : public Client::Protocol::IBaseProtocolEvent, public Client::Protocol::IProtocol {
+std::vector<uint8_t> Frame() {
+    std::vector<uint8_t> f(kFrameSize, 0x5A);
+    f[0] = 0x4F, f[1] = 0x4D, f[2] = 1, f[3] = 0, f[4] = 24, f[5] = 0;
+    f[6] = static_cast<uint8_t>(kCommand), f[7] = static_cast<uint8_t>(kCommand >> 8);
+    for (int i = 0; i < 4; ++i) f[8 + i] = static_cast<uint8_t>(kFrameSize >> (8 * i));
+    return f;
+}
+
+// Returns every byte it gets, on one thread per connection.
+class EchoServer {
+public:
+    EchoServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        int length = sizeof(a);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+        port_ = ntohs(a.sin_port);
+        listen(listener_, 8);
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                SOCKET s = accept(listener_, nullptr, nullptr);
+                if (s == INVALID_SOCKET) return;
+                BOOL on = TRUE;
+                setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+                std::thread([s] {
+                    char buffer[65536];
+                    for (;;) {
+                        const int n = recv(s, buffer, sizeof(buffer), 0);
+                        if (n <= 0) break;
+                        for (int sent = 0; sent < n;) {
+                            const int m = send(s, buffer + sent, n - sent, 0);
+                            if (m <= 0) return (void)closesocket(s);
+                            sent += m;
+                        }
+                    }
+                    closesocket(s);
+                }).detach();
+            }
+        });
+    }
+    ~EchoServer() {
+        closesocket(listener_);
+        acceptor_.join();
+    }
+    uint16_t Port() const { return port_; }
+
+private:
+    SOCKET listener_;
+    uint16_t port_ = 0;
+    std::thread acceptor_;
+};
+
+SOCKET ConnectTo(uint16_t port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    BOOL on = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// The round-trip and throughput blocks of one client, given how to send one frame and how
+// to wait until at least one more came back.
+struct Exchange {
+    std::function<bool()> send;
+    std::function<bool()> waitMore;  // returns false on failure
+    long* received;
+    bool failed = false;
+
+    double LatencyBlock() {
+        std::vector<double> samples;
+        for (int i = 0; i < kLatencyRounds && !failed; ++i) {
+            const long before = *received;
+            const double start = NowUs();
+            failed = !send();
+            while (!failed && *received == before) failed = !waitMore();
+            samples.push_back(NowUs() - start);
+        }
+        return Bench::Percentile(samples, 0.5);
+    }
+    double ThroughputBlock() {
+        const long base = *received;
+        long sent = 0;
+        const double start = NowUs();
+        while (!failed && *received - base < kThroughputFrames) {
+            while (!failed && sent < kThroughputFrames && sent - (*received - base) < kWindow) {
+                failed = !send();
+                ++sent;
+            }
+            if (!failed && *received - base < kThroughputFrames) failed = !waitMore();
+        }
+        return kThroughputFrames * 1e6 / (NowUs() - start);
+    }
+};
+
+// Network.dll's connection.
+class ModuleClient : public Client::Protocol::IBaseProtocolEvent, public Client::Protocol::IProtocol {
 public:
     void OnConnected(Client::Utility::INetworkConnection*) override { connected = true; }
     void OnConnectFailed(Client::Utility::INetworkConnection*, int) override { failed = true; }
@@ -35,119 +147,112 @@ public:
     long received = 0;
 };
 
-bool ModuleFigures(Client::Utility::INetworkFactory* factory, uint16_t port, Figures* latency, Figures* throughput) {
-    Client::Utility::INetworkConnection* c = factory->CreateConnection();
-    EchoCounter counter;
-    c->AddEventHandler(&counter);
-    c->RegisterProtocol(&counter, &kCommand, 1);
-    c->Connect(L"127.0.0.1", port);
-    while (!counter.connected && !counter.failed) Bench::PumpOnce(10);
-    if (counter.failed) return false;
-    std::vector<uint8_t> buffer(c->GetHeaderSize() + kBodySize, 0x5A);
-    auto send = [&] { return c->Send(kCommand, buffer.data(), kBodySize, 0, 0, c->GetHeaderSize()); };
+// Counts whole frames in a byte stream of fixed-size frames.
+struct FrameCounter {
+    size_t bytes = 0;
+    long frames = 0;
+    void Add(size_t n) {
+        bytes += n;
+        frames += static_cast<long>(bytes / kFrameSize);
+        bytes %= kFrameSize;
+    }
+};
 
-    std::vector<double> samples;
-    for (int i = 0; i < kLatencyRounds && !counter.failed; ++i) {
-        const long before = counter.received;
-        const double start = NowUs();
-        send();
-        while (counter.received == before && !counter.failed) Bench::PumpOnce(INFINITE);
-        samples.push_back(NowUs() - start);
-    }
-    *latency = Bench::Summarize(samples);
+// A WSAAsyncSelect client: the socket notifies this thread's window, which reads.
+struct AsyncSelectClient {
+    SOCKET socket = INVALID_SOCKET;
+    HWND window = nullptr;
+    FrameCounter counter;
+    bool failed = false;
 
-    const long base = counter.received;
-    long sent = 0;
-    const double start = NowUs();
-    while (counter.received - base < kThroughputFrames && !counter.failed) {
-        while (sent < kThroughputFrames && sent - (counter.received - base) < kWindow) {
-            send();
-            ++sent;
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m != kSocketMessage) return DefWindowProcW(w, m, wp, lp);
+        auto* self = reinterpret_cast<AsyncSelectClient*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+        if (WSAGETSELECTERROR(lp) != 0 || WSAGETSELECTEVENT(lp) == FD_CLOSE) {
+            self->failed = true;
+            return 0;
         }
-        Bench::PumpOnce(INFINITE);
+        char buffer[65536];
+        const int n = recv(self->socket, buffer, sizeof(buffer), 0);
+        if (n > 0) self->counter.Add(static_cast<size_t>(n));
+        if (n == 0 || (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK)) self->failed = true;
+        return 0;
     }
-    throughput->perSecond = kThroughputFrames * 1e6 / (NowUs() - start);
-    factory->ReleaseConnection(c, 1);
-    return !counter.failed;
-}
-
-// The same exchange with plain blocking calls on this thread.
-bool PlainFigures(uint16_t port, Figures* latency, Figures* throughput) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    BOOL noDelay = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return false;
-    Peers::PeerFrame frame;
-    frame.command = kCommand;
-    frame.body.assign(kBodySize, 0x5A);
-    const std::vector<uint8_t> bytes = Peers::BuildFrame(frame);
-    std::vector<uint8_t> pending;
-    auto send = [&] { return ::send(s, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0) > 0; };
-    // Blocks until one more whole frame came back.
-    auto receive = [&]() -> bool {
-        for (;;) {
-            Peers::PeerFrame got;
-            const int used = Peers::ReadFrame(pending.data(), pending.size(), &got);
-            if (used > 0) {
-                pending.erase(pending.begin(), pending.begin() + used);
-                return true;
-            }
-            if (used < 0) return false;
-            char chunk[65536];
-            const int n = recv(s, chunk, sizeof(chunk), 0);
-            if (n <= 0) return false;
-            pending.insert(pending.end(), chunk, chunk + n);
-        }
-    };
-    std::vector<double> samples;
-    for (int i = 0; i < kLatencyRounds; ++i) {
-        const double start = NowUs();
-        if (!send() || !receive()) return false;
-        samples.push_back(NowUs() - start);
+    bool Open(uint16_t port) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OmbraBenchAsyncSelect";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        socket = ConnectTo(port);
+        return window && socket != INVALID_SOCKET && WSAAsyncSelect(socket, window, kSocketMessage, FD_READ | FD_CLOSE) == 0;
     }
-    *latency = Bench::Summarize(samples);
-    const double start = NowUs();
-    int sent = 0, received = 0;
-    while (received < kThroughputFrames) {
-        while (sent < kThroughputFrames && sent - received < kWindow) {
-            if (!send()) return false;
-            ++sent;
-        }
-        if (!receive()) return false;
-        ++received;
-    }
-    throughput->perSecond = kThroughputFrames * 1e6 / (NowUs() - start);
-    closesocket(s);
-    return true;
-}
+};
 
 }  // namespace
 
 int main() {
-    Client::Utility::INetworkFactory* factory = Bench::LoadNetworkFactory();
-    if (!factory) return 1;
-    Peers::LogicServerPeer peer;
-    peer.EchoAll().StepTimeout(60000).Accept().Serve().Repeat();
-    peer.Start();
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    Figures moduleLatency, moduleThroughput, plainLatency, plainThroughput;
-    if (!PlainFigures(peer.Port(), &plainLatency, &plainThroughput) ||
-        !ModuleFigures(factory, peer.Port(), &moduleLatency, &moduleThroughput)) {
-        std::printf("the exchange with the echo peer failed\n");
+    Client::Utility::INetworkFactory* factory = Bench::LoadNetworkFactory();
+    if (!factory) return 1;
+    EchoServer server;
+    const std::vector<uint8_t> frame = Frame();
+
+    // Network.dll.
+    ModuleClient module;
+    Client::Utility::INetworkConnection* c = factory->CreateConnection();
+    c->AddEventHandler(&module);
+    c->RegisterProtocol(&module, &kCommand, 1);
+    c->Connect(L"127.0.0.1", server.Port());
+    while (!module.connected && !module.failed) Bench::PumpOnce(10);
+    std::vector<uint8_t> buffer(c->GetHeaderSize() + kBodySize, 0x5A);
+    Exchange moduleSide{[&] { return c->Send(kCommand, buffer.data(), kBodySize, 0, 0, c->GetHeaderSize()); },
+                      [&] { Bench::PumpOnce(INFINITE); return !module.failed; }, &module.received};
+
+    // WSAAsyncSelect on this thread.
+    AsyncSelectClient async;
+    if (!async.Open(server.Port())) return std::printf("WSAAsyncSelect client failed\n"), 1;
+    Exchange asyncSide{[&] { return send(async.socket, reinterpret_cast<const char*>(frame.data()), kFrameSize, 0) == static_cast<int>(kFrameSize); },
+                     [&] { Bench::PumpOnce(INFINITE); return !async.failed; }, &async.counter.frames};
+
+    // Blocking Winsock.
+    SOCKET blocking = ConnectTo(server.Port());
+    FrameCounter blockingCount;
+    Exchange blockingSide{[&] { return send(blocking, reinterpret_cast<const char*>(frame.data()), kFrameSize, 0) == static_cast<int>(kFrameSize); },
+                        [&] {
+                            char chunk[65536];
+                            const int n = recv(blocking, chunk, sizeof(chunk), 0);
+                            if (n > 0) blockingCount.Add(static_cast<size_t>(n));
+                            return n > 0;
+                        },
+                        &blockingCount.frames};
+
+    Side moduleRtt{"Network.dll", [&] { return moduleSide.LatencyBlock(); }};
+    Side asyncRtt{"WSAAsyncSelect", [&] { return asyncSide.LatencyBlock(); }};
+    Side blockingRtt{"blocking", [&] { return blockingSide.LatencyBlock(); }};
+    Bench::RunInterleaved({&moduleRtt, &asyncRtt, &blockingRtt}, kBlocks);
+    Side moduleRate{"Network.dll", [&] { return moduleSide.ThroughputBlock(); }};
+    Side asyncRate{"WSAAsyncSelect", [&] { return asyncSide.ThroughputBlock(); }};
+    Side blockingRate{"blocking", [&] { return blockingSide.ThroughputBlock(); }};
+    Bench::RunInterleaved({&moduleRate, &asyncRate, &blockingRate}, kBlocks);
+    if (moduleSide.failed || asyncSide.failed || blockingSide.failed || module.failed || async.failed) {
+        std::printf("an exchange with the echo server failed\n");
         return 1;
     }
-    std::printf("Connection, %u-byte bodies over loopback TCP\n", kBodySize);
-    Bench::Print("plain Winsock, round trip", plainLatency);
-    Bench::Print("Network.dll, round trip", moduleLatency);
-    std::printf("%-34s %12.0f /s\n", "plain Winsock, 64 in flight", plainThroughput.perSecond);
-    std::printf("%-34s %12.0f /s\n", "Network.dll, 64 in flight", moduleThroughput.perSecond);
-    std::printf("ratio Network.dll / plain: throughput %.2f, p50 latency %.2f, p99 latency %.2f\n",
-                moduleThroughput.perSecond / plainThroughput.perSecond, moduleLatency.p50 / plainLatency.p50,
-                moduleLatency.p99 / plainLatency.p99);
+    std::printf("Connection, %u-byte bodies over loopback TCP to a bare echo server (medians of %d blocks)\n",
+                kBodySize, kBlocks);
+    for (Side* s : {&blockingRtt, &asyncRtt, &moduleRtt}) std::printf("round trip p50 %-16s %8.1f us\n", s->name, s->median);
+    for (Side* s : {&blockingRate, &asyncRate, &moduleRate}) std::printf("64 in flight   %-16s %8.0f /s\n", s->name, s->median);
+    std::printf("ratio tcp_rtt_vs_asyncselect %.2f\n", moduleRtt.median / asyncRtt.median);
+    std::printf("ratio tcp_rtt_vs_blocking %.2f\n", moduleRtt.median / blockingRtt.median);
+    std::printf("ratio asyncselect_rtt_vs_blocking %.2f\n", asyncRtt.median / blockingRtt.median);
+    std::printf("ratio tcp_throughput_of_blocking %.2f\n", moduleRate.median / blockingRate.median);
+    std::printf("ratio asyncselect_throughput_of_blocking %.2f\n", asyncRate.median / blockingRate.median);
+    factory->ReleaseConnection(c, 1);
+    closesocket(async.socket);
+    closesocket(blocking);
     return 0;
 }

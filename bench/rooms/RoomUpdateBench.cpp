@@ -1,13 +1,18 @@
-// Times how the room takes the logic server's updates, in a room of 2,000 players on 500
-// tables of four seats: a packet of 100 room events and a snapshot of the whole room, each
-// received, decoded and applied, against only decoding the same bytes. Prints one
-// "name value" line per figure and the ratios. The bytes are built from the wire format.
+// Times how the room takes the logic server's updates in a room of N players on T tables of
+// four seats (arguments; 2,000 on 500 by default): a packet of 100 mixed room events, a
+// packet in which 50 players leave and 50 enter, and a snapshot of the whole room, each
+// received, decoded and applied, against only decoding the same bytes. Blocks of applying and
+// decoding alternate after a warm-up; the medians of the blocks are printed as
+// "name value" lines and the ratios. The bytes are built from the wire format.
+//   room_update_bench.exe [players] [tables]
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "bench/BlockTimer.h"
 #include "room/processors/RoomDataUpdateProcessor.h"
 #include "tests/support/FakeGameRoom.h"
 #include "tests/support/FakeLogicServer.h"
@@ -15,6 +20,9 @@
 #include "tests/support/RoomEventWire.h"
 
 using namespace Ombra::TestSupport;
+using Ombra::Bench::NowUs;
+using Ombra::Bench::RunInterleaved;
+using Ombra::Bench::Side;
 using Ombra::Client::Lobby::LogicServer::Protocol::DecodeRoomEvents;
 using Ombra::Client::Lobby::LogicServer::Protocol::DecodeViewPart;
 using Ombra::Client::Lobby::LogicServer::Protocol::kMaxRoomEventsPerPacket;
@@ -25,88 +33,92 @@ namespace {
 
 constexpr int kRoom = 9;
 constexpr int kSelfUserId = 5000;
-constexpr int kTables = 500;
 constexpr int kSeats = 4;
-constexpr int kPlayers = kTables * kSeats;
-constexpr int kRounds = 7;  // the median of these is reported
+constexpr int kRounds = 7;
+constexpr int kMovers = 50;  // players that leave and enter again in one packet
 
-int SessionOf(int table, int seat) { return 1000 + (table - 1) * kSeats + seat; }
+int g_tables = 500;
+int g_players = 2000;
+
+// Players fill the tables seat by seat; those beyond the seats stand in the room.
+int SessionOf(int index) { return 1000 + index; }
+int TableOf(int index) { return index < g_tables * kSeats ? 1 + index / kSeats : -1; }
+uint8_t SeatOf(int index) { return index < g_tables * kSeats ? static_cast<uint8_t>(index % kSeats) : 255; }
+EventPlayer PlayerAt(int index) {
+  const int table = TableOf(index);
+  return Player(SessionOf(index), SessionOf(index), table, SeatOf(index), table < 0 ? 0 : 1);
+}
+// A spread of seated players, so leaves touch tables all over the room.
+int Spread(int i, int count) { return static_cast<int>((static_cast<long long>(i) * g_players) / count); }
 
 // 100 events that leave the room as they found it, so the packet can be applied again:
 // stand-ups and sit-downs, watching, games starting and ending, updates and states.
-std::vector<uint8_t> EventPacket() {
+std::vector<uint8_t> MixedPacket() {
   std::vector<std::vector<uint8_t>> events;
+  auto seated = [](int i, int count) {
+    int index = Spread(i, count);
+    return std::min(index, g_tables * kSeats - 1);
+  };
   for (int i = 0; i < 20; ++i) {
-    const int table = 1 + i * 25;
-    events.push_back(Event(4, SeatFields(SessionOf(table, 1), table, 1)));
-    events.push_back(Event(3, SitFields(SessionOf(table, 1), table, 1, 100)));
+    const int p = seated(i, 20);
+    events.push_back(Event(4, SeatFields(SessionOf(p), TableOf(p), SeatOf(p))));
+    events.push_back(Event(3, SitFields(SessionOf(p), TableOf(p), SeatOf(p), 100)));
   }
   for (int i = 0; i < 10; ++i) {
-    const int table = 2 + i * 40;
-    events.push_back(Event(6, SeatFields(SessionOf(table, 3), table, 3)));
-    events.push_back(Event(3, SitFields(SessionOf(table, 3), table, 3, 0)));
+    const int p = seated(i, 10);
+    events.push_back(Event(6, SeatFields(SessionOf(p), TableOf(p), SeatOf(p))));
+    events.push_back(Event(3, SitFields(SessionOf(p), TableOf(p), SeatOf(p), 0)));
   }
   for (int i = 0; i < 10; ++i) {
-    events.push_back(Event(i % 2 == 0 ? 10 : 11, TableFields(static_cast<uint32_t>(3 + (i / 2) * 90))));
+    events.push_back(Event(i % 2 == 0 ? 10 : 11, TableFields(static_cast<uint32_t>(1 + Spread(i / 2, 5) % g_tables))));
   }
-  for (int i = 0; i < 20; ++i) {
-    const int table = 4 + i * 20;
-    events.push_back(Event(12, PlayerBytes(Player(SessionOf(table, 0), SessionOf(table, 0), table, 0, 1))));
-  }
+  for (int i = 0; i < 20; ++i) events.push_back(Event(12, PlayerBytes(PlayerAt(seated(i, 20)))));
   for (int i = 0; i < 10; ++i) {
-    events.push_back(Event(9, SeatFields(SessionOf(5 + i * 30, 2), 5 + i * 30, 2)));
+    const int p = seated(i, 10);
+    events.push_back(Event(9, SeatFields(SessionOf(p), TableOf(p), SeatOf(p))));
   }
+  return EventsBody(kRoom, events);
+}
+
+// 50 players leave the room, then the same 50 enter again where they were.
+std::vector<uint8_t> LeaveEnterPacket() {
+  std::vector<std::vector<uint8_t>> events;
+  for (int i = 0; i < kMovers; ++i) events.push_back(Event(2, SessionFields(SessionOf(Spread(i, kMovers)))));
+  for (int i = 0; i < kMovers; ++i) events.push_back(Event(1, PlayerBytes(PlayerAt(Spread(i, kMovers)))));
   return EventsBody(kRoom, events);
 }
 
 std::vector<uint8_t> SnapshotPacket() {
   std::vector<std::vector<uint8_t>> tables;
   std::vector<EventPlayer> players;
-  for (int table = 1; table <= kTables; ++table) {
-    tables.push_back(TableEntry(static_cast<uint32_t>(table), 0));
-    for (int seat = 0; seat < kSeats; ++seat) {
-      players.push_back(Player(SessionOf(table, seat), SessionOf(table, seat), table, static_cast<uint8_t>(seat), 1));
-    }
-  }
+  for (int table = 1; table <= g_tables; ++table) tables.push_back(TableEntry(static_cast<uint32_t>(table), 0));
+  for (int i = 0; i < g_players; ++i) players.push_back(PlayerAt(i));
   return SnapshotBody(kRoom, tables, players);
 }
 
-double Now() {
-  LARGE_INTEGER counter, frequency;
-  QueryPerformanceCounter(&counter);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(counter.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
-// Microseconds per call of run, median of kRounds rounds of n calls.
+// Microseconds per call of run over n calls.
 template <class TRun>
 double PerCall(int n, TRun run) {
-  std::vector<double> rounds;
-  for (int r = 0; r < kRounds; ++r) {
-    const double start = Now();
-    for (int i = 0; i < n; ++i) run();
-    rounds.push_back((Now() - start) / n);
-  }
-  std::sort(rounds.begin(), rounds.end());
-  return rounds[kRounds / 2];
+  const double start = NowUs();
+  for (int i = 0; i < n; ++i) run();
+  return (NowUs() - start) / n;
 }
 
 class Room {
  public:
   Room() : data(1, kRoom, 1, &identity, nullptr, "<Room PerTableSeatCount=\"4\"/>"), room(data), processor(kRoom) {
-    data.CreateTables(1, kTables);
-    std::vector<uint8_t> body = SnapshotPacket();
+    data.CreateTables(1, g_tables);
     processor.SetGameRoom(&room);
     processor.SetModifiableRoomData(&room);
     processor.SetLogicServer(&server);
-    Deliver(0x2104, body);  // every player seated
+    Deliver(0x2104, SnapshotPacket());  // every player in place
   }
   ~Room() { processor.SetLogicServer(nullptr); }
   void Deliver(uint16_t command, const std::vector<uint8_t>& body) { server.connection.Deliver(command, body); }
   int Players() { return data.GetPlayerCount(); }
   int Seated() {
     int seated = 0;
-    for (int t = 1; t <= kTables; ++t) seated += data.GetTable(t)->GetSeatedCount();
+    for (int t = 1; t <= g_tables; ++t) seated += data.GetTable(t)->GetSeatedCount();
     return seated;
   }
 
@@ -118,37 +130,39 @@ class Room {
   CRoomDataUpdateProcessor processor;
 };
 
+// Applying against decoding one kind of packet; prints both medians and the ratio.
+void Compare(Room& room, const char* name, uint16_t command, const std::vector<uint8_t>& packet, int calls) {
+  std::vector<uint8_t> copy = packet;  // the reader takes writable memory; it only reads
+  std::vector<RoomEvent> slots(kMaxRoomEventsPerPacket);
+  ViewPartSnapshot decoded;
+  Side decode{"decode", [&] {
+                return PerCall(calls, [&] {
+                  CPacketBuffer reader(copy.data(), copy.size());
+                  if (command == 0x2106) {
+                    DecodeRoomEvents(reader, kRoom, slots.data(), kMaxRoomEventsPerPacket, {2024, 6, 14});
+                  } else {
+                    DecodeViewPart(reader, kRoom, decoded, {2024, 6, 14});
+                  }
+                });
+              }};
+  Side apply{"apply", [&] { return PerCall(calls, [&] { room.Deliver(command, packet); }); }};
+  RunInterleaved({&decode, &apply}, kRounds);
+  std::printf("%s_bytes %u\n%s_decode_us %.1f\n%s_apply_us %.1f\n", name, static_cast<unsigned>(packet.size()), name,
+              decode.median, name, apply.median);
+  std::printf("ratio rooms_%d_%s_apply_vs_decode %.2f\n", g_players, name, apply.median / decode.median);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) g_players = std::max(1, std::atoi(argv[1]));
+  if (argc > 2) g_tables = std::max(2, std::atoi(argv[2]));
   Room room;
-  std::printf("room_players %d\nroom_seated %d\n", room.Players(), room.Seated());
-  const std::vector<uint8_t> events = EventPacket();
-  const std::vector<uint8_t> snapshot = SnapshotPacket();
-  std::printf("events_packet_bytes %u\nsnapshot_packet_bytes %u\n", static_cast<unsigned>(events.size()),
-              static_cast<unsigned>(snapshot.size()));
-
-  // The reader takes writable memory; it only reads these copies.
-  std::vector<uint8_t> eventsCopy = events;
-  std::vector<uint8_t> snapshotCopy = snapshot;
-  std::vector<RoomEvent> slots(kMaxRoomEventsPerPacket);
-  const double eventsParse = PerCall(2000, [&] {
-    CPacketBuffer reader(eventsCopy.data(), eventsCopy.size());
-    DecodeRoomEvents(reader, kRoom, slots.data(), kMaxRoomEventsPerPacket, {2024, 6, 14});
-  });
-  const double eventsApply = PerCall(2000, [&] { room.Deliver(0x2106, events); });
-
-  ViewPartSnapshot decoded;
-  const double snapshotParse = PerCall(30, [&] {
-    CPacketBuffer reader(snapshotCopy.data(), snapshotCopy.size());
-    DecodeViewPart(reader, kRoom, decoded, {2024, 6, 14});
-  });
-  const double snapshotApply = PerCall(30, [&] { room.Deliver(0x2104, snapshot); });
-
-  std::printf("events_parse_us %.1f\nevents_apply_us %.1f\n", eventsParse, eventsApply);
-  std::printf("snapshot_parse_us %.1f\nsnapshot_apply_us %.1f\n", snapshotParse, snapshotApply);
-  std::printf("ratio events apply/parse: %.2f\nratio snapshot apply/parse: %.2f\n", eventsApply / eventsParse,
-              snapshotApply / snapshotParse);
+  std::printf("room_players %d\nroom_tables %d\nroom_seated %d\n", room.Players(), g_tables, room.Seated());
+  const int snapshotCalls = std::max(1, 60000 / g_players);
+  Compare(room, "events", 0x2106, MixedPacket(), 500);
+  Compare(room, "leave_enter", 0x2106, LeaveEnterPacket(), 500);
+  Compare(room, "snapshot", 0x2104, SnapshotPacket(), snapshotCalls);
   std::printf("room_players_after %d\nroom_seated_after %d\n", room.Players(), room.Seated());
   return 0;
 }

@@ -1,0 +1,45 @@
+// Fair timing of a project path against its floor: both run in blocks that alternate (the
+// order swapped each round) after a warm-up of each, and the median of the blocks is kept.
+// Used on the benchmark's own thread.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+
+namespace Ombra {
+namespace Bench {
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One measured side: a block returns its figure (time per item, or items per second).
+struct Side {
+    Side(const char* n, std::function<double()> b) : name(n), block(std::move(b)) {}
+    const char* name;
+    std::function<double()> block;
+    std::vector<double> figures;
+    double median = 0;
+};
+
+// Runs each side once to warm up, then rounds blocks of every side, rotating which goes
+// first, and keeps the median per side.
+inline void RunInterleaved(std::vector<Side*> sides, int rounds) {
+    for (Side* side : sides) side->block();
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < sides.size(); ++i) {
+            Side* side = sides[(i + static_cast<size_t>(round)) % sides.size()];
+            side->figures.push_back(side->block());
+        }
+    }
+    for (Side* side : sides) side->median = Median(side->figures);
+}
+
+}  // namespace Bench
+}  // namespace Ombra
