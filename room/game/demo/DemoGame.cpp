@@ -1,7 +1,7 @@
 // DemoGame.exe "<channel name>": the demo's game program. It opens the room's game channel,
 // says ready, prints the start information and the player list it receives, sends a notice,
-// a line of table talk and a piece of game data, prints what comes back for a moment, and
-// ends on its own (or at once on the room's close message). It reads the messages with its
+// a line of table talk and a piece of game data, prints the answers to the talk and the data
+// as they come, and ends on its own (or at once on the room's close message). It reads the messages with its
 // own small decoder, as a game program of another vendor would.
 #include <windows.h>
 
@@ -29,8 +29,9 @@ constexpr uint16_t kTableTalk = 0x804;
 constexpr uint16_t kNotice = 0xB02;
 constexpr uint16_t kTalk = 0x803;
 constexpr uint16_t kGameData = 0x601;
-constexpr DWORD kStartWaitMs = 15000;  // for the start information
-constexpr DWORD kLingerMs = 1500;      // for answers after the demo's own messages
+// Longest wait for each awaited message (the start information and player list, then the
+// answers to the demo's own messages); they come at once unless something went wrong.
+constexpr DWORD kAwaitMs = 15000;
 constexpr size_t kPlayerFormSize = 141;
 constexpr size_t kNameBytes = 32;
 
@@ -177,10 +178,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   Say("demo game: channel open, waiting for the start information\n");
   std::vector<uint8_t> m;
-  bool started = false;
-  while (channel.Receive(&m, started ? 500 : kStartWaitMs) == GameChannel::ReceiveResult::kMessage) {
+  auto idOf = [&m] { return m.size() >= 8 ? static_cast<uint16_t>(m[6] | (m[7] << 8)) : 0; };
+  // The room sends the start information and then the player list, right after ready.
+  bool started = false, listed = false;
+  while (!(started && listed) && channel.Receive(&m, kAwaitMs) == GameChannel::ReceiveResult::kMessage) {
     if (!Show(m)) return 0;
-    started = started || (m.size() >= 8 && m[6] == kStartInfo && m[7] == 0);
+    started = started || idOf() == kStartInfo;
+    listed = listed || idOf() == kPlayerList;
   }
   if (!started) {
     Say("demo game: no start information\n");
@@ -193,10 +197,12 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<uint8_t> move = Message(kGameData, std::vector<uint8_t>(data.begin(), data.end()));
   channel.Send(move.data(), static_cast<uint32_t>(move.size()));
   Say("demo game: sent a notice, a line of talk and a move\n");
-  const ULONGLONG until = GetTickCount64() + kLingerMs;
-  for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
-    if (channel.Receive(&m, static_cast<DWORD>(until - now)) != GameChannel::ReceiveResult::kMessage) break;
+  // The server answers the talk (relayed back, or refused) and the move (its game data).
+  bool talkAnswered = false, dataAnswered = false;
+  while (!(talkAnswered && dataAnswered) && channel.Receive(&m, kAwaitMs) == GameChannel::ReceiveResult::kMessage) {
     if (!Show(m)) return 0;
+    talkAnswered = talkAnswered || idOf() == kTableTalk || idOf() == kTalkRefused;
+    dataAnswered = dataAnswered || idOf() == kServerData;
   }
   Say("demo game: game over, ending\n");
   return 0;
