@@ -22,8 +22,16 @@ class CContainer : public CWnd {
   DISPID lastDispid = 0;
   LONG lastArgument = 0;
   bool throwOnEvent = false;
+  CWnd* deleteOnEvent = nullptr;          // a control object to delete from the handler
+  EchoControlLog* log = nullptr;
+  bool controlFreedInHandler = false;
   BOOL OnControlEvent(UINT id, DISPID dispid, DISPPARAMS* params) override {
     ++events;
+    if (deleteOnEvent != nullptr) {
+      delete deleteOnEvent;
+      deleteOnEvent = nullptr;
+      controlFreedInHandler = log->destroyed;
+    }
     lastId = id;
     lastDispid = dispid;
     if (params != nullptr && params->cArgs == 1 && params->rgvarg[0].vt == VT_I4) lastArgument = params->rgvarg[0].lVal;
@@ -160,6 +168,31 @@ TEST_F(FrameworkContainer, ContainerDestroyedBehindTheControlsBackTearsItDownFir
   EXPECT_EQ(m_control.m_hWnd, nullptr);
   EXPECT_EQ(m_control.GetControlSite(), nullptr);
   EXPECT_TRUE(m_log.Has("Unadvise"));
+  EXPECT_TRUE(m_log.Has("SetClientSite(null)"));
+  EXPECT_TRUE(m_log.destroyed);
+}
+
+TEST_F(FrameworkContainer, ControlDeletedByItsOwnEventIsFreedOnlyAfterTheEvent) {
+  auto* control = new CWnd;
+  ASSERT_TRUE(control->CreateControl(kEchoClsid, L"Echo", WS_CHILD, CRect(0, 0, 10, 10), &m_parent, 5));
+  HWND window = control->m_hWnd;
+  m_parent.deleteOnEvent = control;
+  m_parent.log = &m_log;
+  VARIANT argument;
+  argument.vt = VT_I4;
+  argument.lVal = 1;
+  // The call's object is gone when the call returns; only locals are used after it.
+  EXPECT_EQ(control->InvokeHelper(kFireMethod, DISPATCH_METHOD, nullptr, 1, &argument), S_OK);
+  EXPECT_FALSE(m_parent.controlFreedInHandler);
+  EXPECT_TRUE(m_log.destroyed);
+  EXPECT_FALSE(::IsWindow(window));
+}
+
+TEST_F(FrameworkContainer, ControlWindowDestroyedDirectlyTearsTheSiteDown) {
+  CreateEcho();
+  ASSERT_TRUE(::DestroyWindow(m_log.window));
+  EXPECT_EQ(m_control.m_hWnd, nullptr);
+  EXPECT_EQ(m_control.GetControlSite(), nullptr);
   EXPECT_TRUE(m_log.Has("SetClientSite(null)"));
   EXPECT_TRUE(m_log.destroyed);
 }

@@ -334,7 +334,14 @@ class SinkObject : public IDispatch, public RefCounted {
   STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                       UINT*) override {
     if (result != nullptr) VariantInit(result);
-    if (m_site != nullptr) m_site->FireEvent(dispid, params);
+    if (m_site == nullptr) return S_OK;
+    // The handler may tear the control down: the sink and the control outlive this call.
+    AddRef();
+    ThreadState& state = CurrentThreadState();
+    ++state.controlCalls;
+    m_site->FireEvent(dispid, params);
+    --state.controlCalls;
+    Release();
     return S_OK;
   }
 
@@ -517,7 +524,15 @@ void CControlSite::Teardown() {
   SafeRelease(m_dispatch);
   SafeRelease(m_inPlace);
   SafeRelease(m_oleObject);
-  SafeRelease(m_control);
+  if (m_control != nullptr) {
+    ThreadState& state = CurrentThreadState();
+    if (state.depth > 0 || state.controlCalls > 0) {
+      state.deferredControls.push_back(m_control);  // one of its calls may be on the stack
+    } else {
+      m_control->Release();
+    }
+    m_control = nullptr;
+  }
   if (m_site != nullptr) {
     m_site->Detach();
     m_site->Release();
@@ -547,6 +562,14 @@ void DestroyControlSite(CWnd* control) {
   auto& sites = CurrentThreadState().controlSites;
   sites.erase(std::remove(sites.begin(), sites.end(), site), sites.end());
   delete site;  // tears down
+}
+
+void ReleaseDeferredControls() {
+  ThreadState& state = CurrentThreadState();
+  if (state.depth > 0 || state.controlCalls > 0 || state.deferredControls.empty()) return;
+  std::vector<IUnknown*> controls;
+  controls.swap(state.deferredControls);
+  for (IUnknown* control : controls) control->Release();
 }
 
 void MoveControlSite(CWnd* control, const RECT& rect) {
@@ -606,11 +629,17 @@ HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARIANT* result, UINT argCount
   UINT badArgument = 0;
   if (result != nullptr) VariantInit(result);
   HRESULT hr = E_UNEXPECTED;
+  // This object may be deleted by an event handler during the call: no member is touched
+  // after it.
+  ThreadState& state = CurrentThreadState();
+  ++state.controlCalls;
   try {
     hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &badArgument);
   } catch (...) {
     hr = E_UNEXPECTED;  // a control must not throw; if one does, it is a failed call
   }
+  --state.controlCalls;
+  ReleaseDeferredControls();
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrHelpFile);

@@ -45,6 +45,11 @@ struct ThreadState {
   HWND pendingParent = nullptr;
   bool oleInitialized = false;
   std::vector<CControlSite*> controlSites;  // sites of controls made on this thread
+  // Calls into controls and events out of them in progress. A control torn down meanwhile
+  // keeps its last reference here until no such call and no window message is on the stack,
+  // so it is never freed under its own feet.
+  int controlCalls = 0;
+  std::vector<IUnknown*> deferredControls;
 };
 
 ThreadState& CurrentThreadState();
@@ -92,6 +97,8 @@ class CreationHook {
 // Control sites of the ActiveX container: torn down before their container goes.
 void DestroyControlSite(CWnd* control);
 void DestroyControlSitesOf(HWND container);
+// Releases the controls kept by teardown once nothing of theirs can be on the stack.
+void ReleaseDeferredControls();
 // Tells a hosted control its new place (container client coordinates) before its window moves.
 void MoveControlSite(CWnd* control, const RECT& rect);
 

@@ -101,7 +101,10 @@ LRESULT CALLBACK FrameworkWndProc(HWND window, UINT message, WPARAM wParam, LPAR
   }
 
   state.innermost = frame.outer;
-  if (--state.depth == 0) DeleteTemporaries(false);
+  if (--state.depth == 0) {
+    DeleteTemporaries(false);
+    ReleaseDeferredControls();
+  }
   return result;
 }
 
