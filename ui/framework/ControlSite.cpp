@@ -46,6 +46,30 @@ class RefCounted {
   LONG m_refs = 1;
 };
 
+// QueryInterface's answer: the interface, counted, or nothing.
+HRESULT Answer(IUnknown* object, void** out) {
+  *out = object;
+  if (object == nullptr) return E_NOINTERFACE;
+  object->AddRef();
+  return S_OK;
+}
+
+// The part of IDispatch that neither the site nor the sink describes: no type information,
+// no names.
+class DispatchWithoutTypes : public IDispatch {
+ public:
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    if (count == nullptr) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info != nullptr) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+};
+
 class SiteObject;
 class FrameObject;
 class SinkObject;
@@ -107,14 +131,9 @@ class FrameObject : public IOleInPlaceFrame, public RefCounted {
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow ||
-        iid == IID_IOleInPlaceFrame) {
-      *out = static_cast<IOleInPlaceFrame*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    const bool known = iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow ||
+                       iid == IID_IOleInPlaceFrame;
+    return Answer(known ? static_cast<IOleInPlaceFrame*>(this) : nullptr, out);
   }
   STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
   STDMETHODIMP_(ULONG) Release() override { return ReleaseImpl(); }
@@ -144,7 +163,7 @@ class FrameObject : public IOleInPlaceFrame, public RefCounted {
 class SiteObject : public IOleClientSite,
                    public IOleInPlaceSite,
                    public IOleControlSite,
-                   public IDispatch,
+                   public DispatchWithoutTypes,
                    public RefCounted {
  public:
   explicit SiteObject(CControlSite* site) : m_site(site) {}
@@ -152,20 +171,17 @@ class SiteObject : public IOleClientSite,
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
-    *out = nullptr;
+    IUnknown* answer = nullptr;
     if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
-      *out = static_cast<IOleClientSite*>(this);
+      answer = static_cast<IOleClientSite*>(this);
     } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
-      *out = static_cast<IOleInPlaceSite*>(this);
+      answer = static_cast<IOleInPlaceSite*>(this);
     } else if (iid == IID_IOleControlSite) {
-      *out = static_cast<IOleControlSite*>(this);
+      answer = static_cast<IOleControlSite*>(this);
     } else if (iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-    } else {
-      return E_NOINTERFACE;
+      answer = static_cast<IDispatch*>(this);
     }
-    AddRef();
-    return S_OK;
+    return Answer(answer, out);
   }
   STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
   STDMETHODIMP_(ULONG) Release() override { return ReleaseImpl(); }
@@ -247,16 +263,6 @@ class SiteObject : public IOleClientSite,
   STDMETHODIMP ShowPropertyFrame() override { return E_NOTIMPL; }
 
   // IDispatch: the ambient properties.
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (count == nullptr) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info != nullptr) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
                       UINT*) override {
     if (!(flags & DISPATCH_PROPERTYGET) || result == nullptr) return DISP_E_MEMBERNOTFOUND;
@@ -304,33 +310,18 @@ class SiteObject : public IOleClientSite,
 
 // The control's event interface, whatever its IID: every call goes to the container's
 // OnControlEvent.
-class SinkObject : public IDispatch, public RefCounted {
+class SinkObject : public DispatchWithoutTypes, public RefCounted {
  public:
   SinkObject(CControlSite* site, REFIID events) : m_site(site), m_events(events) {}
   void Detach() { m_site = nullptr; }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_events) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    const bool known = iid == IID_IUnknown || iid == IID_IDispatch || iid == m_events;
+    return Answer(known ? static_cast<IDispatch*>(this) : nullptr, out);
   }
   STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
   STDMETHODIMP_(ULONG) Release() override { return ReleaseImpl(); }
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (count == nullptr) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info != nullptr) *info = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                       UINT*) override {
     if (result != nullptr) VariantInit(result);

@@ -22,6 +22,40 @@ struct ExclusiveLock {
   ~ExclusiveLock() { ReleaseSRWLockExclusive(&g_mapLock); }
 };
 
+template <typename Map>
+typename Map::mapped_type Lookup(const Map& map, typename Map::key_type key) {
+  if (key == nullptr) return nullptr;
+  AcquireSRWLockShared(&g_mapLock);
+  typename Map::mapped_type object = nullptr;
+  auto found = map.find(key);
+  if (found != map.end()) object = found->second;
+  ReleaseSRWLockShared(&g_mapLock);
+  return object;
+}
+
+// Removes the entry only when it still names that object.
+template <typename Map>
+void RemoveEntry(Map& map, typename Map::key_type key, typename Map::mapped_type object) {
+  ExclusiveLock lock;
+  auto found = map.find(key);
+  if (found != map.end() && found->second == object) map.erase(found);
+}
+
+// Takes the temporaries made inside messages (or all) out of a map.
+template <typename Map, typename Object>
+std::vector<Object*> TakeTemporaries(Map& map, Object* Map::mapped_type::*field, bool all) {
+  std::vector<Object*> taken;
+  for (auto it = map.begin(); it != map.end();) {
+    if (all || it->second.depth > 0) {
+      taken.push_back(it->second.*field);
+      it = map.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return taken;
+}
+
 // Windows that the system makes on its own while a window is created (input-method
 // windows) must not take the pending object.
 bool IsSystemHelperWindow(HWND window) {
@@ -84,69 +118,29 @@ void FreeThreadState() {
   delete state;
 }
 
-CWnd* LookupPermanent(HWND window) {
-  if (window == nullptr) return nullptr;
-  AcquireSRWLockShared(&g_mapLock);
-  CWnd* object = nullptr;
-  auto found = g_windows->find(window);
-  if (found != g_windows->end()) object = found->second;
-  ReleaseSRWLockShared(&g_mapLock);
-  return object;
-}
+CWnd* LookupPermanent(HWND window) { return Lookup(*g_windows, window); }
 
 bool InsertPermanent(HWND window, CWnd* object) {
   ExclusiveLock lock;
   return g_windows->emplace(window, object).second;
 }
 
-void RemovePermanent(HWND window, CWnd* object) {
-  ExclusiveLock lock;
-  auto found = g_windows->find(window);
-  if (found != g_windows->end() && found->second == object) g_windows->erase(found);
-}
+void RemovePermanent(HWND window, CWnd* object) { RemoveEntry(*g_windows, window, object); }
 
-CImageList* LookupImageList(HIMAGELIST list) {
-  if (list == nullptr) return nullptr;
-  AcquireSRWLockShared(&g_mapLock);
-  CImageList* object = nullptr;
-  auto found = g_lists->find(list);
-  if (found != g_lists->end()) object = found->second;
-  ReleaseSRWLockShared(&g_mapLock);
-  return object;
-}
+CImageList* LookupImageList(HIMAGELIST list) { return Lookup(*g_lists, list); }
 
 void InsertImageList(HIMAGELIST list, CImageList* object) {
   ExclusiveLock lock;
   (*g_lists)[list] = object;
 }
 
-void RemoveImageList(HIMAGELIST list, CImageList* object) {
-  ExclusiveLock lock;
-  auto found = g_lists->find(list);
-  if (found != g_lists->end() && found->second == object) g_lists->erase(found);
-}
+void RemoveImageList(HIMAGELIST list, CImageList* object) { RemoveEntry(*g_lists, list, object); }
 
 void DeleteTemporaries(bool all) {
   ThreadState& state = CurrentThreadState();
   // Collected first: a destructor must not see the maps half changed.
-  std::vector<CWnd*> windows;
-  for (auto it = state.tempWindows.begin(); it != state.tempWindows.end();) {
-    if (all || it->second.depth > 0) {
-      windows.push_back(it->second.window);
-      it = state.tempWindows.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  std::vector<CImageList*> lists;
-  for (auto it = state.tempImageLists.begin(); it != state.tempImageLists.end();) {
-    if (all || it->second.depth > 0) {
-      lists.push_back(it->second.list);
-      it = state.tempImageLists.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::vector<CWnd*> windows = TakeTemporaries(state.tempWindows, &TempWindow::window, all);
+  std::vector<CImageList*> lists = TakeTemporaries(state.tempImageLists, &TempImageList::list, all);
   for (CWnd* window : windows) {
     window->m_hWnd = nullptr;  // a wrapper never destroys the window it names
     delete window;
