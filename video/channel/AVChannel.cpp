@@ -62,6 +62,7 @@ void CAVChannel::SetTransporter(ITransporter* transporter) {
 }
 
 void CAVChannel::OnVideoData(const BITMAPINFO* header, const void* pixels) {
+  TALKCAST_ASSERT_OWNER_THREAD(m_thread);
   if (header == nullptr || pixels == nullptr) return;
   try {
     m_localImage.reset();
@@ -93,6 +94,7 @@ void CAVChannel::OnEncoded(const uint8_t* piece, uint32_t length) {
 }
 
 void CAVChannel::OnReceive(const uint8_t* data, uint32_t length) {
+  TALKCAST_ASSERT_OWNER_THREAD(m_thread);
   if (data == nullptr || length == 0) return;
   EnvelopeView envelope;
   if (!ReadEnvelope(data, length, envelope)) return;

@@ -16,6 +16,7 @@
 
 #include "utility/ListenerRegistry.h"
 #include "video/channel/Talkcast.h"
+#include "video/channel/ThreadCheck.h"
 
 namespace Ombra {
 namespace Client {
@@ -53,6 +54,7 @@ class CAVChannel : public IAVChannel,
   };
   using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap, BitmapDelete>;
 
+  CThreadCheck m_thread;
   TListenerRegistry<IAVChannelObserver> m_observers;
   BitmapPtr m_localImage;
   std::vector<uint8_t> m_remotePixels;  // the remote image's pixels; outlive it

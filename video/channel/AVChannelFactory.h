@@ -12,6 +12,7 @@
 #include "video/channel/AVChannel.h"
 #include "video/channel/LegacyVideoProvider.h"
 #include "video/channel/Talkcast.h"
+#include "video/channel/ThreadCheck.h"
 #include "video/channel/XvidVideoDecoder.h"
 #include "video/channel/XvidVideoEncoder.h"
 
@@ -40,7 +41,10 @@ class CAVChannelFactory : public IAVChannelFactory {
   // The provider's start-up; true when the factory is usable.
   bool Startup();
 
-  void SetTransporterFactory(ITransporterFactory* factory) override { m_transporterFactory = factory; }
+  void SetTransporterFactory(ITransporterFactory* factory) override {
+    TALKCAST_ASSERT_OWNER_THREAD(m_thread);
+    m_transporterFactory = factory;
+  }
   IAVChannel* CreateChannel(int channelId) override;
   void ReleaseChannel(IAVChannel* channel) override;
   void Reserved(void* unused) override {}
@@ -63,6 +67,7 @@ class CAVChannelFactory : public IAVChannelFactory {
   // Deletes channel, decoder and encoder in that order, then gives the transporter back.
   static void Destroy(ChannelEntry& entry);
 
+  CThreadCheck m_thread;
   ITransporterFactory* m_transporterFactory = nullptr;
   CLegacyVideoProvider m_provider;
   std::map<int, ChannelEntry> m_channels;
