@@ -271,13 +271,26 @@ void CSkinListView::DrawBackGround(Gdiplus::Graphics* graphics) {
   graphics->FillRectangle(&brush, Gdiplus::Rect(0, 0, client.Width() - m_scrollBarWidth, client.Height()));
 }
 
-void CSkinListView::OnPaint() {
-  CPaintDC dc(this);
+void CSkinListView::DrawBuffer(HDC dc) {
   if (!m_bitmap) return;
   const CRect client = ClientRect();
-  Gdiplus::Graphics graphics(dc.m_hDC);
+  Gdiplus::Graphics graphics(dc);
   graphics.DrawImage(m_bitmap.get(), 0, 0, 0, 0, client.Width() - m_scrollBarWidth,
                      client.Height(), Gdiplus::UnitPixel);
+}
+
+void CSkinListView::OnPaint() {
+  CPaintDC dc(this);
+  DrawBuffer(dc.m_hDC);
+}
+
+BOOL CSkinListView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_PRINTCLIENT) {
+    DrawBuffer(reinterpret_cast<HDC>(wParam));
+    *result = 0;
+    return TRUE;
+  }
+  return CWnd::OnWndMsg(message, wParam, lParam, result);
 }
 
 BOOL CSkinListView::OnEraseBkgnd(HDC) { return TRUE; }
@@ -340,12 +353,8 @@ void CSkinListView::ScrollTo(long, long y) {
   if (CWnd::GetFocus() != this) SetFocus();
   m_scrollOffset = static_cast<int>(y);
   RedrawAll();
-  if (!m_bitmap) return;
-  const CRect client = ClientRect();
   CClientDC dc(this);
-  Gdiplus::Graphics graphics(dc.m_hDC);
-  graphics.DrawImage(m_bitmap.get(), 0, 0, 0, 0, client.Width() - m_scrollBarWidth,
-                     client.Height(), Gdiplus::UnitPixel);
+  DrawBuffer(dc.m_hDC);
 }
 
 void CSkinListView::OnBarValueChaged(Ombra::CSkinScrollBar*, int, int newPosition) {

@@ -137,6 +137,9 @@ class SKINWORK_API CSkinListView : public CWnd,
   LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnMouseHover(WPARAM wParam, LPARAM lParam) override;
   void OnSize(UINT type, int cx, int cy) override;
+  // WM_PRINTCLIENT draws what WM_PAINT draws into the caller's DC (printing the window).
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  void DrawBuffer(HDC dc);
 
   Utility::TListenerRegistry<ISkinListViewEvent> m_listeners;
   bool m_multipleSelection = false;

@@ -312,6 +312,16 @@ void CSkinScrollBar::OnPaint() {
 
 BOOL CSkinScrollBar::OnEraseBkgnd(HDC) { return TRUE; }
 
+BOOL CSkinScrollBar::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_PRINTCLIENT) {
+    Gdiplus::Graphics graphics(reinterpret_cast<HDC>(wParam));
+    Draw(graphics);
+    *result = 0;
+    return TRUE;
+  }
+  return CWnd::OnWndMsg(message, wParam, lParam, result);
+}
+
 void CSkinScrollBar::HoverAt(CPoint point) {
   m_barState = m_minusState = m_plusState = Normal;
   if (IsMouseInBarRect(point)) {

@@ -114,6 +114,8 @@ class SKINWORK_API CSkinScrollBar : public CWnd {
   LRESULT OnMouseHover(WPARAM wParam, LPARAM lParam) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
+  // WM_PRINTCLIENT draws the bar into the caller's DC (printing the window).
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
  private:
   // Heights of the usable images of a state (0 for the others).
