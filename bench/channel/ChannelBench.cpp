@@ -2,7 +2,8 @@
 // 1. Per frame: the whole channel path (local bitmap, XviD encode, pieces, envelopes, loopback
 //    transport, assembly, XviD decode, remote bitmap) for 1, 4 and 8 cross-wired channel
 //    pairs, per channel, against one raw xvidCodec encode plus one raw decode of the same
-//    frames. Blocks alternate; medians of the blocks' per-frame figures.
+//    frames, alone and with the two GDI+ bitmaps a channel makes per frame. Blocks
+//    alternate; medians of the blocks' per-frame figures.
 // 2. Latency: a frame written into "VIDEOSHAREMEM" (this program is the writer) until channel
 //    2 shows it, against the same frame until the engine sets user 0's frame-buffer flag
 //    (no channel), in alternating blocks.
@@ -152,6 +153,21 @@ int main() {
       return (NowUs() - start) / kFramesPerBlock;
     });
 
+    // The platform's part of the channel path: a channel makes two GDI+ bitmaps per frame
+    // (the local picture and the remote one), and Wine's GDI+ copies the pixels of each.
+    Side rawWithPictures("raw codec + 2 GDI+ bitmaps", [&] {
+      const double start = NowUs();
+      for (int i = 0; i < kFramesPerBlock; ++i) {
+        const std::vector<uint8_t>& frame = frames[next++ % frames.size()];
+        int size = 0, key = 0, produced = 0;
+        delete new Gdiplus::Bitmap(&header, const_cast<uint8_t*>(frame.data()));
+        encoder.Encode(frame.data(), 0, stream.data(), &size, &key);
+        decoder.Decode(stream.data(), size, picture.data(), &produced);
+        delete new Gdiplus::Bitmap(&header, picture.data());
+      }
+      return (NowUs() - start) / kFramesPerBlock;
+    });
+
     std::vector<std::unique_ptr<Side>> channelSides;
     std::vector<std::vector<CAVChannel*>> senders;
     int nextId = 1;
@@ -177,7 +193,7 @@ int main() {
         return (NowUs() - start) / kFramesPerBlock / static_cast<double>(group->size());
       }));
     }
-    std::vector<Side*> sides{&raw};
+    std::vector<Side*> sides{&raw, &rawWithPictures};
     for (auto& side : channelSides) sides.push_back(side.get());
     Ombra::Bench::RunInterleaved(sides, kRounds);
     std::printf("per frame and channel (medians of %d interleaved blocks of %d frames)\n", kRounds, kFramesPerBlock);
@@ -185,6 +201,8 @@ int main() {
     const int pairCounts[] = {1, 4, 8};
     for (size_t g = 0; g < channelSides.size(); ++g) {
       std::printf("ratio channel_%d_pairs_vs_raw_codec %.2f\n", pairCounts[g], channelSides[g]->median / raw.median);
+      std::printf("ratio channel_%d_pairs_vs_codec_and_bitmaps %.2f\n", pairCounts[g],
+                  channelSides[g]->median / rawWithPictures.median);
     }
     for (int id = 1; id < nextId; ++id) {
       IAVChannel* channel = factory.CreateChannel(id);
