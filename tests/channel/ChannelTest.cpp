@@ -3,11 +3,16 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <thread>
+
 #include "tests/channel/ChannelTestSupport.h"
 #include "tests/channel/GuardedBytes.h"
 #include "tests/channel/WireBuilder.h"
 #include "video/channel/AVChannel.h"
+#include "tests/support/MessagePump.h"
+#include "video/capture/UserBuffer.h"
 #include "video/channel/AVChannelFactory.h"
+#include "video/channel/LegacyVideoProvider.h"
 #include "video/channel/VideoWire.h"
 
 using namespace ChannelTest;
@@ -261,4 +266,86 @@ TEST_F(ChannelFactoryTest, CrossWiredChannelsShowEachOthersPicture) {
   }
   factory.ReleaseChannel(one);
   factory.ReleaseChannel(two);
+}
+
+namespace {
+
+struct FrameCounter : IVideoDataConsumer {
+  void OnVideoData(const BITMAPINFO* header, const void* pixels) override {
+    ++frames;
+    last.assign(static_cast<const uint8_t*>(pixels), static_cast<const uint8_t*>(pixels) + header->bmiHeader.biSizeImage);
+  }
+  int frames = 0;
+  std::vector<uint8_t> last;
+};
+
+// Writes a picture into user 0's frame buffer as the engine's capture thread does.
+void WriteUserZero(const std::vector<uint8_t>& picture) {
+  CUserBuffer buffer(0, kWidth, kHeight, "QMZ");
+  ASSERT_NE(buffer.GetBufferPtr(), nullptr);
+  ASSERT_TRUE(buffer.Lock(5000));
+  memcpy(buffer.GetBufferPtr(), picture.data(), picture.size());
+  buffer.SetbUpdate(1);
+  buffer.Unlock(0);
+}
+
+}  // namespace
+
+TEST(CameraProvider, CameraRunsFromTheFirstConsumerToTheLast) {
+  CLegacyVideoProvider provider;
+  ASSERT_TRUE(provider.Startup());
+  EXPECT_EQ(provider.GetBitmapInfo()->bmiHeader.biSizeImage, ChannelTest::kFrameBytes);
+  FrameCounter one;
+  FrameCounter two;
+  provider.AddConsumer(&one);
+  EXPECT_TRUE(provider.IsCapturing());
+  provider.AddConsumer(&two);
+  provider.AddConsumer(&two);  // moved, not doubled
+  provider.RemoveConsumer(&one);
+  EXPECT_TRUE(provider.IsCapturing());
+  provider.RemoveConsumer(&two);
+  EXPECT_FALSE(provider.IsCapturing());
+}
+
+TEST(CameraProvider, EachNewFrameReachesEachConsumerOnce) {
+  CLegacyVideoProvider provider;
+  ASSERT_TRUE(provider.Startup());
+  FrameCounter one;
+  FrameCounter two;
+  provider.AddConsumer(&one);
+  provider.AddConsumer(&two);
+  const std::vector<uint8_t> picture = MovingFrame(9);
+  WriteUserZero(picture);
+  ASSERT_TRUE(Ombra::TestSupport::PumpUntil([&] { return one.frames == 1 && two.frames == 1; }, 5000));
+  EXPECT_EQ(one.last, picture);
+  // Ticks without a new frame hand nothing out.
+  Ombra::TestSupport::PumpFor(350);
+  EXPECT_EQ(one.frames, 1);
+  EXPECT_EQ(two.frames, 1);
+
+  // While a writer holds the frame buffer's lock (another thread, as the engine's capture
+  // thread), a tick leaves the new frame for a later tick.
+  const std::vector<uint8_t> next = MovingFrame(10);
+  HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread writer([&] {
+    CUserBuffer buffer(0, kWidth, kHeight, "QMZ");
+    if (!buffer.Lock(5000)) return;
+    memcpy(buffer.GetBufferPtr(), next.data(), next.size());
+    buffer.SetbUpdate(1);
+    SetEvent(held);
+    WaitForSingleObject(release, 5000);
+    buffer.Unlock(0);
+  });
+  ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0);
+  Ombra::TestSupport::PumpFor(350);
+  EXPECT_EQ(one.frames, 1);
+  SetEvent(release);
+  writer.join();
+  ASSERT_TRUE(Ombra::TestSupport::PumpUntil([&] { return one.frames == 2; }, 5000));
+  EXPECT_EQ(one.last, next);
+  CloseHandle(held);
+  CloseHandle(release);
+  provider.RemoveConsumer(&one);
+  provider.RemoveConsumer(&two);
 }
