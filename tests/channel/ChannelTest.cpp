@@ -157,11 +157,12 @@ TEST_F(ChannelFactoryTest, LocalFrameIsShownEncodedAndSent) {
   ASSERT_FALSE(sent.empty());
   // Every envelope holds one piece of frame 1, a key frame.
   for (const auto& envelope : sent) {
-    EnvelopeView view{};
-    ASSERT_TRUE(ReadEnvelope(envelope.data(), envelope.size(), view));
+    EnvelopeHeader header{};
+    const uint8_t* payload = nullptr;
+    ASSERT_TRUE(ReadEnvelope(envelope.data(), envelope.size(), header, payload));
     PieceHeader piece{};
     const uint8_t* data = nullptr;
-    ASSERT_TRUE(ReadPiece(view.payload, view.payloadLength, piece, data));
+    ASSERT_TRUE(ReadPiece(payload, header.payloadLength, piece, data));
     EXPECT_EQ(piece.frameNumber, 1u);
     EXPECT_EQ(piece.keyFlag, kPieceKeyFrame);
     EXPECT_EQ(piece.pieceCount, sent.size());

@@ -155,12 +155,14 @@ TEST(ChannelWire, EnvelopeReaderChecksEveryField) {
   };
   for (const auto& c : cases) {
     GuardedBytes guarded(c.bytes);
-    EnvelopeView view{};
-    ASSERT_EQ(ReadEnvelope(guarded.Data(), guarded.Size(), view), c.accepted) << c.name;
+    EnvelopeHeader header{};
+    const uint8_t* payload = nullptr;
+    ASSERT_EQ(ReadEnvelope(guarded.Data(), guarded.Size(), header, payload), c.accepted) << c.name;
     if (!c.accepted) continue;
-    EXPECT_EQ(view.type, c.type) << c.name;
-    EXPECT_EQ(view.payloadLength, 8u) << c.name;
-    EXPECT_EQ(view.payload, guarded.Data() + 16) << c.name;
+    EXPECT_EQ(header.magic, kEnvelopeMagic) << c.name;
+    EXPECT_EQ(header.type, c.type) << c.name;
+    EXPECT_EQ(header.payloadLength, 8u) << c.name;
+    EXPECT_EQ(payload, guarded.Data() + 16) << c.name;
   }
 }
 
@@ -188,9 +190,10 @@ TEST(ChannelWire, RandomBytesNeverReadPastTheRange) {
         std::copy(opening.begin(), opening.end(), bytes.begin());
       }
       GuardedBytes guarded(bytes);
-      EnvelopeView view{};
-      if (ReadEnvelope(guarded.Data(), guarded.Size(), view)) {
-        ASSERT_LE(view.payload + view.payloadLength, guarded.Data() + guarded.Size());
+      EnvelopeHeader envelope{};
+      const uint8_t* payload = nullptr;
+      if (ReadEnvelope(guarded.Data(), guarded.Size(), envelope, payload)) {
+        ASSERT_LE(payload + envelope.payloadLength, guarded.Data() + guarded.Size());
       }
       PieceHeader header;
       const uint8_t* data = nullptr;

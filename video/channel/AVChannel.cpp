@@ -96,11 +96,12 @@ void CAVChannel::OnEncoded(const uint8_t* piece, uint32_t length) {
 void CAVChannel::OnReceive(const uint8_t* data, uint32_t length) {
   TALKCAST_ASSERT_OWNER_THREAD(m_thread);
   if (data == nullptr || length == 0) return;
-  EnvelopeView envelope;
-  if (!ReadEnvelope(data, length, envelope)) return;
+  EnvelopeHeader envelope;
+  const uint8_t* payload = nullptr;
+  if (!ReadEnvelope(data, length, envelope, payload)) return;
   if (envelope.type != kEnvelopeTypeVideo || m_decoder == nullptr) return;
   try {
-    m_decoder->OnPiece(envelope.payload, envelope.payloadLength);
+    m_decoder->OnPiece(payload, envelope.payloadLength);
   } catch (...) {
     // Out of memory: the piece is lost, the channel stays usable.
   }

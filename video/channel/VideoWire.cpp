@@ -93,22 +93,18 @@ size_t WriteEnvelope(uint8_t* output, size_t capacity, uint32_t type, const uint
   return writer.IsOk() ? total : 0;
 }
 
-bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeView& envelope) {
+bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeHeader& header, const uint8_t*& payload) {
   if (bytes == nullptr || length < kEnvelopeHeaderSize) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(bytes), length);
-  uint32_t magic = 0;
-  uint32_t reserved = 0;
-  uint32_t type = 0;
-  uint32_t payloadLength = 0;
-  reader.ReadU32(magic);
-  reader.ReadU32(reserved);
-  reader.ReadU32(type);
-  reader.ReadU32(payloadLength);
-  if (!reader.IsOk() || magic != kEnvelopeMagic) return false;
-  if (static_cast<int32_t>(payloadLength) <= 0 || payloadLength > reader.GetRemaining()) return false;
-  envelope.type = type;
-  envelope.payload = bytes + kEnvelopeHeaderSize;
-  envelope.payloadLength = payloadLength;
+  EnvelopeHeader read{};
+  reader.ReadU32(read.magic);
+  reader.ReadU32(read.reserved);
+  reader.ReadU32(read.type);
+  reader.ReadU32(read.payloadLength);
+  if (!reader.IsOk() || read.magic != kEnvelopeMagic) return false;
+  if (static_cast<int32_t>(read.payloadLength) <= 0 || read.payloadLength > reader.GetRemaining()) return false;
+  header = read;
+  payload = bytes + kEnvelopeHeaderSize;
   return true;
 }
 

@@ -61,9 +61,10 @@ size_t WritePiece(uint8_t* output, size_t capacity, const PieceHeader& header, c
 // ignored.
 bool ReadPiece(const uint8_t* bytes, size_t length, PieceHeader& header, const uint8_t*& data);
 
-struct EnvelopeView {
-  uint32_t type;
-  const uint8_t* payload;  // into the envelope's bytes
+struct EnvelopeHeader {
+  uint32_t magic;     // kEnvelopeMagic
+  uint32_t reserved;  // 0 when written, ignored when read
+  uint32_t type;      // kEnvelopeTypeVideo
   uint32_t payloadLength;
 };
 
@@ -73,8 +74,8 @@ size_t WriteEnvelope(uint8_t* output, size_t capacity, uint32_t type, const uint
                      uint32_t length);
 // Reads one envelope. False when the header does not fit, the magic differs, the payload
 // length is 0 or negative as a signed value, or fewer payload bytes follow. Any type is
-// returned; bytes behind the payload are ignored.
-bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeView& envelope);
+// returned; payload points into bytes; bytes behind the payload are ignored.
+bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeHeader& header, const uint8_t*& payload);
 
 }  // namespace Talkcast
 }  // namespace Utility
