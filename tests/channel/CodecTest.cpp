@@ -37,11 +37,30 @@ PieceHeader HeaderOf(const std::vector<uint8_t>& piece) {
   return header;
 }
 
-// The channel's settings: 320x240, quantiser 5, a key frame every 20 frames.
-void InitPair(CxvidVideoEncoder& encoder, CxvidVideoDecoder& decoder) {
-  ASSERT_EQ(encoder.Init(kWidth, kHeight, 5, 20), 0);
-  ASSERT_EQ(decoder.Init(kWidth, kHeight, 5, 20), 0);
-}
+// An encoder and a decoder with the channel's settings (320x240, quantiser 5, a key frame
+// every 20 frames), each with a recorder.
+class ChannelCodec : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(encoder.Init(kWidth, kHeight, 5, 20), 0);
+    ASSERT_EQ(decoder.Init(kWidth, kHeight, 5, 20), 0);
+    encoder.AddListener(&pieces);
+    decoder.AddListener(&pictures);
+  }
+  // Encodes one frame; its pieces are in pieces.pieces.
+  void Encode(const std::vector<uint8_t>& frame) {
+    pieces.pieces.clear();
+    ASSERT_TRUE(encoder.Encode(frame.data(), static_cast<uint32_t>(frame.size())));
+  }
+  void Deliver(const std::vector<uint8_t>& piece) {
+    decoder.OnPiece(piece.data(), static_cast<uint32_t>(piece.size()));
+  }
+
+  CxvidVideoEncoder encoder;
+  CxvidVideoDecoder decoder;
+  PieceRecorder pieces;
+  PictureRecorder pictures;
+};
 
 }  // namespace
 
@@ -99,14 +118,7 @@ TEST(ChannelEncoder, WrongFrameSizeIsRefusedAndCountsNothing) {
   EXPECT_EQ(encoder.FrameNumber(), 0u);
 }
 
-TEST(ChannelEncoder, NoisyFramesEncodeWhole) {
-  CxvidVideoEncoder encoder;
-  CxvidVideoDecoder decoder;
-  InitPair(encoder, decoder);
-  PieceRecorder pieces;
-  encoder.AddListener(&pieces);
-  PictureRecorder pictures;
-  decoder.AddListener(&pictures);
+TEST_F(ChannelCodec, NoisyFramesEncodeWhole) {
   uint32_t seed = 99;
   std::vector<uint8_t> frame(kFrameBytes);
   for (int n = 0; n < 3; ++n) {
@@ -114,29 +126,18 @@ TEST(ChannelEncoder, NoisyFramesEncodeWhole) {
       seed = seed * 1103515245u + 12345u;
       b = static_cast<uint8_t>(seed >> 16);
     }
-    pieces.pieces.clear();
-    ASSERT_TRUE(encoder.Encode(frame.data(), kFrameBytes));
-    for (const auto& piece : pieces.pieces) decoder.OnPiece(piece.data(), static_cast<uint32_t>(piece.size()));
+    Encode(frame);
+    for (const auto& piece : pieces.pieces) Deliver(piece);
     ASSERT_EQ(pictures.pictures.size(), static_cast<size_t>(n + 1));
   }
 }
 
-TEST(ChannelDecoder, DecodesTheEncodersPiecesInAnyOrder) {
-  CxvidVideoEncoder encoder;
-  CxvidVideoDecoder decoder;
-  InitPair(encoder, decoder);
-  PieceRecorder pieces;
-  encoder.AddListener(&pieces);
-  PictureRecorder pictures;
-  decoder.AddListener(&pictures);
+TEST_F(ChannelCodec, DecodesTheEncodersPiecesInAnyOrder) {
   for (int n = 0; n < 6; ++n) {
     const std::vector<uint8_t> frame = MovingFrame(n);
-    pieces.pieces.clear();
-    ASSERT_TRUE(encoder.Encode(frame.data(), kFrameBytes));
+    Encode(frame);
     // Last piece first, then the rest.
-    for (size_t i = pieces.pieces.size(); i-- > 0;) {
-      decoder.OnPiece(pieces.pieces[i].data(), static_cast<uint32_t>(pieces.pieces[i].size()));
-    }
+    for (size_t i = pieces.pieces.size(); i-- > 0;) Deliver(pieces.pieces[i]);
     ASSERT_EQ(pictures.pictures.size(), static_cast<size_t>(n + 1));
     EXPECT_GT(Psnr(pictures.pictures.back().data(), frame.data(), kFrameBytes), 30.0) << n;
   }
@@ -147,22 +148,14 @@ TEST(ChannelDecoder, DecodesTheEncodersPiecesInAnyOrder) {
   EXPECT_EQ(pictures.header.bmiHeader.biSizeImage, kFrameBytes);
 }
 
-TEST(ChannelDecoder, LostFrameWaitsForTheNextKeyFrame) {
-  CxvidVideoEncoder encoder;
-  CxvidVideoDecoder decoder;
-  InitPair(encoder, decoder);
-  PieceRecorder pieces;
-  encoder.AddListener(&pieces);
-  PictureRecorder pictures;
-  decoder.AddListener(&pictures);
+TEST_F(ChannelCodec, LostFrameWaitsForTheNextKeyFrame) {
   std::vector<uint32_t> decoded;
   for (int n = 0; n < 25; ++n) {
     const std::vector<uint8_t> frame = MovingFrame(n);
-    pieces.pieces.clear();
-    ASSERT_TRUE(encoder.Encode(frame.data(), kFrameBytes));
+    Encode(frame);
     if (n == 5) continue;  // frame 6 is lost
     const size_t before = pictures.pictures.size();
-    for (const auto& piece : pieces.pieces) decoder.OnPiece(piece.data(), static_cast<uint32_t>(piece.size()));
+    for (const auto& piece : pieces.pieces) Deliver(piece);
     if (pictures.pictures.size() > before) {
       decoded.push_back(static_cast<uint32_t>(n + 1));
       EXPECT_GT(Psnr(pictures.pictures.back().data(), frame.data(), kFrameBytes), 30.0) << n;
