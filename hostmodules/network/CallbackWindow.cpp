@@ -9,6 +9,9 @@ const UINT kDrainMessage = WM_APP + 0x31;
 // Continues a drain after the thread's waiting input and timers, which a posted message would
 // otherwise always overtake.
 const UINT_PTR kContinueTimer = 0x4F4D;
+const UINT_PTR kSocketRepeatTimer = 0x4F4E;
+
+bool InputOrTimerWaits() { return HIWORD(GetQueueStatus(QS_INPUT | QS_TIMER | QS_PAINT)) != 0; }
 
 HINSTANCE ModuleInstance() {
     HMODULE module = nullptr;
@@ -63,7 +66,7 @@ void CallbackWindow::Drain() {
             }
             if (done == kBatch) {
                 // The rest waits its turn behind what else the thread has to do.
-                if (HIWORD(GetQueueStatus(QS_INPUT | QS_TIMER | QS_PAINT)) != 0 &&
+                if (InputOrTimerWaits() &&
                     SetTimer(window_, kContinueTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
                     return;
                 }
@@ -79,7 +82,34 @@ void CallbackWindow::Drain() {
     }
 }
 
+void CallbackWindow::RepeatSocketMessage(WPARAM wParam, LPARAM lParam) {
+    if (!window_) return;
+    if (InputOrTimerWaits() && SetTimer(window_, kSocketRepeatTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
+        repeatWParam_ = wParam;
+        repeatLParam_ = lParam;
+        return;
+    }
+    PostMessageW(window_, kSocketMessage, wParam, lParam);
+}
+
 LRESULT CALLBACK CallbackWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kSocketMessage || (message == WM_TIMER && wParam == kSocketRepeatTimer)) {
+        auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == WM_TIMER) {
+            KillTimer(window, kSocketRepeatTimer);
+            if (self) wParam = self->repeatWParam_, lParam = self->repeatLParam_;
+        }
+        if (self && self->socketHandler_) {
+            // A copy: the handler may destroy the window's owner, and this object with it.
+            const std::function<void(WPARAM, LPARAM)> handler = self->socketHandler_;
+            try {
+                handler(wParam, lParam);
+            } catch (...) {
+                // No exception leaves a window procedure.
+            }
+        }
+        return 0;
+    }
     if (message == WM_TIMER && wParam == kContinueTimer) KillTimer(window, kContinueTimer);
     if (message == kDrainMessage || (message == WM_TIMER && wParam == kContinueTimer)) {
         auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));

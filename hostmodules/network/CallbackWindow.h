@@ -33,6 +33,15 @@ public:
     // Queues work for the owner thread; any thread.
     void Post(std::function<void()> work);
 
+    // Socket notifications (WSAAsyncSelect) come to this window as kSocketMessage and go to
+    // the handler, on the owner thread. The handler may destroy the owner.
+    static constexpr UINT kSocketMessage = WM_APP + 0x32;
+    HWND Handle() const { return window_; }
+    void SetSocketHandler(std::function<void(WPARAM, LPARAM)> handler) { socketHandler_ = std::move(handler); }
+    // Owner thread: the handler is called again with these values, after the thread's
+    // waiting input and timers when there are any, else after what is posted already.
+    void RepeatSocketMessage(WPARAM wParam, LPARAM lParam);
+
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Drain();
@@ -44,6 +53,9 @@ private:
     std::deque<std::function<void()>> queue_;  // Protected by lock_.
     bool notified_ = false;                    // Protected by lock_: a drain message is pending.
     std::shared_ptr<bool> alive_;              // Cleared by the destructor; read by Drain.
+    std::function<void(WPARAM, LPARAM)> socketHandler_;  // owner thread only
+    WPARAM repeatWParam_ = 0;                  // owner thread only: the values of a repeat
+    LPARAM repeatLParam_ = 0;                  // that waits for its timer
 };
 
 }  // namespace Network

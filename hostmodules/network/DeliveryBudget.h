@@ -1,5 +1,5 @@
 // DeliveryBudget: bounds what a worker thread may have posted to the owner thread and not yet
-// delivered (a connection's frames, a channel's messages). Shared by the worker, which takes
+// delivered (a game channel's messages). Shared by the worker, which takes
 // from it before posting and stops reading while it is spent, and the posted work, which gives
 // back on delivery or when it is dropped; the last holder closes the event. Any thread.
 #pragma once

@@ -1,14 +1,19 @@
 // TcpConnection: INetworkConnection over Winsock, one per logic-server connection.
 // Owner: the factory makes it and ReleaseConnection deletes it, on the creating thread (which
-// must pump messages). Every callback runs on that thread from the callback window, never
-// from inside a call into this object. Close or release stops all further callbacks, also
-// when called from inside one.
+// must pump messages). A worker thread resolves and connects; then the socket notifies the
+// callback window (WSAAsyncSelect) and this thread reads, writes and delivers, at most
+// CallbackWindow::kBatch frames per window message, so it never reads more than it delivers.
+// Every callback runs on that thread from the callback window, never from inside a call into
+// this object. Close or release stops all further callbacks, also when called from inside one.
 #pragma once
+
+#include <winsock2.h>
 
 #include <memory>
 #include <vector>
 
 #include "hostmodules/network/CallbackWindow.h"
+#include "hostmodules/network/Frame.h"
 #include "hostmodules/network/SocketWorker.h"
 #include "utility/NetworkModule.h"
 
@@ -48,6 +53,15 @@ private:
     };
 
     void OnWorkerEvent(unsigned generation, WorkerEvent& event);
+    void OnConnected(SOCKET socket);
+    void OnSocketMessage(WPARAM wParam, LPARAM lParam);
+    // Delivers whole frames and reads while the socket has bytes, up to a batch.
+    void ReadAndDeliver();
+    // Writes what waits; 0 or a Winsock error.
+    int Flush();
+    // The connection ended: everything is closed, then the handlers hear it.
+    void EndWith(int reason, bool connectFailed);
+    void CloseSocket();
     void DeliverFrame(const std::vector<uint8_t>& frame);
     bool HasHandler(Client::Protocol::IBaseProtocolEvent* handler) const;
     bool IsRegistered(Client::Protocol::IProtocol* protocol, uint16_t command) const;
@@ -62,7 +76,16 @@ private:
     uint32_t sessionId_ = 0;
     uint32_t userId_ = 0;
     std::shared_ptr<bool> alive_;
+    bool winsockStarted_ = false;
     std::unique_ptr<SocketWorker> worker_;  // destroyed before callbacks_
+    SOCKET socket_ = INVALID_SOCKET;        // from the connect until the end or Close
+    FrameAssembler assembler_;
+    std::vector<uint8_t> readChunk_;
+    std::vector<uint8_t> outbox_;           // bytes the socket did not take yet
+    size_t outboxStart_ = 0;
+    bool peerClosed_ = false;               // FD_CLOSE seen: what is left is read, then the end
+    int closeReason_ = 0;
+    bool readRepeat_ = false;               // a repeat of the read is asked for
     CallbackWindow callbacks_;
 };
 

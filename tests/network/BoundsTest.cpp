@@ -26,8 +26,10 @@ namespace {
 
 constexpr uint32_t kRoomChannelSize = 0x200000;
 constexpr DWORD kLongWaitMs = 60000;
-// A timer due before the owner thread pumps again runs after a batch or two of deliveries.
+// A message posted to the owner thread while deliveries wait runs after a batch or two of
+// them; a timer due by then runs soon after (when the system has seen it expire).
 constexpr uint32_t kFewBatches = 64;
+constexpr uint32_t kManyBatches = 512;
 
 uint32_t SequenceAt(const uint8_t* bytes, size_t length, size_t offset) {
     if (length < offset + 4) return 0xFFFFFFFFu;
@@ -72,10 +74,12 @@ public:
     bool ready = false, broken = false, connected = false, closed = false;
 };
 
-// A thread timer that records the count seen when it first fires.
+// A thread timer and a posted message that record the count seen when they first run.
 SequenceRecorder* g_timerRecorder = nullptr;
 uint32_t g_receivedAtTimer = 0;
 bool g_timerFired = false;
+uint32_t g_receivedAtPost = 0;
+bool g_postRan = false;
 VOID CALLBACK OnTestTimer(HWND, UINT, UINT_PTR id, DWORD) {
     if (!g_timerFired) {
         g_timerFired = true;
@@ -83,13 +87,29 @@ VOID CALLBACK OnTestTimer(HWND, UINT, UINT_PTR id, DWORD) {
     }
     KillTimer(nullptr, id);
 }
+LRESULT CALLBACK OnTestPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+    g_postRan = true;
+    g_receivedAtPost = g_timerRecorder->received;
+    return 0;
+}
 
-// Arms a timer that is due at once, so that it waits among the thread's messages.
-void ArmDueTimer(SequenceRecorder* recorder) {
+// Arms a timer that is due at once and posts a message, both to wait among the thread's
+// messages behind what the module has queued.
+void ArmDueTimerAndPost(SequenceRecorder* recorder) {
     g_timerRecorder = recorder;
-    g_timerFired = false;
+    g_timerFired = g_postRan = false;
+    static HWND window = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &OnTestPost;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OmbraBoundsTestPost";
+        RegisterClassW(&wc);
+        return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }();
     SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &OnTestTimer);
     Sleep(50);
+    PostMessageW(window, WM_APP, 0, 0);
 }
 
 // Named manual-reset events that the hostile game opens by the channel's name.
@@ -135,12 +155,13 @@ TEST_F(ChannelBounds, GameWritingWithoutPauseMeetsAFullQueueAndTheThreadStaysRes
     HANDLE outcomes[] = {full.Get(), flooded.Get()};
     ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, outcomes, FALSE, kLongWaitMs))
         << "the game sent everything without meeting a full queue";
-    ArmDueTimer(&recorder);
+    ArmDueTimerAndPost(&recorder);
     ASSERT_TRUE(PumpUntil([&] { return recorder.received == kFlood; }, kLongWaitMs));
     EXPECT_TRUE(recorder.ready);
     EXPECT_FALSE(recorder.outOfOrder);
-    ASSERT_TRUE(g_timerFired);
-    EXPECT_LT(g_receivedAtTimer, kFewBatches) << "the timer waited behind the undelivered messages";
+    ASSERT_TRUE(g_postRan && g_timerFired);
+    EXPECT_LT(g_receivedAtPost, kFewBatches) << "a posted message waited behind the undelivered messages";
+    EXPECT_LT(g_receivedAtTimer, kManyBatches) << "the timer waited behind the undelivered messages";
     channel->Close();
     EXPECT_EQ(0, game.WaitExit());
 }
@@ -180,7 +201,7 @@ class FloodServer {
 public:
     FloodServer(uint32_t frames, uint32_t bodyBytes)
         : frames_(frames), bodyBytes_(bodyBytes), blocked_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          sentAll_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+          sentAll_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), go_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -200,16 +221,22 @@ public:
         if (thread_.joinable()) thread_.join();
         CloseHandle(blocked_);
         CloseHandle(sentAll_);
+        CloseHandle(go_);
         WSACleanup();
     }
     uint16_t Port() const { return port_; }
     HANDLE Blocked() const { return blocked_; }
     HANDLE SentAll() const { return sentAll_; }
+    // Starts sending (once the client is connected and its owner no longer pumps).
+    void Go() { SetEvent(go_); }
 
 private:
     void Run() {
         SOCKET client = accept(listener_, nullptr, nullptr);
         if (client == INVALID_SOCKET) return;
+        HANDLE wake[] = {go_};
+        while (!stop_ && WaitForMultipleObjects(1, wake, FALSE, 100) == WAIT_TIMEOUT) {
+        }
         u_long nonBlocking = 1;
         ioctlsocket(client, FIONBIO, &nonBlocking);
         std::vector<uint8_t> frame(24 + bodyBytes_, 0);
@@ -251,7 +278,7 @@ private:
     }
 
     const uint32_t frames_, bodyBytes_;
-    HANDLE blocked_, sentAll_;
+    HANDLE blocked_, sentAll_, go_;
     SOCKET listener_ = INVALID_SOCKET;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
@@ -271,14 +298,16 @@ TEST(ConnectionBounds, ServerSendingFasterThanTheOwnerDeliversIsSlowedDownAndThe
     FloodServer server(kFrames, 16 * 1024);
     ASSERT_TRUE(connection->Connect(L"127.0.0.1", server.Port()));
     ASSERT_TRUE(PumpUntil([&] { return recorder.connected; }));
+    server.Go();
     HANDLE outcomes[] = {server.Blocked(), server.SentAll()};
     EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, outcomes, FALSE, kLongWaitMs))
         << "the connection read everything while its owner did not deliver";
-    ArmDueTimer(&recorder);
+    ArmDueTimerAndPost(&recorder);
     ASSERT_TRUE(PumpUntil([&] { return recorder.received == kFrames; }, kLongWaitMs));
     EXPECT_FALSE(recorder.outOfOrder);
-    ASSERT_TRUE(g_timerFired);
-    EXPECT_LT(g_receivedAtTimer, kFewBatches) << "the timer waited behind the undelivered frames";
+    ASSERT_TRUE(g_postRan && g_timerFired);
+    EXPECT_LT(g_receivedAtPost, kFewBatches) << "a posted message waited behind the undelivered frames";
+    EXPECT_LT(g_receivedAtTimer, kManyBatches) << "the timer waited behind the undelivered frames";
     module.Factory()->ReleaseConnection(connection, 1);
 }
 
