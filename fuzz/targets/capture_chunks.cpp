@@ -1,0 +1,38 @@
+// The capture engine's chunk datagrams: ParseChunk over each datagram, then the frame
+// assembler as a receiver thread drives it. The input is a run of datagrams, each behind a
+// one-byte length. Checks: a parsed chunk lies inside its datagram, and a frame handed out
+// for decoding lies inside the assembler's buffer and within the largest frame a sender makes.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/targets/FuzzInput.h"
+#include "video/capture/ChunkFormat.h"
+#include "video/capture/FrameAssembler.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static CFrameAssembler assembler;
+  assembler.Reset();
+  size_t at = 0;
+  while (at < size) {
+    // Lengths up to 255 x 4 reach the full chunks of 900 bytes.
+    size_t length = static_cast<size_t>(data[at]) * 4;
+    ++at;
+    if (length > size - at) length = size - at;
+    const uint8_t* datagram = data + at;
+    at += length;
+    ChunkFormat::Chunk chunk;
+    if (!ChunkFormat::ParseChunk(datagram, length, &chunk)) continue;
+    FUZZ_CHECK(chunk.data >= datagram && chunk.data + chunk.length <= datagram + length);
+    FUZZ_CHECK(chunk.length >= 1 && chunk.length <= ChunkFormat::kMaxChunkData);
+    const uint8_t* encoded = nullptr;
+    size_t bytes = 0;
+    if (assembler.OnChunk(chunk, &encoded, &bytes)) {
+      FUZZ_CHECK(bytes <= ChunkFormat::kMaxEncodedBytes);
+      FUZZ_CHECK(bytes + ChunkFormat::kFrameHeaderBytes <= CFrameAssembler::kBufferBytes);
+      volatile uint8_t last = bytes ? encoded[bytes - 1] : 0;  // inside the buffer
+      (void)last;
+      assembler.TakePending();
+    }
+  }
+  return 0;
+}
