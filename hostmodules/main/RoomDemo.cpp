@@ -169,6 +169,32 @@ void CRoomDemo::ShowChanges(bool showEmptyTables) {
         else ++quiet;
     }
     if (quiet > 0) Say(L"  " + std::to_wstring(quiet) + L" table(s) with no one seated");
+    CaptureView();
+}
+
+void CRoomDemo::CaptureView() {
+    CPlayerCollector players;
+    m_room->VisitPlayers(&players);
+    if (!m_view.players.empty() && players.players.size() < m_view.players.size()) return;
+    DemoRoomView view;
+    view.roomId = m_room->GetRoomId();
+    for (IPlayer* player : players.players) {
+        DemoRoomPlayer row;
+        row.name = player->GetName() ? player->GetName() : L"?";
+        row.text = DescribePlayer(player);
+        row.atTable = player->IsOnSeat() || player->IsWatchingTable();
+        row.table = row.atTable ? player->GetTableNo() : 0;
+        view.players.push_back(row);
+    }
+    CTableCollector tables;
+    m_room->VisitTables(&tables);
+    for (ITable* table : tables.tables) {
+        bool watched = false;
+        for (const DemoRoomPlayer& player : view.players) watched = watched || (player.atTable && player.table == table->GetTableNo());
+        if (table->GetSeatedCount() == 0 && !table->IsPlaying() && !watched) continue;
+        view.tables.push_back({table->GetTableNo(), DescribeTable(table)});
+    }
+    m_view = view;
 }
 
 void CRoomDemo::Fail(const std::wstring& text) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "hostmodules/main/DemoOutput.h"
+#include "hostmodules/main/DemoRoomView.h"
 #include "hostmodules/main/DemoUser.h"
 #include "room/manager/RoomManagerInterfaces.h"
 #include "room/processors/IGameRuleProcessor.h"
@@ -43,6 +44,8 @@ public:
     CRoomDemo& operator=(const CRoomDemo&) = delete;
 
     RoomDemoResult Run();
+    // The room's tables with people and its players, at the fullest the part saw them.
+    const DemoRoomView& View() const { return m_view; }
 
 private:
     Refactoring::IRoomManager* LoadRoomManager();
@@ -55,6 +58,8 @@ private:
     void ShowChanges(bool showEmptyTables = true);
     void Say(const std::wstring& text) { m_output.Say(L"Main.dll: " + text); }
     void Fail(const std::wstring& text);
+    // Keeps the room as it is now for the list view part when it holds the most players yet.
+    void CaptureView();
 
     // IRoomManagerEvent
     void OnRoomOpened(Refactoring::IGameRoom* room) override;
@@ -114,6 +119,7 @@ private:
     int m_gameRuns = 0;
     // Players shown so far, by session id, with their names: who left is told by absence.
     std::map<int, std::wstring> m_knownPlayers;
+    DemoRoomView m_view;
 };
 
 }  // namespace MainModule

@@ -1,7 +1,7 @@
 #include "ui/flash/FlashSerializer.h"
 
 #include <charconv>
-#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,13 +54,15 @@ bool ReadInteger(const char* text, long& value) {
   while (IsBlank(*text)) ++text;
   const bool negative = *text == '-';
   if (*text == '-' || *text == '+') ++text;
+  // The integer of a value is 32 bits, whatever the size of long where this is built.
+  const long long largest = INT32_MAX;
   long long magnitude = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     magnitude = magnitude * 10 + (*text - '0');
-    if (magnitude > static_cast<long long>(LONG_MAX) + 1) return false;
+    if (magnitude > largest + 1) return false;
   }
   const long long signedValue = negative ? -magnitude : magnitude;
-  if (signedValue > LONG_MAX || signedValue < LONG_MIN) return false;
+  if (signedValue > largest || signedValue < -largest - 1) return false;
   value = static_cast<long>(signedValue);
   return true;
 }

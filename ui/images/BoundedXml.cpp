@@ -56,6 +56,16 @@ class CXmlScanner {
     return m_size - m_pos >= length && std::memcmp(m_data + m_pos, text, length) == 0;
   }
 
+  // "<?xml" in any case, as TinyXML tells a declaration.
+  bool StartsWithDeclaration() const {
+    static const char kOpen[] = "<?xml";
+    if (m_size - m_pos < sizeof(kOpen) - 1) return false;
+    for (std::size_t i = 0; i + 1 < sizeof(kOpen); ++i) {
+      if ((m_data[m_pos + i] | (i >= 2 ? 0x20 : 0)) != kOpen[i]) return false;
+    }
+    return true;
+  }
+
   // Copies through the end of the first terminator after the current position.
   bool CopyThrough(const char* terminator) {
     const std::size_t length = std::strlen(terminator);
@@ -138,7 +148,7 @@ class CXmlScanner {
     if (StartsWith("<!--")) return CopyThrough("-->");
     if (StartsWith("<![CDATA[")) return CopyThrough("]]>");
     if (StartsWith("</")) return EndTag();
-    if (m_size - m_pos >= 5 && _strnicmp(m_data + m_pos, "<?xml", 5) == 0) return Declaration();
+    if (StartsWithDeclaration()) return Declaration();
     if (m_pos + 1 < m_size && IsNameStart(static_cast<unsigned char>(m_data[m_pos + 1]))) {
       return StartTag();
     }
