@@ -218,6 +218,14 @@ TEST_F(FlashHostTest, BridgeAnswersTheMovieAndCallsIt) {
   EXPECT_TRUE(script.Has(L"CallFunction <invoke name=\"score\" returntype=\"xml\"><arguments>"
                          L"<number>1</number></arguments></invoke>"));
 
+  // Fifteen valid arguments all go.
+  CFlashArgument n[15];
+  for (long i = 0; i < 15; ++i) n[i] = CFlashArgument(i);
+  proxy.Call(L"many", n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14]);
+  const std::wstring& many = script.calls.back();
+  EXPECT_NE(many.find(L"<number>0</number><number>1</number>"), std::wstring::npos);
+  EXPECT_NE(many.find(L"<number>14</number></arguments>"), std::wstring::npos);
+
   // The movie calls the host back while the host's call waits; both get their own answers.
   script.replies[L"outer"] = L"<string>outer done</string>";
   script.callBackDuringCall = L"<invoke name=\"inner\" returntype=\"xml\"/>";

@@ -335,3 +335,26 @@ TEST(SkinListTreeView, TogglingShowsAndHidesDescendants) {
   f.Click(f.rows[4]->top + 5);
   EXPECT_EQ(f.events.clicks.back(), 4);
 }
+
+TEST(SkinListView, TooltipShowsAfterTheInitialDelayAndHidesOnAPress) {
+  CList f({20, 20});
+  CXSuperTooltip* tip = f.list.GetToolTip();
+  ASSERT_NE(tip->m_hWnd, nullptr);
+  EXPECT_EQ(tip->GetDelayTime(CXSuperTooltip::kDelayInitial), CSkinListView::kTooltipInitialDelay);
+  const RECT firstRow = {0, 0, 100, 20};
+  tip->AddTool(f.list.m_hWnd, L"table 1: alice, bob", &firstRow);
+  f.list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
+  // The tip comes with the initial delay's timer.
+  const DWORD until = GetTickCount() + 5000;
+  MSG message;
+  while (tip->GetShownText().empty() && GetTickCount() < until) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  EXPECT_EQ(tip->GetShownText(), L"table 1: alice, bob");
+  EXPECT_TRUE(tip->IsWindowVisible());
+  f.list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+  EXPECT_TRUE(tip->GetShownText().empty());
+  EXPECT_FALSE(tip->IsWindowVisible());
+  f.list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
+}
