@@ -133,7 +133,11 @@ BOOL CDialog::CreateFromTemplate(const DLGTEMPLATE* dialogTemplate, CWnd* parent
     if (m_hWnd != nullptr) UnbindWindow(this);
     return FALSE;
   }
-  return m_hWnd == window ? TRUE : FALSE;
+  if (m_hWnd != window) {
+    ::DestroyWindow(window);  // never bound: a dialog nobody could handle
+    return FALSE;
+  }
+  return TRUE;
 }
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate) {

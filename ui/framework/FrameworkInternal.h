@@ -16,7 +16,6 @@ namespace Framework {
 // One message being handled by a bound window, innermost first through 'outer'.
 struct MessageFrame {
   MSG message;
-  WNDPROC superProc;    // the window's original procedure when the message arrived
   LRESULT defaultResult;
   bool defaultCalled;
   MessageFrame* outer;

@@ -79,7 +79,6 @@ LRESULT CALLBACK FrameworkWndProc(HWND window, UINT message, WPARAM wParam, LPAR
   frame.message.message = message;
   frame.message.wParam = wParam;
   frame.message.lParam = lParam;
-  frame.superProc = CWndAccess::SuperProc(object);
   frame.outer = state.innermost;
   state.innermost = &frame;
   ++state.depth;
@@ -174,8 +173,11 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     if (m_hWnd != nullptr) UnbindWindow(this);
     return FALSE;
   }
-  // Not seen by the hook (never expected): bind now, late but bound.
-  if (m_hWnd != window && !SubclassWindow(window)) return FALSE;
+  // Not seen by the hook (never expected): bind now, late but bound, or take it back.
+  if (m_hWnd != window && !SubclassWindow(window)) {
+    ::DestroyWindow(window);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -196,11 +198,7 @@ BOOL CWnd::DestroyWindow() {
   if (m_hWnd == nullptr) return FALSE;
   if (m_controlSite != nullptr) DestroyControlSite(this);
   if (m_hWnd == nullptr) return TRUE;  // the control took its window with it
-  if (LookupPermanent(m_hWnd) != this) {
-    // A temporary wrapper: destroy the window it names.
-    HWND window = m_hWnd;
-    return ::DestroyWindow(window);
-  }
+  // A bound window unbinds this object at WM_NCDESTROY; a wrapper's stays named.
   return ::DestroyWindow(m_hWnd);
 }
 
