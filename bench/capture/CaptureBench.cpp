@@ -153,6 +153,7 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
   engine.SetVideoTransport(&transport);
   CUserBuffer remote(3, kWidth, kHeight, "QMZ");
   std::vector<uint8_t> output(kFrameBytes);
+  CNamedMutex userListLock(CamrillNames::kUserListMutex);
 
   std::vector<double> engineSend, rawSend, engineReceive, rawReceive;
   for (int block = 0; block < kBlocks; ++block) {
@@ -184,8 +185,9 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
         const uint8_t* encoded = nullptr;
         size_t bytes = 0;
         if (assembler.OnChunk(chunk, &encoded, &bytes)) {
+          CNamedMutexGuard codecTurn(userListLock);
           if (remote.Lock(INFINITE)) {
-            if (decoder.Decode(encoded, bytes, remote.GetBufferPtr(), remote.GetPixelBytes()) > 0) remote.SetbUpdate(1);
+            if (decoder.DecodeHeld(encoded, bytes, remote.GetBufferPtr(), remote.GetPixelBytes()) > 0) remote.SetbUpdate(1);
             remote.Unlock(0);
           }
           assembler.TakePending();

@@ -28,15 +28,21 @@ class CCodecLock {
   }
   // As CxvidVideoCodec::Encode; 0 unless this is an encoder.
   int Encode(const void* pixels, const uint8_t** encoded, bool* keyFrame) {
-    if (m_mode != CxvidVideoCodec::kEncoder) return 0;
     CNamedMutexGuard guard(m_lock);
-    return m_codec.Encode(pixels, encoded, keyFrame);
+    return EncodeHeld(pixels, encoded, keyFrame);
   }
   // As CxvidVideoCodec::Decode; 0 unless this is a decoder.
   int Decode(const void* bitstream, size_t length, void* output, size_t outputBytes) {
-    if (m_mode != CxvidVideoCodec::kDecoder) return 0;
     CNamedMutexGuard guard(m_lock);
-    return m_codec.Decode(bitstream, length, output, outputBytes);
+    return DecodeHeld(bitstream, length, output, outputBytes);
+  }
+  // The same for a caller that holds "MutexLock" already: each wait on a named mutex is a
+  // round trip to Wine's server (and a kernel call on Windows), so a frame takes it once.
+  int EncodeHeld(const void* pixels, const uint8_t** encoded, bool* keyFrame) {
+    return m_mode == CxvidVideoCodec::kEncoder ? m_codec.Encode(pixels, encoded, keyFrame) : 0;
+  }
+  int DecodeHeld(const void* bitstream, size_t length, void* output, size_t outputBytes) {
+    return m_mode == CxvidVideoCodec::kDecoder ? m_codec.Decode(bitstream, length, output, outputBytes) : 0;
   }
 
  private:

@@ -458,14 +458,15 @@ void CVideoDeviceMgr::CaptureTick() {
 void CVideoDeviceMgr::EncodeAndSend(const uint8_t* frame) {
   const uint8_t* encoded = nullptr;
   bool keyFrame = false;
-  int size = m_encoder.Encode(frame, &encoded, &keyFrame);
+  // One hold of "MutexLock" for the encoding and the sends of a frame.
+  CNamedMutexGuard users(m_userListLock);
+  int size = m_encoder.EncodeHeld(frame, &encoded, &keyFrame);
   if (size <= 0) return;
   // The datagram scheme addresses at most 0x9FFF encoded bytes: a larger frame is dropped.
   if (static_cast<size_t>(size) > ChunkFormat::kMaxEncodedBytes) {
     if (m_settings.TracesOn()) CamrillTrace("CVideoDeviceMgr: frame of %d bytes dropped\n", size);
     return;
   }
-  CNamedMutexGuard users(m_userListLock);
   if (m_transport == nullptr) return;
   uint32_t frameNumber = static_cast<uint32_t>(m_frameCounter);
   ChunkFormat::WriteFrameHeader(m_framed.data(), keyFrame, frameNumber, static_cast<size_t>(size));

@@ -153,7 +153,7 @@ bool CVideoReceiver::DecodeInto(const uint8_t* encoded, size_t bytes) {
   if (m_buffer->Lock(INFINITE)) {
     void* pixels = m_buffer->GetBufferPtr();
     size_t room = m_buffer->GetPixelBytes();
-    if (pixels != nullptr && m_decoder.Decode(encoded, bytes, pixels, room) > 0) {
+    if (pixels != nullptr && m_decoder.DecodeHeld(encoded, bytes, pixels, room) > 0) {
       m_buffer->SetbUpdate(1);
       decoded = true;
     }
