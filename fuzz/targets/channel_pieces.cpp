@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* payload = nullptr;
     if (!ReadEnvelope(bytes, length, envelope, payload)) continue;
     FUZZ_CHECK(payload == bytes + kEnvelopeHeaderSize);
-    FUZZ_CHECK(payloadLength >= 1 && payloadLength <= length - kEnvelopeHeaderSize);
+    FUZZ_CHECK(envelope.payloadLength >= 1 && envelope.payloadLength <= length - kEnvelopeHeaderSize);
     PieceHeader header;
     const uint8_t* pieceData = nullptr;
-    if (!ReadPiece(payload, payloadLength, header, pieceData)) continue;
+    if (!ReadPiece(payload, envelope.payloadLength, header, pieceData)) continue;
     FUZZ_CHECK(header.dataLength >= 1 && header.dataLength <= kPieceDataSize);
-    FUZZ_CHECK(pieceData + header.dataLength <= payload + payloadLength);
+    FUZZ_CHECK(pieceData + header.dataLength <= payload + envelope.payloadLength);
     FUZZ_CHECK(header.pieceIndex < header.pieceCount);
     uint8_t written[kPieceBufferSize];
     const size_t pieceLength = WritePiece(written, sizeof(written), header, pieceData);

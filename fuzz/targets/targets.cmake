@@ -19,3 +19,5 @@ fuzz_target(update_catalogue fuzz_update
   PENDING "TinyXML reads past the text, mended by the one XML loading function")
 fuzz_target(item_catalogue fuzz_item
   PENDING "TinyXML reads past the text, mended by the one XML loading function")
+fuzz_target(capture_chunks fuzz_capture)
+fuzz_target(channel_pieces fuzz_video_channel)
