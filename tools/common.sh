@@ -11,6 +11,18 @@ build_tree() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# build_targets <arch> <builds folder> <target...>: builds only these targets (and what they
+# need) in <builds folder>/<arch>. CMake configures only a tree that has none yet; afterwards
+# the build itself reruns CMake when a CMakeLists.txt changed.
+build_targets() {
+  local arch=$1 dir="$2/$1"
+  shift 2
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" >/dev/null
+  fi
+  cmake --build "$dir" -j "$jobs" --target "$@"
+}
+
 # wine_env <build dir>: the environment of tools/wine-run for scripts that call wine directly.
 wine_env() {
   export WINEPREFIX="$1/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"

@@ -3,20 +3,20 @@
 # opens a room on a local logic-server peer, plays the demo game at a table, and downloads
 # and installs a required game from a local update server, and shows a frame writer's picture
 # through two cross-wired video channels (tools/demo/run.sh).
-# OMBRA_BUILD_DIR chooses another build folder than build/ (it gets i686/ and x86_64/).
+# OMBRA_BUILD_DIR chooses another build folder than build/ (it gets x86_64/).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$root/tools/setup.sh"
 builds=${OMBRA_BUILD_DIR:-$root/build}
 mkdir -p "$builds"
-for arch in i686 x86_64; do
-  log="$builds/$arch.build.log"
-  if ! build_tree "$arch" "$builds" > "$log" 2>&1; then
-    tail -n 40 "$log"
-    echo "the $arch build failed; see $log"
-    exit 1
-  fi
-done
+# Only what the demo runs: the x86_64 product, its peers and the demo game (the tests and the
+# i686 tree belong to the test command).
+log="$builds/x86_64.demo-build.log"
+if ! build_targets x86_64 "$builds" demo > "$log" 2>&1; then
+  tail -n 40 "$log"
+  echo "the x86_64 build of the demo failed; see $log"
+  exit 1
+fi
 
 x64="$builds/x86_64"
 trap stop_wineserver EXIT
@@ -24,7 +24,7 @@ prepare_prefix "$x64"
 
 start=$(date +%s)
 set +e
-bash "$root/tools/demo/run.sh" "$x64" "$x64/demo" room update channel
+bash "$root/tools/demo/run.sh" "$x64" "$x64/demo" room update channel video
 code=$?
 set -e
 echo "Ombrahub.exe exited with code $code ($(( $(date +%s) - start )) s)"
