@@ -187,7 +187,10 @@ bool CChannelDemo::RunChannels() {
     if (sender != nullptr) factory->ReleaseChannel(sender);
     if (receiver != nullptr) factory->ReleaseChannel(receiver);
     factory->SetTransporterFactory(nullptr);
-    // Talkcast.dll stays loaded: its factory lives until the process ends.
+    // The host is done with video: the engine that the channels' camera provider started goes,
+    // so that a later part starts it afresh. Talkcast.dll stays loaded: its factory lives
+    // until the process ends.
+    GetVideoEngine().Terminate();
     return shown;
 }
 
