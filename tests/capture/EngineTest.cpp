@@ -70,6 +70,17 @@ class TestSource : public CVideoDeviceBase {
   int Stop() override { return 1; }
 };
 
+size_t ThreadsOfThisProcess() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  size_t count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
 class VideoEngineTest : public ::testing::Test {
  protected:
   void TearDown() override { GetVideoEngine().Terminate(); }
@@ -100,10 +111,10 @@ TEST_F(VideoEngineTest, AddingAUserTwiceChangesNothingAndDeletingRemovesBufferAn
 TEST_F(VideoEngineTest, ASecondInitIsRefusedAndStartsNoThreads) {
   CVideoEngine& engine = GetVideoEngine();
   engine.Init(1, kWidth, kHeight, nullptr, "");
-  size_t threads = Manager().ThreadCount();
-  EXPECT_EQ(2u, threads);
+  EXPECT_EQ(2u, Manager().ThreadCount());
+  size_t threads = ThreadsOfThisProcess();
   engine.Init(2, 160, 120, nullptr, "");
-  EXPECT_EQ(threads, Manager().ThreadCount());
+  EXPECT_EQ(threads, ThreadsOfThisProcess());
 }
 
 TEST_F(VideoEngineTest, WithoutACameraCaptureStaysOffAndDeviceNamesAreNull) {
@@ -313,17 +324,6 @@ TEST(VideoReceiver, HostileDatagramsLeaveTheBufferUntouched) {
 }
 
 // ---- lifetimes
-
-size_t ThreadsOfThisProcess() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof(entry);
-  size_t count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
 
 TEST(EngineSoak, StartStopAndUsersWhileFramesFlowLeaveNoThreadOrHandle) {
   CVideoEngine& engine = GetVideoEngine();
