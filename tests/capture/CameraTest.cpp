@@ -18,6 +18,9 @@ using namespace CaptureTest;
 
 constexpr const wchar_t* kDeviceKey =
     L"Software\\Classes\\CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\OmbraTestCamera";
+// A second entry without a friendly name, listed before the named one.
+constexpr const wchar_t* kNamelessKey =
+    L"Software\\Classes\\CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\AOmbraNamelessCamera";
 // A class nobody registered: binding the device fails.
 constexpr const wchar_t* kMissingClass = L"{6F6D6272-6100-4361-6D65-726130303031}";
 
@@ -36,10 +39,17 @@ class CameraTest : public ::testing::Test {
   void TearDown() override {
     GetVideoEngine().Terminate();
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kDeviceKey);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kNamelessKey);
   }
 };
 
-TEST_F(CameraTest, TheRegistryDeviceIsListedByName) {
+TEST_F(CameraTest, TheRegistryDeviceIsListedByNameAndOneWithoutANameIsNot) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kNamelessKey, 0, nullptr, 0, KEY_WRITE,
+                                           nullptr, &key, nullptr));
+  RegSetValueExW(key, L"CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(kMissingClass),
+                 static_cast<DWORD>((wcslen(kMissingClass) + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
   CVideoEngine& engine = GetVideoEngine();
   engine.Init(1, kWidth, kHeight, nullptr, "");
   ASSERT_EQ(1, engine.GetVideoCapCount());

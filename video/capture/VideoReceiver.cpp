@@ -123,16 +123,28 @@ void CVideoReceiver::Handle(const std::vector<uint8_t>& datagram) {
     return;
   }
   if (m_traces) {
-    CamrillTrace("\n\n.....<><><><><><><><><><><><><><><><>...uin = %u id= %u subid = %u pos = %u len = %u \n\n",
-                 static_cast<unsigned>(m_uin), chunk.frameNumber, chunk.index,
-                 static_cast<unsigned>(chunk.offset), static_cast<unsigned>(chunk.length));
+    // Ptime: ms since the previous datagram of any user.
+    static volatile LONG lastDatagram = 0;
+    LONG now = static_cast<LONG>(GetTickCount());
+    LONG since = now - InterlockedExchange(&lastDatagram, now);
+    if (chunk.hasFrameHeader && chunk.frame.keyFrame) {
+      CamrillTrace("\n\n.....<><><><><><><><><><><><><><><><>...Ptime = %d uin = %u id= %u subid = %u pos = %u len = %u total_len = %u\n\n",
+                   static_cast<int>(since), static_cast<unsigned>(m_uin), chunk.frameNumber, chunk.index,
+                   static_cast<unsigned>(chunk.offset), static_cast<unsigned>(chunk.length), chunk.frame.totalLength);
+    } else {
+      CamrillTrace("\n\n.....<><><><><><><><><><><><><><><><>...Ptime = %d uin = %u id= %u subid = %u pos = %u len = %u \n\n",
+                   static_cast<int>(since), static_cast<unsigned>(m_uin), chunk.frameNumber, chunk.index,
+                   static_cast<unsigned>(chunk.offset), static_cast<unsigned>(chunk.length));
+    }
   }
   const uint8_t* encoded = nullptr;
   size_t bytes = 0;
   if (m_assembler.OnChunk(chunk, &encoded, &bytes)) {
     // Wine's GetTickCount moves in steps of about 16 ms; the spacing uses a finer clock.
+    uint64_t since = SteadyMs() - m_lastDecode;
     while (m_decodedOnce && SteadyMs() - m_lastDecode < kDecodeSpacingMs)
       Sleep(static_cast<DWORD>(kDecodeSpacingMs - (SteadyMs() - m_lastDecode)));
+    if (m_traces) CamrillTrace("\n\n\n+++++  decode time +++ = %d \n\n", static_cast<int>(since));
     m_lastDecode = SteadyMs();
     m_decodedOnce = true;
     EnterCriticalSection(&m_queueLock);
