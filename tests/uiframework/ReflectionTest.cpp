@@ -13,6 +13,8 @@ class CHostParent : public CWnd {
   int commands = 0;
   int notifies = 0;
   int drawItems = 0;
+  int measureItems = 0;
+  void OnMeasureItem(int, MEASUREITEMSTRUCT*) override { ++measureItems; }
   BOOL OnCommand(WPARAM, LPARAM) override {
     ++commands;
     return TRUE;
@@ -31,6 +33,21 @@ class CSelectionTree : public CTreeCtrl {
     if (header->code != TVN_SELCHANGEDW) return FALSE;
     ++selectionChanges;
     *result = 0;
+    return TRUE;
+  }
+};
+
+// Measures its own items; asked while its window is still being created.
+class CMeasuredCombo : public CComboBox {
+ public:
+  static constexpr UINT kItemHeight = 30;
+  int measured = 0;
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (message != WM_MEASUREITEM) return CComboBox::OnChildNotify(message, wParam, lParam, result);
+    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (item->itemID != static_cast<UINT>(-1)) item->itemHeight = kItemHeight;
+    ++measured;
+    *result = TRUE;
     return TRUE;
   }
 };
@@ -90,6 +107,15 @@ TEST_F(FrameworkReflection, TreeSelectionNotifiesTheTreeObject) {
   EXPECT_EQ(tree.GetItemText(second), L"second");
   // Notifications the tree declines (TVN_SELCHANGING ...) still reach the parent.
   EXPECT_GE(m_parent.notifies, 1);
+}
+
+TEST_F(FrameworkReflection, OwnerDrawnComboMeasuresItsItemsDuringItsOwnCreation) {
+  CMeasuredCombo combo;
+  ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                           CRect(0, 0, 100, 200), &m_parent, 16));
+  EXPECT_GE(combo.measured, 1);
+  EXPECT_EQ(m_parent.measureItems, 0);
+  EXPECT_EQ(combo.SendMessage(CB_GETITEMHEIGHT, 0), static_cast<LRESULT>(CMeasuredCombo::kItemHeight));
 }
 
 TEST_F(FrameworkReflection, ColourOfAStaticComesFromItsObject) {
