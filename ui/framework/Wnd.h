@@ -13,8 +13,8 @@
 // becomes NULL and the object stays usable for a new window.
 #pragma once
 
-#include <oaidl.h>
 #include <windows.h>
+#include <oaidl.h>
 
 #include "ui/framework/FrameworkApi.h"
 #include "ui/framework/FrameworkString.h"
