@@ -211,18 +211,8 @@ int CVideoDeviceMgr::StartVideoCapture(int on) {
     m_settings.Reload();
     int width;
     int height;
-    {
-      CSection guard(m_lock);
-      width = m_width;
-      height = m_height;
-    }
-    m_camera.reset(new CVideoDeviceCapDx(this, width, height));
-    {
-      CSection guard(m_sourceLock);
-      m_sourceType = CVideoDeviceBase::kCamera;
-    }
-    m_camera->Start();
-    UpdateCaptureTimer();
+    FrameSize(&width, &height);
+    StartSource(m_camera, new CVideoDeviceCapDx(this, width, height));
     return 1;
   }
   // The source stops (its callback detached, its graph stopped) before it is freed; leaving
@@ -239,19 +229,8 @@ void CVideoDeviceMgr::StartMediaPlayer(int on) {
     if (m_mediaPlayer) return;
     int width;
     int height;
-    {
-      CSection guard(m_lock);
-      width = m_width;
-      height = m_height;
-    }
-    m_mediaPlayer.reset(new CVideoDeviceMediaPlayer(this, width, height));
-    {
-      CSection guard(m_sourceLock);
-      m_sourceType = CVideoDeviceBase::kMediaPlayer;
-    }
-    m_mediaPlayer->Start();
-    // The shared-memory source produces frames with or without a camera.
-    UpdateCaptureTimer();
+    FrameSize(&width, &height);
+    StartSource(m_mediaPlayer, new CVideoDeviceMediaPlayer(this, width, height));
     return;
   }
   if (!m_mediaPlayer) return;
@@ -261,6 +240,25 @@ void CVideoDeviceMgr::StartMediaPlayer(int on) {
   }
   m_mediaPlayer->Stop();
   m_mediaPlayer.reset();
+  UpdateCaptureTimer();
+}
+
+void CVideoDeviceMgr::FrameSize(int* width, int* height) {
+  CSection guard(m_lock);
+  *width = m_width;
+  *height = m_height;
+}
+
+void CVideoDeviceMgr::StartSource(std::unique_ptr<CVideoDeviceBase>& slot, CVideoDeviceBase* source) {
+  slot.reset(source);
+  {
+    CSection guard(m_sourceLock);
+    m_sourceType = source->Type();
+  }
+  // A camera that fails to start stays in place; the caller learns of it by notification.
+  source->Start();
+  // The capture timer runs while any source exists: the shared-memory source produces
+  // frames with or without a camera.
   UpdateCaptureTimer();
 }
 

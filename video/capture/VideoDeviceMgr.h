@@ -84,6 +84,9 @@ class CVideoDeviceMgr {
   void StartThreads();
   void StopThreads();
   void UpdateCaptureTimer();
+  void FrameSize(int* width, int* height);
+  // Makes source the one of its kind held in slot and the current source, and starts it.
+  void StartSource(std::unique_ptr<CVideoDeviceBase>& slot, CVideoDeviceBase* source);
   void EncodeAndSend(const uint8_t* frame);
   static unsigned __stdcall CaptureThreadProcedure(void* context);
   static unsigned __stdcall IdleThreadProcedure(void* context);
