@@ -20,11 +20,12 @@ namespace {
 namespace UI = Client::UI;
 
 const int kWindowWidth = 420;   // list and its scroll bar, pixels
-const int kWindowHeight = 300;
+const int kWindowHeight = 112;  // less than the demo room's rows, so the thumb shows
 const int kTableRowHeight = 26;
 const int kPlayerRowHeight = 22;
 const int kIndent = 18;         // pixels per tree level
-const wchar_t kFontFamily[] = L"\x5B8B\x4F53";  // 宋体, mapped to an installed font by the prefix
+// 宋体 first; GDI+ under Wine knows only the families fontconfig knows, hence the second.
+const wchar_t* const kFontFamilies[] = {L"\x5B8B\x4F53", L"WenQuanYi Zen Hei"};
 const Gdiplus::REAL kFontPixels = 12.0f;
 const wchar_t kScrollBarPicture[] = L"listview-scrollbar.png";
 const wchar_t kScrollBarXml[] = L"listview-scrollbar.xml";
@@ -50,6 +51,16 @@ bool SavePng(Gdiplus::Bitmap& bitmap, const std::wstring& path) {
         }
     }
     return false;
+}
+
+std::unique_ptr<Gdiplus::Font> MakeFont(int style) {
+    for (const wchar_t* name : kFontFamilies) {
+        Gdiplus::FontFamily family(name);
+        if (family.GetLastStatus() != Gdiplus::Ok || !family.IsAvailable()) continue;
+        auto font = std::make_unique<Gdiplus::Font>(&family, kFontPixels, style, Gdiplus::UnitPixel);
+        if (font->GetLastStatus() == Gdiplus::Ok && font->IsAvailable()) return font;
+    }
+    return nullptr;
 }
 
 // A row of the demo list: a table (level 0, folds its players) or a player (level 1).
@@ -88,9 +99,8 @@ public:
             Gdiplus::Point shut[] = {{left + 2, mid - 5}, {left + 7, mid}, {left + 2, mid + 5}};
             graphics->FillPolygon(&mark, m_expanded ? open : shut, 3);
         }
-        Gdiplus::Font font(kFontFamily, kFontPixels, m_header ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
-                           Gdiplus::UnitPixel);
-        if (font.GetLastStatus() != Gdiplus::Ok) return;  // no such family installed: no text
+        std::unique_ptr<Gdiplus::Font> font = MakeFont(m_header ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
+        if (!font) return;  // no family installed: no text
         Gdiplus::SolidBrush ink(Gdiplus::Color(m_selected ? kSelectedText : kText));
         Gdiplus::StringFormat format;
         format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
@@ -99,7 +109,7 @@ public:
         const Gdiplus::RectF area(static_cast<Gdiplus::REAL>(left + (m_header ? 14 : 0)), static_cast<Gdiplus::REAL>(y),
                                   static_cast<Gdiplus::REAL>(cx - left - 20), static_cast<Gdiplus::REAL>(cy));
         graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-        graphics->DrawString(m_text.c_str(), -1, &font, area, &format, &ink);
+        graphics->DrawString(m_text.c_str(), -1, font.get(), area, &format, &ink);
     }
     void ReservedSlot17() override {}
     void OnMouseMove(UINT, CPoint) override {}
@@ -255,11 +265,10 @@ bool CListViewDemo::ShowList() {
         std::to_wstring(m_view.players.size()) + L" player(s) in " + std::to_wstring(list.GetItemCount()) +
         L" rows; scroll bar " + (skinned ? L"skinned" : L"plain"));
 
-    // A user's clicks: the first player row is selected; the last table is folded up.
-    int firstPlayer = -1, lastTable = -1;
+    // A user's click: the first player row is selected.
+    int firstPlayer = -1;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i]->IsHeader() && firstPlayer < 0) firstPlayer = static_cast<int>(i);
-        if (rows[i]->IsHeader() && i + 1 < rows.size() && !rows[i + 1]->IsHeader()) lastTable = static_cast<int>(i);
     }
     auto click = [&list](int index) {
         int y = 0;
@@ -271,10 +280,6 @@ bool CListViewDemo::ShowList() {
         list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
         list.SendMessage(WM_LBUTTONUP, 0, at);
     };
-    if (lastTable >= 0 && lastTable != 0) {
-        click(lastTable);
-        Say(L"folded: " + std::wstring(L"row ") + std::to_wstring(lastTable));
-    }
     if (firstPlayer >= 0) {
         click(firstPlayer);
         Say(std::wstring(L"selected row ") + std::to_wstring(firstPlayer) +

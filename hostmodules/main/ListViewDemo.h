@@ -1,8 +1,8 @@
 // CListViewDemo: the list view part of the demo host. It shows the demo room's tables and
 // players (as the room part saw them) in Skinwork.dll's owner-drawn tree list inside a window,
-// with the image scroll bar skinned from a picture it draws itself, selects a player and folds
-// a table as a user would, then prints the list into a bitmap and saves it as listview.png in
-// the program folder. Made and run by the demo host on the UI thread; it starts and stops
+// with the image scroll bar skinned from a picture it draws itself, selects a player as a user
+// would, then prints the list into a bitmap and saves it as listview.png in the program
+// folder. Made and run by the demo host on the UI thread; it starts and stops
 // GDI+ around its windows.
 #pragma once
 
