@@ -92,6 +92,14 @@ void CallbackWindow::RepeatSocketMessage(WPARAM wParam, LPARAM lParam) {
     PostMessageW(window_, kSocketMessage, wParam, lParam);
 }
 
+void CallbackWindow::DropSocketMessages() {
+    if (!window_) return;
+    KillTimer(window_, kSocketRepeatTimer);
+    MSG message;
+    while (PeekMessageW(&message, window_, kSocketMessage, kSocketMessage, PM_REMOVE)) {
+    }
+}
+
 LRESULT CALLBACK CallbackWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kSocketMessage || (message == WM_TIMER && wParam == kSocketRepeatTimer)) {
         auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));

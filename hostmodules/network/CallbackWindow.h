@@ -41,6 +41,9 @@ public:
     // Owner thread: the handler is called again with these values, after the thread's
     // waiting input and timers when there are any, else after what is posted already.
     void RepeatSocketMessage(WPARAM wParam, LPARAM lParam);
+    // Owner thread, after the socket was closed: its notices still queued and a repeat go,
+    // so none can reach a later socket that got the same handle value.
+    void DropSocketMessages();
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -36,7 +36,10 @@ TcpConnection::~TcpConnection() {
 }
 
 void TcpConnection::CloseSocket() {
-    if (socket_ != INVALID_SOCKET) closesocket(socket_);  // also ends its notifications
+    if (socket_ != INVALID_SOCKET) {
+        closesocket(socket_);  // also ends its notifications
+        callbacks_.DropSocketMessages();
+    }
     socket_ = INVALID_SOCKET;
     assembler_ = FrameAssembler();
     outbox_.clear();
