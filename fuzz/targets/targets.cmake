@@ -21,3 +21,4 @@ fuzz_target(item_catalogue fuzz_item
   PENDING "TinyXML reads past the text, mended by the one XML loading function")
 fuzz_target(capture_chunks fuzz_capture)
 fuzz_target(channel_pieces fuzz_video_channel)
+fuzz_target(flash_bridge fuzz_skinwork)
