@@ -13,7 +13,9 @@ namespace {
 class DemoHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const wchar_t* name : {L"Ombrahub.exe", L"Main.dll", L"Utility.dll"})
+        // Main.dll also imports the modules of its video and UI demo parts.
+        for (const wchar_t* name : {L"Ombrahub.exe", L"Main.dll", L"Utility.dll", L"Camrill.dll", L"Skinwork.dll",
+                                    L"UiFramework.dll"})
             ASSERT_TRUE(OmbraTest::CopyFromTestFolder(name, program / name));
         SetEnvironmentVariableW(L"OMBRA_LOG_DIR", logs.Path().c_str());
     }
