@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "ui/layout/MouseTrack.h"
+
 namespace Ombra {
 namespace Client {
 namespace UI {
@@ -20,6 +22,24 @@ Gdiplus::Rect MarkBox(const RECT& client) {
   const int top = client.top + (client.bottom - client.top - kMarkBox) / 2;
   return Gdiplus::Rect(client.left, top, kMarkBox, kMarkBox);
 }
+
+// The mark's box (or circle) filled with the state colour and outlined; returns the box.
+Gdiplus::Rect DrawMark(Gdiplus::Graphics* graphics, const RECT& client, Gdiplus::ARGB fillColor, bool round) {
+  const Gdiplus::Rect box = MarkBox(client);
+  Gdiplus::SolidBrush fill{Gdiplus::Color(fillColor)};
+  Gdiplus::Pen outline{Gdiplus::Color(kMarkOutline), 1.0f};
+  if (round) {
+    graphics->FillEllipse(&fill, box);
+    graphics->DrawEllipse(&outline, box);
+  } else {
+    graphics->FillRectangle(&fill, box);
+    graphics->DrawRectangle(&outline, box);
+  }
+  return box;
+}
+
+// Where the text of a check box or radio button goes: right of its mark.
+CRect MarkText(const RECT& client) { return CRect(client.left + kMarkTextIndent, client.top, client.right, client.bottom); }
 
 }  // namespace
 
@@ -100,8 +120,7 @@ void CSkinButton::DrawState(Gdiplus::Graphics* graphics, enmButtonState state, C
 
 void CSkinButton::OnMouseMove(UINT, CPoint) {
   if (!m_trackingArmed) {
-    TRACKMOUSEEVENT track{sizeof(track), TME_HOVER | TME_LEAVE, m_hWnd, 1};
-    m_trackingArmed = TrackMouseEvent(&track);
+    m_trackingArmed = TrackMouse(m_hWnd, TME_HOVER | TME_LEAVE);
   }
   Default();
 }
@@ -189,27 +208,19 @@ void CSkinCheckBox::DrawState(Gdiplus::Graphics* graphics, enmButtonState state,
 void CSkinCheckBox::DrawUnchecked(Gdiplus::Graphics* graphics, enmButtonState state) {
   CRect client;
   GetClientRect(&client);
-  const Gdiplus::Rect box = MarkBox(client);
-  Gdiplus::SolidBrush fill{Gdiplus::Color(StateColor(state))};
-  Gdiplus::Pen outline{Gdiplus::Color(kMarkOutline), 1.0f};
-  graphics->FillRectangle(&fill, box);
-  graphics->DrawRectangle(&outline, box);
-  DrawTextW(graphics, CRect(client.left + kMarkTextIndent, client.top, client.right, client.bottom));
+  DrawMark(graphics, client, StateColor(state), false);
+  DrawTextW(graphics, MarkText(client));
 }
 
 void CSkinCheckBox::DrawChecked(Gdiplus::Graphics* graphics, enmButtonState state) {
   CRect client;
   GetClientRect(&client);
-  const Gdiplus::Rect box = MarkBox(client);
-  Gdiplus::SolidBrush fill{Gdiplus::Color(StateColor(state))};
-  Gdiplus::Pen outline{Gdiplus::Color(kMarkOutline), 1.0f};
-  graphics->FillRectangle(&fill, box);
-  graphics->DrawRectangle(&outline, box);
+  const Gdiplus::Rect box = DrawMark(graphics, client, StateColor(state), false);
   graphics->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
   Gdiplus::Pen ink{Gdiplus::Color(kMarkInk), kCheckPenWidth};
   graphics->DrawLine(&ink, box.X + 3, box.Y + 6, box.X + 5, box.Y + 11);
   graphics->DrawLine(&ink, box.X + 5, box.Y + 11, box.X + 11, box.Y + 2);
-  DrawTextW(graphics, CRect(client.left + kMarkTextIndent, client.top, client.right, client.bottom));
+  DrawTextW(graphics, MarkText(client));
 }
 
 BOOL CSkinCheckBox::OnReflectCommand(UINT notifyCode) {
@@ -242,26 +253,18 @@ void CSkinRadioButton::DrawState(Gdiplus::Graphics* graphics, enmButtonState sta
 void CSkinRadioButton::DrawUnselected(Gdiplus::Graphics* graphics, enmButtonState state) {
   CRect client;
   GetClientRect(&client);
-  const Gdiplus::Rect box = MarkBox(client);
-  Gdiplus::SolidBrush fill{Gdiplus::Color(StateColor(state))};
-  Gdiplus::Pen outline{Gdiplus::Color(kMarkOutline), 1.0f};
-  graphics->FillEllipse(&fill, box);
-  graphics->DrawEllipse(&outline, box);
-  DrawTextW(graphics, CRect(client.left + kMarkTextIndent, client.top, client.right, client.bottom));
+  DrawMark(graphics, client, StateColor(state), true);
+  DrawTextW(graphics, MarkText(client));
 }
 
 void CSkinRadioButton::DrawSelected(Gdiplus::Graphics* graphics, enmButtonState state) {
   CRect client;
   GetClientRect(&client);
-  const Gdiplus::Rect box = MarkBox(client);
   graphics->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-  Gdiplus::SolidBrush fill{Gdiplus::Color(StateColor(state))};
-  Gdiplus::Pen outline{Gdiplus::Color(kMarkOutline), 1.0f};
-  graphics->FillEllipse(&fill, box);
-  graphics->DrawEllipse(&outline, box);
+  const Gdiplus::Rect box = DrawMark(graphics, client, StateColor(state), true);
   Gdiplus::SolidBrush dot{Gdiplus::Color(kMarkInk)};
   graphics->FillEllipse(&dot, box.X + kRadioDotInset, box.Y + kRadioDotInset, kRadioDot, kRadioDot);
-  DrawTextW(graphics, CRect(client.left + kMarkTextIndent, client.top, client.right, client.bottom));
+  DrawTextW(graphics, MarkText(client));
 }
 
 BOOL CSkinRadioButton::OnReflectCommand(UINT notifyCode) {

@@ -1,5 +1,6 @@
 #include "ui/controls/SkinTab.h"
 
+#include "ui/layout/MouseTrack.h"
 #include "ui/layout/SkinText.h"
 
 namespace Ombra {
@@ -319,8 +320,7 @@ void CSkinTab::PaintInto(HDC dc) {
 
 void CSkinTab::OnMouseMove(UINT flags, CPoint point) {
   if (!m_leaveArmed) {
-    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 1};
-    m_leaveArmed = TrackMouseEvent(&track);
+    m_leaveArmed = TrackMouse(m_hWnd, TME_LEAVE);
   }
   CSkinTabItem* tab = ProcessMouseMessage(&CWindowlessUI::OnMouseMove, flags, point);
   NotifyMouseLeave(tab);

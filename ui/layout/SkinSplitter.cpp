@@ -1,5 +1,7 @@
 #include "ui/layout/SkinSplitter.h"
 
+#include "ui/layout/MouseTrack.h"
+
 namespace Ombra {
 namespace Client {
 namespace UI {
@@ -83,8 +85,7 @@ void CSkinSplitter::OnMouseMove(UINT, CPoint point) {
     return;
   }
   if (!m_tracking) {
-    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 1};
-    m_tracking = TrackMouseEvent(&track);
+    m_tracking = TrackMouse(m_hWnd, TME_LEAVE);
     if (!m_tracking) {
       Default();
       return;

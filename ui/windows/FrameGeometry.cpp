@@ -30,6 +30,26 @@ FrameBands DefaultFrameBands() {
   return bands;
 }
 
+void SetFrameBorders(FrameBands& bands, int caption, int left, int right, int top, int bottom) {
+  bands.caption = caption;
+  bands.left = left;
+  bands.right = right;
+  bands.top = top;
+  bands.bottom = bottom;
+}
+
+RECT BandInterior(const RECT& client, const FrameBands& b) {
+  return RECT{client.left + b.left, client.top + b.top + b.caption, client.right - b.right, client.bottom - b.bottom};
+}
+
+POINT ClientOriginInWindow(HWND window) {
+  RECT place{};
+  POINT origin{0, 0};
+  GetWindowRect(window, &place);
+  ClientToScreen(window, &origin);
+  return POINT{origin.x - place.left, origin.y - place.top};
+}
+
 UINT NormalFrameHitTest(POINT p, const RECT& r, const FrameBands& b) {
   const int rightEdge = r.right - b.right;
   if (p.y < b.top) return p.x < b.left ? HTTOPLEFT : p.x > rightEdge ? HTTOPRIGHT : HTTOP;

@@ -24,6 +24,12 @@ struct FrameBands {
 
 // The bands from the system metrics (caption, sizing frame, menu box).
 SKINWORK_API FrameBands DefaultFrameBands();
+// bands with a new caption height and borders (the menu box stays).
+SKINWORK_API void SetFrameBorders(FrameBands& bands, int caption, int left, int right, int top, int bottom);
+// The client rectangle inside the borders and below the caption.
+SKINWORK_API RECT BandInterior(const RECT& client, const FrameBands& bands);
+// Where the client area's top-left lies in window's own window coordinates.
+SKINWORK_API POINT ClientOriginInWindow(HWND window);
 
 // Hit code of a client point of a window in its normal state; 0 = default handling.
 SKINWORK_API UINT NormalFrameHitTest(POINT client, const RECT& clientRect, const FrameBands& bands);

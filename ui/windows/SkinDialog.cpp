@@ -1,5 +1,6 @@
 #include "ui/windows/SkinDialog.h"
 
+#include "ui/layout/MouseTrack.h"
 #include "ui/windows/SkinWindow.h"
 
 namespace Ombra {
@@ -44,11 +45,7 @@ void CSkinDialog::AddWindowlessChild(CWindowlessUI* child) {
 void CSkinDialog::RemoveWindowlessChild(CWindowlessUI* child) { m_children.Remove(child); }
 
 void CSkinDialog::SetBorders(int caption, int left, int right, int top, int bottom) {
-  m_bands.caption = caption;
-  m_bands.left = left;
-  m_bands.right = right;
-  m_bands.top = top;
-  m_bands.bottom = bottom;
+  SetFrameBorders(m_bands, caption, left, right, top, bottom);
 }
 
 void CSkinDialog::SetBorders(int caption, int border) { SetBorders(caption, border, border, border, border); }
@@ -59,11 +56,9 @@ void CSkinDialog::GetSkinWindowRect(RECT* rect) {
 
 void CSkinDialog::GetSkinClientRect(RECT* rect) {
   if (rect == nullptr) return;
-  GetClientRect(rect);
-  rect->left += m_bands.left;
-  rect->top += m_bands.top + m_bands.caption;
-  rect->right -= m_bands.right;
-  rect->bottom -= m_bands.bottom;
+  RECT client;
+  GetClientRect(&client);
+  *rect = BandInterior(client, m_bands);
 }
 
 void CSkinDialog::MoveWindowSp(const CRect& rect) {
@@ -78,15 +73,11 @@ void CSkinDialog::MoveWindowSp(const CRect& rect) {
 
 void CSkinDialog::SetSkinWindowRgn() {
   if (!IsWindow(m_hWnd)) return;
-  RECT window;
   RECT client;
-  GetWindowRect(&window);
   GetClientRect(&client);
-  POINT origin{0, 0};
-  ClientToScreen(&origin);
-  const int x = origin.x - window.left;
-  const int y = origin.y - window.top;
-  SetWindowRgn(CreateRoundRectRgn(x, y, x + client.right + 1, y + client.bottom + 1, kCornerEllipse, kCornerEllipse),
+  const POINT origin = ClientOriginInWindow(m_hWnd);
+  SetWindowRgn(CreateRoundRectRgn(origin.x, origin.y, origin.x + client.right + 1, origin.y + client.bottom + 1,
+                                  kCornerEllipse, kCornerEllipse),
                TRUE);
   InvalidateRect(nullptr, FALSE);
 }
@@ -115,8 +106,8 @@ LRESULT CSkinDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CSkinDialog::OnSize(UINT, int cx, int cy) {
   Default();
   SetSkinWindowRgn();
-  m_layout.Move(m_bands.left, m_bands.top + m_bands.caption, cx - m_bands.left - m_bands.right,
-                cy - m_bands.top - m_bands.bottom - m_bands.caption);
+  const RECT inside = BandInterior(RECT{0, 0, cx, cy}, m_bands);
+  m_layout.Move(inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top);
 }
 
 LRESULT CSkinDialog::OnNcHitTest(CPoint screenPoint) {
@@ -130,58 +121,57 @@ LRESULT CSkinDialog::OnNcHitTest(CPoint screenPoint) {
 
 void CSkinDialog::OnMouseMove(UINT flags, CPoint point) {
   if (!m_leaveArmed) {
-    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 1};
-    m_leaveArmed = TrackMouseEvent(&track);
+    m_leaveArmed = TrackMouse(m_hWnd, TME_LEAVE);
   }
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnMouseMove(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnMouseMove, flags, point);
   Default();
 }
 
 void CSkinDialog::OnLButtonDown(UINT flags, CPoint point) {
   SetCapture();
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnLButtonDown(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnLButtonDown, flags, point);
   Default();
 }
 
 void CSkinDialog::OnLButtonUp(UINT flags, CPoint point) {
   if (::GetCapture() == m_hWnd) ReleaseCapture();
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnLButtonUp(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnLButtonUp, flags, point);
   Default();
 }
 
 void CSkinDialog::OnLButtonDblClk(UINT flags, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnLButtonDblClk(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnLButtonDblClk, flags, point);
   Default();
 }
 
 void CSkinDialog::OnMButtonDown(UINT flags, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnMButtonDown(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnMButtonDown, flags, point);
   Default();
 }
 
 void CSkinDialog::OnMButtonUp(UINT flags, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnMButtonUp(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnMButtonUp, flags, point);
   Default();
 }
 
 BOOL CSkinDialog::OnMouseWheel(UINT flags, short delta, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnMouseWheel(flags, delta, point); });
+  m_children.Forward(&CWindowlessUI::OnMouseWheel, flags, delta, point);
   return static_cast<BOOL>(Default());
 }
 
 void CSkinDialog::OnContextMenu(CWnd* window, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnContextMenu(window, point); });
+  m_children.Forward(&CWindowlessUI::OnContextMenu, window, point);
 }
 
 LRESULT CSkinDialog::OnMouseLeave(WPARAM, LPARAM) {
   m_leaveArmed = FALSE;
   if (::GetCapture() == m_hWnd) return 0;  // a press goes on through Wine's leave
-  m_children.ForEach([](CWindowlessUI* child) { child->OnMouseLeave(); });
+  m_children.Forward(&CWindowlessUI::OnMouseLeave);
   return 0;
 }
 
 void CSkinDialog::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnKeyDown(key, repeatCount, flags); });
+  m_children.Forward(&CWindowlessUI::OnKeyDown, key, repeatCount, flags);
   Default();
 }
 

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "ui/layout/MouseTrack.h"
+
 namespace Ombra {
 namespace Client {
 namespace UI {
@@ -115,15 +117,10 @@ void CSkinWindow::DrawChildWindowlessSkinworks(Gdiplus::Graphics* graphics) {
 
 void CSkinWindow::SetSkinWindowRgn() {
   if (!IsWindow(m_hWnd)) return;
-  RECT window;
   RECT client;
-  GetWindowRect(&window);
   GetClientRect(&client);
-  POINT origin{0, 0};
-  ClientToScreen(&origin);
-  const int x = origin.x - window.left;
-  const int y = origin.y - window.top;
-  SetWindowRgn(CreateRectRgn(x, y, x + client.right, y + client.bottom), TRUE);
+  const POINT origin = ClientOriginInWindow(m_hWnd);
+  SetWindowRgn(CreateRectRgn(origin.x, origin.y, origin.x + client.right, origin.y + client.bottom), TRUE);
   InvalidateRect(nullptr, FALSE);
 }
 
@@ -160,59 +157,58 @@ void CSkinWindow::OnGetMinMaxInfo(MINMAXINFO* info) {
 
 void CSkinWindow::OnMouseMove(UINT flags, CPoint point) {
   if (!m_leaveArmed) {
-    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 1};
-    m_leaveArmed = TrackMouseEvent(&track);
+    m_leaveArmed = TrackMouse(m_hWnd, TME_LEAVE);
   }
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnMouseMove(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnMouseMove, flags, point);
   Default();
 }
 
 void CSkinWindow::OnLButtonDown(UINT flags, CPoint point) {
   SetCapture();
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnLButtonDown(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnLButtonDown, flags, point);
   Default();
 }
 
 void CSkinWindow::OnLButtonUp(UINT flags, CPoint point) {
   if (::GetCapture() == m_hWnd) ReleaseCapture();
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnLButtonUp(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnLButtonUp, flags, point);
   Default();
 }
 
 void CSkinWindow::OnLButtonDblClk(UINT flags, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnLButtonDblClk(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnLButtonDblClk, flags, point);
   Default();
 }
 
 void CSkinWindow::OnMButtonDown(UINT flags, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnMButtonDown(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnMButtonDown, flags, point);
   Default();
 }
 
 void CSkinWindow::OnMButtonUp(UINT flags, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnMButtonUp(flags, point); });
+  m_children.Forward(&CWindowlessUI::OnMButtonUp, flags, point);
   Default();
 }
 
 BOOL CSkinWindow::OnMouseWheel(UINT flags, short delta, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnMouseWheel(flags, delta, point); });
+  m_children.Forward(&CWindowlessUI::OnMouseWheel, flags, delta, point);
   return static_cast<BOOL>(Default());
 }
 
 void CSkinWindow::OnContextMenu(CWnd* window, CPoint point) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnContextMenu(window, point); });
+  m_children.Forward(&CWindowlessUI::OnContextMenu, window, point);
 }
 
 LRESULT CSkinWindow::OnMouseLeave(WPARAM, LPARAM) {
   m_leaveArmed = FALSE;
   // Wine reports a leave while the window holds the capture for a press: the press goes on.
   if (::GetCapture() == m_hWnd) return 0;
-  m_children.ForEach([](CWindowlessUI* child) { child->OnMouseLeave(); });
+  m_children.Forward(&CWindowlessUI::OnMouseLeave);
   return 0;
 }
 
 void CSkinWindow::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
-  m_children.ForEach([&](CWindowlessUI* child) { child->OnKeyDown(key, repeatCount, flags); });
+  m_children.Forward(&CWindowlessUI::OnKeyDown, key, repeatCount, flags);
   Default();
 }
 
@@ -224,22 +220,16 @@ void CSkinWindow::OnDestroy() {
 CSkinFrameWindow::CSkinFrameWindow() : m_bands(DefaultFrameBands()) {}
 
 void CSkinFrameWindow::SetBorders(int caption, int left, int right, int top, int bottom) {
-  m_bands.caption = caption;
-  m_bands.left = left;
-  m_bands.right = right;
-  m_bands.top = top;
-  m_bands.bottom = bottom;
+  SetFrameBorders(m_bands, caption, left, right, top, bottom);
 }
 
 void CSkinFrameWindow::SetBorders(int caption, int border) { SetBorders(caption, border, border, border, border); }
 
 void CSkinFrameWindow::GetSkinClientRect(RECT* rect) {
   if (rect == nullptr) return;
-  GetClientRect(rect);
-  rect->left += m_bands.left;
-  rect->top += m_bands.top + m_bands.caption;
-  rect->right -= m_bands.right;
-  rect->bottom -= m_bands.bottom;
+  RECT client;
+  GetClientRect(&client);
+  *rect = BandInterior(client, m_bands);
 }
 
 void CSkinFrameWindow::Draw(Gdiplus::Graphics* graphics) {
@@ -258,8 +248,8 @@ UINT CSkinFrameWindow::OnMaximizedNcHitTest(CPoint clientPoint) { return Maximiz
 
 void CSkinFrameWindow::OnSize(UINT, int cx, int cy) {
   SetSkinWindowRgn();
-  m_layout.Move(m_bands.left, m_bands.top + m_bands.caption, cx - m_bands.left - m_bands.right,
-                cy - m_bands.top - m_bands.bottom - m_bands.caption);
+  const RECT inside = BandInterior(RECT{0, 0, cx, cy}, m_bands);
+  m_layout.Move(inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top);
 }
 
 LRESULT CSkinFrameWindow::OnNcHitTest(CPoint screenPoint) {

@@ -34,6 +34,11 @@ class CWindowlessChildren {
   void SetHost(HWND host) {
     ForEach([host](CWindowlessUI* child) { child->SetHostWindow(host); });
   }
+  // Calls slot of every child with the message's own arguments, without hit-testing.
+  template <typename... TSlotArgs, typename... TArgs>
+  void Forward(void (CWindowlessUI::*slot)(TSlotArgs...), TArgs... args) const {
+    ForEach([&](CWindowlessUI* child) { (child->*slot)(args...); });
+  }
   template <typename TCall>
   void ForEach(TCall call) const {
     const std::vector<CWindowlessUI*> copy(m_children);
