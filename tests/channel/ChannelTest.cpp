@@ -350,3 +350,42 @@ TEST(CameraProvider, EachNewFrameReachesEachConsumerOnce) {
   provider.RemoveConsumer(&one);
   provider.RemoveConsumer(&two);
 }
+
+TEST(CameraProvider, FrameWhoseHeaderDoesNotDescribeItsPixelsIsNotTaken) {
+  // Another process may write any header into the shared frame buffer; one that claims more
+  // pixels than the buffer holds (with the right image size) must not reach a bitmap.
+  CLegacyVideoProvider provider;
+  ASSERT_TRUE(provider.Startup());
+  FrameCounter consumer;
+  struct HeaderProbe : IVideoDataConsumer {
+    void OnVideoData(const BITMAPINFO* header, const void*) override { last = *header; ++frames; }
+    BITMAPINFO last{};
+    int frames = 0;
+  } probe;
+  provider.AddConsumer(&consumer);
+  provider.AddConsumer(&probe);
+  struct Lie {
+    const char* name;
+    LONG width;
+    LONG height;
+    WORD bits;
+  } lies[] = {{"wide", 10000, 240, 24}, {"tall", 320, 100000, 24}, {"deeper", 320, 240, 32}};
+  for (const Lie& lie : lies) {
+    CUserBuffer writer(0, kWidth, kHeight, "QMZ");
+    ASSERT_TRUE(writer.Lock(5000));
+    BITMAPINFO* header = writer.GetBmpInfoPtr();
+    header->bmiHeader.biWidth = lie.width;
+    header->bmiHeader.biHeight = lie.height;
+    header->bmiHeader.biBitCount = lie.bits;
+    header->bmiHeader.biSizeImage = ChannelTest::kFrameBytes;
+    writer.SetbUpdate(1);
+    writer.Unlock(0);
+    const int before = probe.frames;
+    ASSERT_TRUE(Ombra::TestSupport::PumpUntil([&] { return probe.frames > before; }, 5000)) << lie.name;
+    EXPECT_EQ(probe.last.bmiHeader.biWidth, kWidth) << lie.name;
+    EXPECT_EQ(probe.last.bmiHeader.biHeight, kHeight) << lie.name;
+    EXPECT_EQ(probe.last.bmiHeader.biBitCount, 24) << lie.name;
+  }
+  provider.RemoveConsumer(&consumer);
+  provider.RemoveConsumer(&probe);
+}

@@ -8,7 +8,17 @@ namespace Utility {
 namespace Talkcast {
 
 namespace {
+
 constexpr WORD kBitsPerPixel = 24;
+
+// The frame buffer is shared memory that any process may write: its header is taken only
+// when it describes exactly the pixels copied, since the bitmaps made from it read that much.
+bool IsFrameHeader(const BITMAPINFOHEADER& header) {
+  return header.biWidth == kFrameWidth && (header.biHeight == kFrameHeight || header.biHeight == -kFrameHeight) &&
+         header.biPlanes == 1 && header.biBitCount == kBitsPerPixel && header.biCompression == BI_RGB &&
+         header.biSizeImage == kFrameBytes;
+}
+
 }  // namespace
 
 CLegacyVideoProvider::CLegacyVideoProvider() { std::memset(&m_header, 0, sizeof(m_header)); }
@@ -74,7 +84,7 @@ void CLegacyVideoProvider::OnFrameTimer() {
   if (!m_frameBuffer->Lock(kFrameLockWaitMs)) return;
   const BITMAPINFO* header = m_frameBuffer->GetBmpInfoPtr();
   const void* pixels = m_frameBuffer->GetBufferPtr();
-  if (header != nullptr && pixels != nullptr && header->bmiHeader.biSizeImage == m_pixels.size() &&
+  if (header != nullptr && pixels != nullptr && IsFrameHeader(header->bmiHeader) &&
       m_frameBuffer->GetPixelBytes() >= m_pixels.size()) {
     std::memcpy(&m_header, header, sizeof(m_header));
     std::memcpy(m_pixels.data(), pixels, m_pixels.size());
