@@ -1,4 +1,4 @@
-// Reading a catalogue file by its wide path, so that a program folder whose name the ANSI
+// Loading a catalogue file by its wide path, so that a program folder whose name the ANSI
 // code page cannot spell still loads. Any thread; no state.
 #pragma once
 
@@ -12,14 +12,8 @@ namespace Client {
 namespace Lobby {
 namespace Item {
 
-// Largest catalogue file read, in bytes; the real files are a few hundred kilobytes.
-const std::size_t kMaxCatalogueBytes = 16 * 1024 * 1024;
-
-// The whole file at path into bytes. False when it cannot be opened or read or is larger
-// than kMaxCatalogueBytes.
-bool ReadCatalogueFile(const wchar_t* path, std::string& bytes);
-
-// ReadCatalogueFile, then ParseCatalogue.
+// The file at path through Utility::LoadXmlDocument (wide path, size cap, nesting limit), as
+// UTF-8. False when it cannot be read or parsed.
 bool LoadCatalogue(const wchar_t* path, TiXmlDocument& document);
 
 }  // namespace Item

@@ -2,6 +2,8 @@
 // byte range only (no file, window or thread), so it can be driven with any bytes.
 #pragma once
 
+#include "utility/XmlConfig.h"
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -29,13 +31,13 @@ extern const CatalogueFormat kCharmsFormat;  // market_charm_item / item / c_id
 // Key that marks an entry as absent from the store.
 const int kUnusedKey = -1;
 
-// Deepest element nesting accepted. The files nest three levels; the limit keeps the
-// recursive parser far from the end of the thread's stack on a hostile file.
-const std::size_t kMaxNesting = 256;
+// Deepest element nesting accepted: the utility library's limit for every XML text. The files
+// nest three levels; the limit keeps the recursive parser far from the end of the stack.
+const std::size_t kMaxNesting = Utility::kMaxXmlDepth;
 
-// Parses bytes as UTF-8 XML into document, with line ends normalised as TinyXML's own file
-// loader does (CR LF and CR become LF) and reading stopping at a NUL byte. False when the
-// text is empty, not well-formed or nested deeper than kMaxNesting.
+// Parses bytes as UTF-8 XML into document through Utility::ParseXmlDocument, with line ends
+// normalised as TinyXML's own file loader does (CR LF and CR become LF) and reading stopping
+// at a NUL byte. False when the text is empty, not well-formed or nested deeper than kMaxNesting.
 bool ParseCatalogue(const char* bytes, std::size_t size, TiXmlDocument& document);
 
 // The entries of a parsed document in document order, with their keys: entries without the

@@ -28,7 +28,18 @@ long long FixedFromMilli(long long ms, bool* overflow) {
     long long seconds = ms / kMsPerSecond;
     long long rest = ms % kMsPerSecond;
     *overflow = seconds > (LLONG_MAX / kFixedOne) || seconds <= (LLONG_MIN / kFixedOne);
-    return seconds * kFixedOne + (rest * kFixedOne + kMsPerSecond / 2) / kMsPerSecond;
+    if (*overflow)
+        return 0;
+    // ms x 4294967.296 + 0.5, truncated toward zero: the whole seconds exactly, then the
+    // sub-second part, whose remainder decides the truncation of the sum as a whole.
+    const long long scaled = rest * kFixedOne + kMsPerSecond / 2;
+    const long long whole = seconds * kFixedOne + scaled / kMsPerSecond;
+    const long long remainder = scaled % kMsPerSecond;
+    if (remainder > 0 && whole < 0)
+        return whole + 1;
+    if (remainder < 0 && whole > 0)
+        return whole - 1;
+    return whole;
 }
 
 }  // namespace

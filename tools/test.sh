@@ -16,9 +16,9 @@ prepare_prefix "$x64"
 
 echo "== running tests"
 cd "$x64"
-# A test that fails is run once more: Wine now and then fails to start a process under load
-# (0.00 s, no output). A test that fails twice fails the run.
-ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 --repeat until-pass:2 "$@"
+# A test that fails, fails the run. Only a start that Wine itself drops under load (exit 1, no
+# output, no time) is tried once more, by wine-run alone, which says so in the test's log.
+ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 "$@"
 
 # Native fuzzing of the decoders (fuzz/README.md): each gated target for a short bounded
 # time; any finding fails the run. OMBRA_FUZZ_SECONDS=0 leaves this step out.

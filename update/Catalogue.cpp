@@ -1,6 +1,7 @@
 #include "update/Catalogue.h"
 
 #include "update/Folders.h"
+#include "utility/XmlConfig.h"
 
 #include <tinyxml.h>
 
@@ -74,9 +75,7 @@ void ReadDependences(const TiXmlElement* list, ComponentRecord& entry) {
 }
 
 bool Parse(TiXmlDocument& document, const char* text) {
-    if (!text) return false;
-    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
-    return !document.Error();
+    return text && Utility::ParseXmlDocument(document, text, std::strlen(text));
 }
 
 bool HasParentStep(const std::wstring& path) {
@@ -100,7 +99,11 @@ int64_t PackVersion(const ComponentVersion* v) {
 
 bool ReadVersionXml(const char* text, ComponentRecord& hall) {
     TiXmlDocument document;
-    if (!Parse(document, text)) return false;
+    return Parse(document, text) && ReadVersionXml(document, hall);
+}
+
+bool ReadVersionXml(const TiXmlDocument& document, ComponentRecord& hall) {
+    if (document.Error()) return false;
     const TiXmlElement* top = document.FirstChildElement("Version");
     if (!top) return false;
     ReadString(top, "PathInServer", hall.PathInServer);
@@ -113,7 +116,11 @@ bool ReadVersionXml(const char* text, ComponentRecord& hall) {
 
 bool ReadGamesXml(const char* text, Catalogue& catalogue) {
     TiXmlDocument document;
-    if (!Parse(document, text)) return false;
+    return Parse(document, text) && ReadGamesXml(document, catalogue);
+}
+
+bool ReadGamesXml(const TiXmlDocument& document, Catalogue& catalogue) {
+    if (document.Error()) return false;
     const TiXmlElement* games = document.FirstChildElement("Games");
     if (!games) return false;
     for (const TiXmlElement* e = games->FirstChildElement(); e; e = e->NextSiblingElement()) {
@@ -140,7 +147,11 @@ bool ReadGamesXml(const char* text, Catalogue& catalogue) {
 
 bool ReadGameXml(const char* text, ComponentRecord& entry) {
     TiXmlDocument document;
-    if (!Parse(document, text)) return false;
+    return Parse(document, text) && ReadGameXml(document, entry);
+}
+
+bool ReadGameXml(const TiXmlDocument& document, ComponentRecord& entry) {
+    if (document.Error()) return false;
     const TiXmlElement* game = document.FirstChildElement("Game");
     if (!game) return false;
     if (const TiXmlElement* version = game->FirstChildElement("GameVersion")) {

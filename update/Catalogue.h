@@ -5,6 +5,8 @@
 
 #include "update/UpdateInterfaces.h"
 
+#include <tinyxml.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +49,10 @@ inline int64_t PackVersion(const ComponentVersion& version) { return PackVersion
 bool ReadVersionXml(const char* text, ComponentRecord& hall);
 bool ReadGamesXml(const char* text, Catalogue& catalogue);  // entries already present stay
 bool ReadGameXml(const char* text, ComponentRecord& entry);
+// The same over a document loaded by Utility::LoadXmlDocument; false when it is in error.
+bool ReadVersionXml(const TiXmlDocument& document, ComponentRecord& hall);
+bool ReadGamesXml(const TiXmlDocument& document, Catalogue& catalogue);
+bool ReadGameXml(const TiXmlDocument& document, ComponentRecord& entry);
 
 // Names taken from Games.xml before they become paths: a file name must stay inside the
 // download folder, a server path must not leave the update server's tree.

@@ -2,6 +2,7 @@
 
 #include "utility/DllLoader.h"
 #include "utility/ScopedHandle.h"
+#include "utility/XmlConfig.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -96,12 +97,9 @@ CComponentDownloader::~CComponentDownloader() {
 }
 
 void CComponentDownloader::ReadUpdateServer() {
-    std::string text;
     const std::wstring path = JoinPath(JoinPath(controller_->Folders().program, L"Config"), L"LobbyConfig.xml");
-    if (!ReadTextFile(path, text)) return;
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (document.Error()) return;
+    if (!Utility::LoadXmlDocument(document, Utility::CPath(path))) return;
     const TiXmlElement* update =
         TiXmlHandle(&document).FirstChildElement("LobbyConfig").FirstChildElement("URLs").FirstChildElement("Update").ToElement();
     const char* url = update ? update->Attribute("URL") : nullptr;
@@ -275,10 +273,11 @@ CComponentDownloader::TaskPtr CComponentDownloader::FindFirst(short id) const {
 }
 
 void CComponentDownloader::OnProgress(int taskId, int done, int total) {
-    if (TaskPtr task = FindByTaskId(taskId)) {
+    TaskPtr task = FindByTaskId(taskId);
+    // A report that arrives after the task ended or was cancelled changes nothing in it, but
+    // the listeners hear it, as they hear reports of tasks that are gone.
+    if (task && (task->info.state == kTaskStarted || task->info.state == kTaskReceiving)) {
         DownloadTask& info = task->info;
-        // A report that arrives after the task ended or was cancelled changes nothing.
-        if (info.state != kTaskStarted && info.state != kTaskReceiving) return;
         info.done = done;
         info.total = total;
         const DWORD now = GetTickCount();
@@ -295,7 +294,9 @@ void CComponentDownloader::OnProgress(int taskId, int done, int total) {
 
 void CComponentDownloader::OnComplete(int taskId, int) {
     TaskPtr task = FindByTaskId(taskId);
-    if (task && task->info.state != kTaskCancelled) task->info.state = kTaskDone;
+    // Only a running task completes: a failed or cancelled one has no file to report, and a
+    // done one is done already.
+    if (task && (task->info.state == kTaskStarted || task->info.state == kTaskReceiving)) task->info.state = kTaskDone;
     RunScheduler();
 }
 

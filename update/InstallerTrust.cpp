@@ -2,6 +2,7 @@
 
 #include "update/Folders.h"
 #include "update/VersionController.h"
+#include "utility/XmlConfig.h"
 
 #include <softpub.h>
 #include <wincrypt.h>
@@ -10,6 +11,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <memory>
 
@@ -152,10 +154,16 @@ InstallPolicy ReadInstallPolicy(const char* text, std::wstring downloadFolder) {
     InstallPolicy policy;
     policy.downloadFolder = std::move(downloadFolder);
     TiXmlDocument document;
-    if (!text) return policy;
-    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    if (!text || !Utility::ParseXmlDocument(document, text, std::strlen(text))) return policy;
+    return ReadInstallPolicy(document, std::move(policy.downloadFolder));
+}
+
+InstallPolicy ReadInstallPolicy(const TiXmlDocument& document, std::wstring downloadFolder) {
+    InstallPolicy policy;
+    policy.downloadFolder = std::move(downloadFolder);
     if (document.Error()) return policy;
-    const TiXmlElement* update = TiXmlHandle(&document).FirstChildElement("LobbyConfig").FirstChildElement("Update").ToElement();
+    const TiXmlElement* top = document.FirstChildElement("LobbyConfig");
+    const TiXmlElement* update = top ? top->FirstChildElement("Update") : nullptr;
     for (const TiXmlElement* e = update ? update->FirstChildElement("Publisher") : nullptr; e;
          e = e->NextSiblingElement("Publisher")) {
         const std::wstring thumbprint = NormalizeThumbprint(Utf8ToWideString(e->Attribute("Thumbprint")));
@@ -165,9 +173,9 @@ InstallPolicy ReadInstallPolicy(const char* text, std::wstring downloadFolder) {
 }
 
 InstallPolicy DefaultInstallPolicy() {
-    std::string text;
-    ReadTextFile(JoinPath(JoinPath(GetProgramDirectory(), L"Config"), L"LobbyConfig.xml"), text);
-    return ReadInstallPolicy(text.c_str(), GetDownloadDirectory());
+    TiXmlDocument document;
+    Utility::LoadXmlDocument(document, Utility::CPath(JoinPath(JoinPath(GetProgramDirectory(), L"Config"), L"LobbyConfig.xml")));
+    return ReadInstallPolicy(document, GetDownloadDirectory());
 }
 
 std::wstring SignerThumbprint(const wchar_t* path) {

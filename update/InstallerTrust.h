@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <tinyxml.h>
+
 #include "utility/ScopedHandle.h"
 
 namespace Ombra::Client::Lobby::Update {
@@ -32,6 +34,8 @@ struct InstallPolicy {
 // Config\LobbyConfig.xml <LobbyConfig><Update><Publisher Thumbprint="..."/></Update>.
 InstallPolicy DefaultInstallPolicy();
 InstallPolicy ReadInstallPolicy(const char* lobbyConfigText, std::wstring downloadFolder);
+// The same over LobbyConfig.xml loaded by Utility::LoadXmlDocument.
+InstallPolicy ReadInstallPolicy(const TiXmlDocument& lobbyConfig, std::wstring downloadFolder);
 
 // A file handle held open while the installer is checked and launched.
 using CHeldFile = Utility::CScopedHandle;

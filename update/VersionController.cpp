@@ -3,17 +3,15 @@
 #include <windows.h>
 
 #include "utility/ScopedHandle.h"
+#include "utility/XmlConfig.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Ombra::Client::Lobby::Update {
 
 namespace {
 constexpr DWORD kMaxConfigBytes = 8u << 20;
-
-bool Contains(const std::vector<short>& list, short id) {
-    return std::find(list.begin(), list.end(), id) != list.end();
-}
 
 void EraseFirst(std::vector<short>& list, short id) {
     auto it = std::find(list.begin(), list.end(), id);
@@ -51,10 +49,10 @@ CComponentVersionController::~CComponentVersionController() {
 
 void CComponentVersionController::RebuildCatalogue() {
     const std::wstring config = JoinPath(folders_.program, L"Config");
-    std::string text;
-    if (ReadTextFile(JoinPath(config, L"Version.xml"), text)) ReadVersionXml(text.c_str(), hall_);
-    if (catalogue_.empty() && ReadTextFile(JoinPath(config, L"Games.xml"), text)) {
-        ReadGamesXml(text.c_str(), catalogue_);
+    TiXmlDocument document;
+    if (Utility::LoadXmlDocument(document, Utility::CPath(JoinPath(config, L"Version.xml")))) ReadVersionXml(document, hall_);
+    if (catalogue_.empty() && Utility::LoadXmlDocument(document, Utility::CPath(JoinPath(config, L"Games.xml")))) {
+        ReadGamesXml(document, catalogue_);
     }
     if (!catalogue_.count(kLobbyId)) {
         auto lobby = std::make_unique<ComponentRecord>();
@@ -72,8 +70,10 @@ void CComponentVersionController::ReadGameVersions() {
     for (auto& [id, entry] : catalogue_) {
         entry->InstalledVersion = ComponentVersion{};
         entry->files.clear();
-        std::string text;
-        if (ReadTextFile(JoinPath(JoinPath(games, entry->Path), L"Game.xml"), text)) ReadGameXml(text.c_str(), *entry);
+        TiXmlDocument document;
+        if (Utility::LoadXmlDocument(document, Utility::CPath(JoinPath(JoinPath(games, entry->Path), L"Game.xml")))) {
+            ReadGameXml(document, *entry);
+        }
     }
 }
 
@@ -179,24 +179,59 @@ int CComponentVersionController::MarkDownloaded(short id, int kind) {
     return 0;
 }
 
-void CComponentVersionController::CollectDependencies(short current, std::vector<short>& list) const {
-    const ComponentRecord* entry = Find(current);
-    if (!entry || current == kLobbyId) return;
-    for (const auto& d : entry->dependences) {
-        if (d.optional != 0 && d.id != current && !Contains(list, d.id)) {
+// Both walks go depth first in the catalogue's order, each id once (list holds the ids met so
+// far, the start among them), on an explicit stack: a chain of thousands of entries in
+// Games.xml must not exhaust the thread's stack, and a cycle ends where it meets a listed id.
+void CComponentVersionController::CollectDependencies(short start, std::vector<short>& list) const {
+    struct Frame {
+        short id;
+        const std::vector<DependenceInfo>* dependences;
+        size_t next;
+    };
+    std::set<short> listed(list.begin(), list.end());
+    std::vector<Frame> stack;
+    auto enter = [&](short id) {
+        const ComponentRecord* entry = Find(id);
+        if (entry && id != kLobbyId) stack.push_back({id, &entry->dependences, 0});
+    };
+    enter(start);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.dependences->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const DependenceInfo& d = (*top.dependences)[top.next++];
+        if (d.optional != 0 && d.id != top.id && listed.insert(d.id).second) {
             list.push_back(d.id);
-            CollectDependencies(d.id, list);
+            enter(d.id);  // top may move with the stack: not used after this
         }
     }
 }
 
-void CComponentVersionController::CollectDependents(short current, std::vector<short>& list) const {
-    auto it = dependents_.find(current);
-    if (it == dependents_.end()) return;
-    for (const auto& d : it->second) {
-        if (d.optional != 0 && d.id != current && !Contains(list, d.id)) {
+void CComponentVersionController::CollectDependents(short start, std::vector<short>& list) const {
+    struct Frame {
+        short id;
+        const std::list<DependentInfo>* dependents;
+        std::list<DependentInfo>::const_iterator next;
+    };
+    std::set<short> listed(list.begin(), list.end());
+    std::vector<Frame> stack;
+    auto enter = [&](short id) {
+        auto it = dependents_.find(id);
+        if (it != dependents_.end()) stack.push_back({id, &it->second, it->second.begin()});
+    };
+    enter(start);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.dependents->end()) {
+            stack.pop_back();
+            continue;
+        }
+        const DependentInfo& d = *top.next++;
+        if (d.optional != 0 && d.id != top.id && listed.insert(d.id).second) {
             list.push_back(d.id);
-            CollectDependents(d.id, list);
+            enter(d.id);
         }
     }
 }

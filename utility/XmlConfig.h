@@ -1,10 +1,15 @@
-// XML configuration files: CXmlConfig is a TinyXML document loaded at construction from a
-// path, read at once through the document interface and destroyed by its reader (stack or
-// member). A file that cannot be opened or parsed shows only as the document's error flag.
+// XML files: every XML text the client reads goes through ParseXmlDocument, and every XML
+// file through LoadXmlDocument: configuration (CXmlConfig and its kinds), Games.xml,
+// Version.xml, Game.xml, LobbyConfig.xml, the item catalogues and the room configuration;
+// the UI's skin files must load through it too. TinyXML parses recursively and reads a multi-byte character whole
+// even when the text ends inside it, so texts are size-capped, their nesting measured before
+// parsing, and parsed from a copy padded with NULs. CXmlConfig is a TinyXML document loaded
+// at construction from a path, read at once and destroyed by its reader (stack or member).
 // Files are opened by their wide path, so program folders outside the ANSI code page work.
-// One thread per object.
+// No shared state: one thread per document.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <tinyxml.h>
@@ -15,9 +20,27 @@ namespace Ombra {
 namespace Client {
 namespace Utility {
 
-// Loads the file at path into document, detecting the encoding. False, with the document's
-// error flag set, when the path is not valid or the file cannot be opened or parsed.
-bool LoadXmlDocument(TiXmlDocument& document, const CPath& path);
+// Texts and files larger than this are refused (bytes).
+constexpr size_t kMaxXmlBytes = 16u << 20;
+// Elements nested deeper than this are refused before TinyXML recurses into them.
+constexpr int kMaxXmlDepth = 256;
+// NULs after the text: more than the longest UTF-8 sequence TinyXML copies and steps over.
+constexpr size_t kXmlPadding = 8;
+
+// The deepest nesting of elements that TinyXML's parser could descend to in the bytes
+// [text, text + length); never less than TinyXML's own, more on odd markup. Reads only the range.
+int MeasureXmlDepth(const char* text, size_t length);
+
+// Parses the bytes [text, text + length) (no NUL needed; parsing ends at the first NUL) into
+// document. False, with the document's error flag set, for a null text, more than
+// kMaxXmlBytes, nesting deeper than kMaxXmlDepth or a text that does not parse.
+bool ParseXmlDocument(TiXmlDocument& document, const char* text, size_t length,
+                      TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
+// Reads the file at path (at most kMaxXmlBytes), turns CR LF and lone CR into LF as TinyXML's
+// own file loading does, and parses it as above. False, with the document's error flag set,
+// when the path is not valid or the file cannot be opened, read or parsed.
+bool LoadXmlDocument(TiXmlDocument& document, const CPath& path, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
 class CXmlConfig : public TiXmlDocument, public CPath {
  public:

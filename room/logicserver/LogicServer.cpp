@@ -42,6 +42,9 @@ CLogicServer::CLogicServer(int serverId, const wchar_t* address, uint16_t port, 
       m_loginValue2(loginValue2) {
   const std::vector<uint16_t> ports = BuildCandidatePorts(port);
   m_candidatePorts.assign(ports.begin(), ports.end());
+  m_loginProtocol.AddEventHandler(this);
+  m_directMessages.AddEventHandler(this);
+  m_playerInfo.AddEventHandler(this);
 }
 
 CLogicServer::~CLogicServer() {
@@ -54,11 +57,15 @@ void CLogicServer::AddEventHandler(ILogicServerEvent* handler) { m_handlers.Add(
 
 void CLogicServer::RemoveEventHandler(ILogicServerEvent* handler) { m_handlers.Remove(handler); }
 
-// This object carries only the login and the heartbeat; player information and direct
-// messages travel through the protocols that the room manager attaches to GetConnection().
-bool CLogicServer::SetPlayerState(uint8_t, uint32_t) { return false; }
+bool CLogicServer::SetPlayerState(uint8_t value, uint32_t data) {
+  // Before the login is accepted the server takes nothing but the login; the room manager
+  // sends the state again after every login.
+  return m_phase == Phase::kLoggedIn && m_playerInfo.SendPlayerState(value, data);
+}
 
-bool CLogicServer::UpdatePlayerInfo(IUserProfile*, IUserPropertyStore*, uint8_t) { return false; }
+bool CLogicServer::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) {
+  return m_phase == Phase::kLoggedIn && m_playerInfo.SendPlayerInfo(profile, store, part);
+}
 
 bool CLogicServer::ConnectNext() {
   if (m_state != kServerIdle || m_address == nullptr) return false;
@@ -108,7 +115,7 @@ void CLogicServer::KillTimers() {
 
 void CLogicServer::DetachProtocols() {
   m_heartBeat.Stop();
-  Client::Protocol::IProtocol* const protocols[] = {&m_loginProtocol, &m_heartBeat};
+  Client::Protocol::IProtocol* const protocols[] = {&m_loginProtocol, &m_heartBeat, &m_directMessages, &m_playerInfo};
   INetworkConnection* connection = m_holder.GetConnection();
   for (Client::Protocol::IProtocol* protocol : protocols) {
     if (connection != nullptr) connection->UnregisterProtocol(protocol);
@@ -134,8 +141,9 @@ void CLogicServer::OnConnected(INetworkConnection* connection) {
   Guarded([&] {
     if (!IsCurrent(connection) || m_phase != Phase::kConnecting) return;
     KillTimers();
-    m_loginProtocol.AddEventHandler(this);
     m_loginProtocol.Attach(connection);
+    m_directMessages.Attach(connection);
+    m_playerInfo.Attach(connection);
     EnterPhase(Phase::kLoggingIn);
     SetTimer(kLoginTimerId, m_timeouts.loginMs);
     // A request that cannot be built or sent is left to the login time-out, like a lost one.
@@ -202,6 +210,22 @@ void CLogicServer::OnLoginFailed(uint16_t result, const wchar_t*) {
   m_state = kServerIdle;
   m_phase = Phase::kEnded;  // a refused login is not retried on another port
   Fire(&ILogicServerEvent::OnLogicServerFailed, static_cast<int>(kFailureRefused), static_cast<int>(result));
+}
+
+void CLogicServer::OnMessage(uint16_t type, uint32_t, const wchar_t*, const wchar_t* text2) {
+  if (type == Protocol::kDirectMessageType2) Fire(&ILogicServerEvent::OnDirectMessageType2, text2);
+}
+
+void CLogicServer::OnMessageUtf8(uint16_t type, uint32_t value, const wchar_t* text1, const char* text2,
+                                 uint16_t zero) {
+  Fire(&ILogicServerEvent::OnDirectMessage, type, value, text1, text2, zero);
+  switch (type) {
+    case Protocol::kDirectMessageType1: Fire(&ILogicServerEvent::OnDirectMessageType1, text2, zero); break;
+    case Protocol::kDirectMessageType3: Fire(&ILogicServerEvent::OnDirectMessageType3, value, text1, text2, zero); break;
+    case Protocol::kDirectMessageType4: Fire(&ILogicServerEvent::OnDirectMessageType4, text2, zero); break;
+    case Protocol::kDirectMessageType5: Fire(&ILogicServerEvent::OnDirectMessageType5, text2, zero); break;
+    default: break;
+  }
 }
 
 }  // namespace LogicServer

@@ -1,7 +1,7 @@
 // CLogicServer: one client connection to one logic server. It opens a connection through the
 // Network module, walks its candidate ports under a connect and then a login time-out, logs
-// in, keeps the connection alive with the heartbeat and reports each outcome once to its
-// ILogicServerEvent handlers. Created and destroyed by the pool (the first handler) on the UI
+// in, keeps the connection alive with the heartbeat, relays direct messages, sends the player
+// state and profile updates, and reports each outcome once to its ILogicServerEvent handlers. Created and destroyed by the pool (the first handler) on the UI
 // thread, which runs the message loop that carries the module's callbacks and the timers.
 // Teardown stops the heartbeat and detaches every protocol before the connection is released.
 #pragma once
@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <deque>
 
+#include "room/logicserver/DirectMessageProtocol.h"
 #include "room/logicserver/LogicServerInterfaces.h"
 #include "room/logicserver/LogicServerSettings.h"
+#include "room/logicserver/UpdatePlayerInfoProtocol.h"
 #include "room/protocol/HeartBeatProtocol.h"
 #include "room/protocol/LogicServerLoginProtocol.h"
 #include "utility/ConnectionHolder.h"
@@ -38,6 +40,8 @@ enum LogicServerState : int {
 class CLogicServer : public ILogicServer,
                      public Client::Protocol::IBaseProtocolEvent,
                      public Protocol::ILogicServerLoginEvent,
+                     public Protocol::IDirectMessageProtocolEvent,
+                     public Protocol::IUpdatePlayerInfoProtocolEvent,
                      public Utility::CTimerUser {
  public:
   // Reads the time-outs from Config\LobbyConfig.xml and builds the candidate ports; does not
@@ -68,6 +72,7 @@ class CLogicServer : public ILogicServer,
   int GetId() override { return m_serverId; }
   uint32_t GetSessionId() override { return m_sessionId; }
   Utility::INetworkConnection* GetConnection() override { return m_holder.GetConnection(); }
+  // Both send only while logged in; false otherwise, or when the request is not sent.
   bool SetPlayerState(uint8_t value, uint32_t data) override;
   bool UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) override;
 
@@ -80,6 +85,15 @@ class CLogicServer : public ILogicServer,
   // ILogicServerLoginEvent
   void OnLoginSucceeded(uint32_t sessionValue, uint32_t secondValue) override;
   void OnLoginFailed(uint16_t result, const wchar_t* message) override;
+
+  // IDirectMessageProtocolEvent: every message to OnDirectMessage; type 2 is reported from
+  // the UTF-16 form before that, types 1, 3, 4 and 5 after it.
+  void OnMessage(uint16_t type, uint32_t value, const wchar_t* text1, const wchar_t* text2) override;
+  void OnMessageUtf8(uint16_t type, uint32_t value, const wchar_t* text1, const char* text2, uint16_t zero) override;
+
+  // IUpdatePlayerInfoProtocolEvent: the answers are not acted on.
+  void OnPlayerInfoUpdated() override {}
+  void OnPlayerInfoUpdateFailed(uint16_t, const wchar_t*) override {}
 
   // CTimerUser
   void OnTimer(UINT id) override;
@@ -123,6 +137,8 @@ class CLogicServer : public ILogicServer,
   std::deque<uint16_t> m_candidatePorts;  // consumed from the front
   Protocol::CLogicServerLoginProtocol m_loginProtocol;
   Protocol::CHeartBeatProtocol m_heartBeat;
+  Protocol::CDirectMessageProtocol m_directMessages;
+  Protocol::CUpdatePlayerInfoProtocol m_playerInfo;
 };
 
 }  // namespace LogicServer

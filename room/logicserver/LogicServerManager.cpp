@@ -89,8 +89,13 @@ std::vector<ILogicServer*> CLogicServerManager::GetServers() const {
 }
 
 bool CLogicServerManager::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) {
-  if (m_servers.empty()) return false;
-  return m_servers.begin()->second->UpdatePlayerInfo(profile, store, part);
+  // Every logged-in server keeps its own copy of the player. The module reports nothing from
+  // inside a send, so the pool cannot change during the walk.
+  bool sent = false;
+  for (const auto& pooled : m_servers) {
+    if (pooled.second->GetState() == kServerLoggedIn) sent = pooled.second->UpdatePlayerInfo(profile, store, part) || sent;
+  }
+  return sent;
 }
 
 int CLogicServerManager::IdOf(ILogicServer* server) const {

@@ -24,7 +24,8 @@ namespace LogicServer {
 
 class ILogicServerManager {
  public:
-  // 0: through the pooled server with the smallest id; false when the pool is empty.
+  // 0: through every logged-in server, in id order; true when at least one sent it, false
+  // when none is logged in.
   virtual bool UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) = 0;
 };
 

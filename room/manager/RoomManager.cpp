@@ -8,7 +8,6 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
-using LogicServer::CServerMessaging;
 using LogicServer::ILogicServer;
 
 namespace {
@@ -35,7 +34,6 @@ CRoomManager::CRoomManager() { m_deferred.SetEventHandler(this); }
 // already: rooms and connections still held are left alone, as the pool leaves its servers.
 CRoomManager::~CRoomManager() {
   if (m_pool != nullptr) m_pool->RemoveListener(this);
-  for (auto& messaging : m_messaging) messaging.second.release();
 }
 
 void CRoomManager::Dispose() {
@@ -77,9 +75,7 @@ void CRoomManager::CloseAllRooms() {
   // failed opens once the servers are gone, so an OpenRoom from that report starts afresh.
   std::multimap<int, RoomRequest> requests;
   requests.swap(m_requests);
-  std::vector<int> servers;
-  for (const auto& messaging : m_messaging) servers.push_back(messaging.first);
-  for (int serverId : servers) RetireMessaging(serverId);
+  m_stateSentTo.clear();
   if (m_pool != nullptr) {
     if (m_poolCallbacks == 0) {
       m_pool->ReleaseAll();
@@ -188,17 +184,11 @@ void CRoomManager::SetPlayerState(uint8_t value, uint32_t data) {
 }
 
 void CRoomManager::SendPlayerState(ILogicServer* server) {
-  if (server->SetPlayerState(m_playerStateValue, m_playerStateData)) return;
-  if (CServerMessaging* messaging = MessagingOf(server)) messaging->SendPlayerState(m_playerStateValue, m_playerStateData);
+  server->SetPlayerState(m_playerStateValue, m_playerStateData);
 }
 
 bool CRoomManager::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) {
-  if (m_pool == nullptr) return false;
-  if (m_pool->UpdatePlayerInfo(profile, store, part)) return true;
-  const std::vector<ILogicServer*> servers = m_pool->GetServers();
-  if (servers.empty()) return false;
-  CServerMessaging* messaging = MessagingOf(servers.front());
-  return messaging != nullptr && messaging->SendPlayerInfo(profile, store, part);
+  return m_pool != nullptr && m_pool->UpdatePlayerInfo(profile, store, part);
 }
 
 CGameRoom* CRoomManager::FindFiled(IGameRoom* room) const {
@@ -256,8 +246,7 @@ void CRoomManager::ReleaseServerIfUnused(int serverId) {
     return;
   }
   if (IsServerInUse(serverId)) return;
-  // The protocols of this side come off the connection before the pool lets it go.
-  RetireMessaging(serverId);
+  m_stateSentTo.erase(serverId);
   m_pool->ReleaseLogicServer(serverId);
 }
 
@@ -295,11 +284,7 @@ void CRoomManager::OnRoomDisconnected(IGameRoom* room) {
 
 void CRoomManager::OnAsyncCallBack(int, void* object) {
   if (object == nullptr) return;
-  if (m_retired.erase(object) != 0) {
-    delete static_cast<CServerMessaging*>(object);
-  } else {
-    delete static_cast<CGameRoom*>(static_cast<IGameRoom*>(object));
-  }
+  delete static_cast<CGameRoom*>(static_cast<IGameRoom*>(object));
 }
 
 void CRoomManager::OnSourceDisposed(Utility::IConnectivitySource* source) {
@@ -328,7 +313,7 @@ void CRoomManager::OnLogicServerReady(int serverId, ILogicServer* server) {
   ++m_building[serverId];
   // The pool reports a server ready after its login and again to every later request while
   // it stays logged in; the player state goes out once per login.
-  if (AttachMessaging(serverId, server)) SendPlayerState(server);
+  if (IsNewLogin(serverId, server)) SendPlayerState(server);
   BuildQueuedRooms(serverId, server);
   ReattachWaitingRooms(serverId, server);
   if (--m_building[serverId] > 0) return;
@@ -389,14 +374,13 @@ void CRoomManager::ReattachWaitingRooms(int serverId, ILogicServer* server) {
 
 void CRoomManager::OnLogicServerFailed(int serverId, int, int) {
   CCallbackScope scope(m_poolCallbacks);
-  RetireMessaging(serverId);
+  m_stateSentTo.erase(serverId);
   FailQueuedRequests(serverId, kNoId);
 }
 
 void CRoomManager::OnLogicServerClosed(int serverId) {
   CCallbackScope scope(m_poolCallbacks);
-  // The connection is still held while its close is reported: take this side's protocols off.
-  RetireMessaging(serverId);
+  m_stateSentTo.erase(serverId);
 }
 
 bool CRoomManager::IsPooled(ILogicServer* server) const {
@@ -407,30 +391,11 @@ bool CRoomManager::IsPooled(ILogicServer* server) const {
   return false;
 }
 
-CServerMessaging* CRoomManager::MessagingOf(ILogicServer* server) const {
-  for (const auto& messaging : m_messaging) {
-    if (messaging.second->GetServer() == server) return messaging.second.get();
-  }
-  return nullptr;
-}
-
-bool CRoomManager::AttachMessaging(int serverId, ILogicServer* server) {
-  const auto found = m_messaging.find(serverId);
-  if (found != m_messaging.end() && found->second->GetServer() == server) return false;
-  RetireMessaging(serverId);
-  m_messaging[serverId].reset(new CServerMessaging(server, m_pool));
+bool CRoomManager::IsNewLogin(int serverId, ILogicServer* server) {
+  const auto found = m_stateSentTo.find(serverId);
+  if (found != m_stateSentTo.end() && found->second == server) return false;
+  m_stateSentTo[serverId] = server;
   return true;
-}
-
-void CRoomManager::RetireMessaging(int serverId) {
-  const auto found = m_messaging.find(serverId);
-  if (found == m_messaging.end()) return;
-  found->second->Detach();
-  // It may be on the stack (a direct message that led here): deleted after this call.
-  CServerMessaging* retired = found->second.release();
-  m_messaging.erase(found);
-  m_retired.insert(retired);
-  if (!m_deferred.RequestAsyncCallBack(retired)) m_retired.erase(retired);  // kept: no safe point to delete it
 }
 
 void CRoomManager::OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1,

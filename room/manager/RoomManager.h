@@ -19,7 +19,6 @@
 #include "room/logicserver/LogicServerManager.h"
 #include "room/manager/GameRoom.h"
 #include "room/manager/RoomManagerInterfaces.h"
-#include "room/manager/ServerMessaging.h"
 #include "utility/AsyncCallBack.h"
 #include "utility/ListenerRegistry.h"
 
@@ -136,12 +135,10 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   // Reports every request queued for the server as a failed open and drops them.
   void FailQueuedRequests(int serverId, int exceptRoomId);
   bool IsPooled(LogicServer::ILogicServer* server) const;
-  // True when the server is new to the manager (it has just logged in).
-  bool AttachMessaging(int serverId, LogicServer::ILogicServer* server);
+  // True when the server is new to the manager (it has just logged in); notes it.
+  bool IsNewLogin(int serverId, LogicServer::ILogicServer* server);
   // The stored player state to one server.
   void SendPlayerState(LogicServer::ILogicServer* server);
-  void RetireMessaging(int serverId);
-  LogicServer::CServerMessaging* MessagingOf(LogicServer::ILogicServer* server) const;
 
   Utility::TListenerRegistry<IRoomManagerEvent> m_hostHandlers;
   std::multimap<int, RoomRequest> m_requests;   // by server id, in arrival order
@@ -160,8 +157,9 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   int m_loginValue1 = -1;
   int m_loginValue2 = 0;
   GameRoomPartsMaker m_partsMaker = nullptr;
-  std::map<int, std::unique_ptr<LogicServer::CServerMessaging>> m_messaging;  // by server id
-  std::set<void*> m_retired;      // detached messagings waiting for their deferred delete
+  // The server of each id that has had the player state since its login; forgotten when it
+  // fails, closes or is released.
+  std::map<int, LogicServer::ILogicServer*> m_stateSentTo;
   std::map<int, int> m_building;  // server id -> builds under way (re-entrant host calls)
   std::set<int> m_releaseAfterBuild;  // servers whose last room closed during a build
   int m_poolCallbacks = 0;        // pool callbacks on the stack

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "utility/Utf8.h"
+#include "utility/XmlConfig.h"
 
 namespace Ombra {
 namespace Client {
@@ -50,8 +51,8 @@ bool ParseRoomConfig(const char* xml, RoomConfig* config) {
         return false;
     }
     TiXmlDocument document;
-    document.Parse(xml, nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* room = document.Error() ? nullptr : document.FirstChildElement(kRoomElement);
+    const bool parsed = Utility::ParseXmlDocument(document, xml, std::strlen(xml), TIXML_ENCODING_UTF8);
+    const TiXmlElement* room = parsed ? document.FirstChildElement(kRoomElement) : nullptr;
     if (room == nullptr) {
         return false;
     }

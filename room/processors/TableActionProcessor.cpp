@@ -1,5 +1,8 @@
 #include "room/processors/TableActionProcessor.h"
 
+#include <windows.h>
+
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,20 @@ namespace Refactoring {
 namespace {
 
 constexpr uint8_t kLeaveFlagAll = 1;  // leave flag used by the room itself
+
+// The players of the room that sit at one table, whether or not the table holds their seat.
+class CSeatedAtTable : public IPlayerVisitor {
+ public:
+  explicit CSeatedAtTable(int tableNo) : m_tableNo(tableNo) {}
+  bool Visit(IPlayer* player) override {
+    if (player != nullptr && player->IsOnSeat() && player->GetTableNo() == m_tableNo) players.push_back(player);
+    return true;
+  }
+  std::vector<IPlayer*> players;
+
+ private:
+  int m_tableNo;
+};
 
 }  // namespace
 
@@ -271,8 +288,22 @@ void CTableActionProcessor::SendStartInformation(IGameRoom* room, IGame* game, I
   for (int seat = 0; seat < seatCount && static_cast<int>(players.size()) < count; ++seat) {
     if (IPlayer* player = table->GetPlayerAtSeat(static_cast<uint8_t>(seat))) players.push_back(player);
   }
-  // Only a whole list goes: a seat whose player is unknown would leave a gap in the table.
-  if (static_cast<int>(players.size()) == count) game->SendPlayerList(players.data(), static_cast<uint32_t>(count));
+  // The table keeps no seat it does not have, so a player the server put on such a seat is
+  // missing from it: only the room's players tell that the list would be short.
+  CSeatedAtTable seated(table->GetTableNo());
+  room->VisitPlayers(&seated);
+  bool whole = static_cast<int>(players.size()) == count;
+  for (IPlayer* player : seated.players) {
+    if (player->GetSeatNo() < seatCount && table->GetPlayerAtSeat(player->GetSeatNo()) == player) continue;
+    wchar_t line[160];
+    swprintf(line, sizeof(line) / sizeof(line[0]),
+             L"Room: player %d at table %d seat %u is outside the table's %d seats; no player list sent\n",
+             player->GetSessionId(), table->GetTableNo(), static_cast<unsigned>(player->GetSeatNo()), seatCount);
+    OutputDebugStringW(line);
+    whole = false;
+  }
+  // Only a whole list goes: a player left out would leave the game with a wrong table.
+  if (whole) game->SendPlayerList(players.data(), static_cast<uint32_t>(count));
 }
 
 void CTableActionProcessor::OnGameStartFailed(IGameRoom* room) {

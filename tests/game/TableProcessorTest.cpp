@@ -131,6 +131,24 @@ TEST_F(TableProcessorTest, SitDownPlaysRelaysGameDataReplaysOnceThenLeaves) {
   EXPECT_EQ(nullptr, m_data->GetSelfTable());
 }
 
+TEST_F(TableProcessorTest, APlayerOnASeatTheTableDoesNotHaveKeepsTheWholePlayerListBack) {
+  MakeRoom(kScriptedGame);
+  m_other.seatNo = 7;  // the room's tables have four seats
+  m_peer.Accept()
+      .On(0x2201, {Frame(0x2201, SeatAccepted(1, {m_other, m_self}))})
+      .On(0x2205, {Frame(0x2207, CWire().U32(kRoomId).U32(0).U16(1).U32(0).U32(1).U8('z').bytes)})
+      .Serve();
+  Connect();
+  // The channel keeps order: a player list would come between the start and the relayed data.
+  WriteScript(Name(), "ready\nrecv 1\nsend 0x601 0a\nrecv 1\nexit 0\n");
+  ASSERT_TRUE(m_rule.SitDown(kTableNo, 1, 0, nullptr));
+  ASSERT_TRUE(WaitFor("gameexited"));
+  const std::vector<Bytes> received = ReadLog(Name());
+  ASSERT_EQ(2u, received.size());
+  EXPECT_EQ(2, IdOf(received[0]));
+  EXPECT_EQ(Message(0x602, {'z'}), received[1]) << "no list that leaves a seated player out";
+}
+
 TEST_F(TableProcessorTest, ARefusedSitDownEndsThePendingRequestButResult74DoesNot) {
   MakeRoom(kScriptedGame);
   m_peer.Accept()
@@ -149,6 +167,18 @@ TEST_F(TableProcessorTest, ARefusedSitDownEndsThePendingRequestButResult74DoesNo
   EXPECT_FALSE(m_game.IsStarted());
   EXPECT_TRUE(m_rule.SitDown(kTableNo, 1, 0, nullptr));
   EXPECT_TRUE(m_peer.WaitReceived(2, 5000));
+}
+
+TEST_F(TableProcessorTest, ASitDownThatCannotBeSentLeavesNoRequestPending) {
+  MakeRoom(kScriptedGame);
+  m_rule.SetLogicServer(&m_server);  // its connection is not connected yet
+  m_rule.Enable();
+  EXPECT_FALSE(m_rule.SitDown(kTableNo, 1, 0, nullptr));
+  EXPECT_FALSE(m_rule.TableActions().IsRequestPending());
+  m_peer.Accept().Expect(0x2201).WaitClosed();
+  Connect();
+  EXPECT_TRUE(m_rule.SitDown(kTableNo, 1, 0, nullptr)) << "nothing was pending";
+  EXPECT_TRUE(m_peer.WaitReceived(1, 5000));
 }
 
 TEST_F(TableProcessorTest, LosingTheServerEndsThePendingRequest) {

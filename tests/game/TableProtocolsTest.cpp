@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "tests/support/GuardedMemory.h"
 #include "room/processors/MiniGameProtocol.h"
 #include "room/processors/TableProtocols.h"
 #include "room/processors/TalkOnTableProtocol.h"
@@ -199,6 +200,8 @@ using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 // id (where the body starts with it) so that the fields behind the check are reached.
 TEST(TableDecoders, TakeRandomBodiesWithoutReadingOutsideThem) {
   std::mt19937 random(11);
+  // Each probe ends at a page that may not be touched: a read past it faults.
+  Ombra::TestSupport::CGuardedMemory guard(0);
   for (int round = 0; round < 5000; ++round) {
     std::vector<uint8_t> body(random() % 64);
     for (uint8_t& b : body) b = static_cast<uint8_t>(random());
@@ -207,6 +210,7 @@ TEST(TableDecoders, TakeRandomBodiesWithoutReadingOutsideThem) {
     for (size_t at : {0u, 2u, 3u}) {
       std::vector<uint8_t> probe = body;
       if (probe.size() >= at + 4) probe[at] = 0, probe[at + 1] = 0, probe[at + 2] = 0x01, probe[at + 3] = 0x02;
+      const uint8_t* bytes = guard.Place(probe.data(), probe.size());
       TableAnswer answer;
       std::vector<std::vector<uint8_t>> items;
       TableNotice notice;
@@ -214,21 +218,22 @@ TEST(TableDecoders, TakeRandomBodiesWithoutReadingOutsideThem) {
       LockNotice lock;
       PlayerAction action;
       TableTalk talk;
-      DecodeSeatAnswer(probe.data(), length, kRoom, &answer);
-      DecodeLeaveAnswer(probe.data(), length, kRoom, &answer);
-      DecodeWatchAnswer(probe.data(), length, kRoom, &answer);
-      DecodeStopWatchingAnswer(probe.data(), length, kRoom, &answer);
-      DecodeStatus2Answer(probe.data(), length, kRoom, &answer);
-      DecodeServerGameData(probe.data(), length, kRoom, &items);
-      DecodeTableNotice(probe.data(), length, kRoom, &notice);
-      DecodeKickAnswer(probe.data(), length, kRoom, &kick);
-      DecodeLockNotice(probe.data(), length, kRoom, &lock);
-      DecodePlayerAction(probe.data(), length, kRoom, &action);
-      DecodeTalkAnswer(probe.data(), length, kRoom, &talk);
-      DecodeTableTalk(probe.data(), length, kRoom, &talk);
+      DecodeSeatAnswer(bytes, length, kRoom, &answer);
+      DecodeLeaveAnswer(bytes, length, kRoom, &answer);
+      DecodeWatchAnswer(bytes, length, kRoom, &answer);
+      DecodeStopWatchingAnswer(bytes, length, kRoom, &answer);
+      DecodeStatus2Answer(bytes, length, kRoom, &answer);
+      DecodeServerGameData(bytes, length, kRoom, &items);
+      DecodeTableNotice(bytes, length, kRoom, &notice);
+      DecodeKickAnswer(bytes, length, kRoom, &kick);
+      DecodeLockNotice(bytes, length, kRoom, &lock);
+      DecodePlayerAction(bytes, length, kRoom, &action);
+      DecodeTalkAnswer(bytes, length, kRoom, &talk);
+      DecodeTableTalk(bytes, length, kRoom, &talk);
       size_t itemBytes = 0;
       for (const auto& item : items) itemBytes += item.size();
       ASSERT_LE(itemBytes, body.size());
+      ASSERT_LE(talk.text.size(), body.size());
     }
   }
 }

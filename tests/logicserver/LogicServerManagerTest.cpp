@@ -155,6 +155,32 @@ TEST_F(LogicServerManagerTest, RequestsThatCannotStartReturnFalse) {
   EXPECT_TRUE(listener.log.empty());
 }
 
+TEST_F(LogicServerManagerTest, PlayerUpdatesGoThroughEveryLoggedInServer) {
+  LogicServerPeer three, seven;
+  for (LogicServerPeer* peer : {&three, &seven}) {
+    peer->Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+    peer->Start();
+  }
+  ServerTable table;
+  table[3] = ServerEntry{3, L"127.0.0.1", three.Port(), L"three"};
+  table[7] = ServerEntry{7, L"127.0.0.1", seven.Port(), L"seven"};
+  pool.reset(new CLogicServerManager(table, ShortTimeouts()));
+  pool->SetUserInfo(&user.identity, &user.profile, &user.store);
+  PoolEvents listener;
+  ASSERT_TRUE(pool->RequestLogicServer(7, &listener));
+  ASSERT_TRUE(PumpUntil([&] { return listener.log.size() == 1; }, kWaitMs));
+  ASSERT_TRUE(pool->RequestLogicServer(3, &listener));
+  // Server 3 is still logging in: the update goes through the server that is logged in.
+  EXPECT_TRUE(pool->UpdatePlayerInfo(&user.profile, &user.store, 9));
+  ASSERT_TRUE(PumpUntil([&] { return listener.log.size() == 2; }, kWaitMs));
+  EXPECT_TRUE(pool->UpdatePlayerInfo(&user.profile, &user.store, 9));
+  EXPECT_FALSE(pool->UpdatePlayerInfo(nullptr, &user.store, 9));
+  PumpUntil([&] { return CountCommand(three.Received(), 0x2003) == 1 && CountCommand(seven.Received(), 0x2003) == 2; },
+            kWaitMs);
+  EXPECT_EQ(CountCommand(three.Received(), 0x2003), 1u);
+  EXPECT_EQ(CountCommand(seven.Received(), 0x2003), 2u);
+}
+
 TEST(LogicServerManagerFile, ReadsTheServerTableBesideTheProgram) {
   CLogicServerManager pool;  // Config\LogicServer.xml of the test's program folder
   const ServerTable& table = pool.GetServerTable();

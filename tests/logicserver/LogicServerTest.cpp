@@ -3,7 +3,10 @@
 // teardown paths.
 #include "tests/logicserver/LogicServerFixture.h"
 
+#include "tests/support/WireRecord.h"
+
 using namespace Ombra::Client::Testing;
+using Ombra::TestSupport::CWire;
 
 TEST_F(LogicServerTest, LogsInWithTheGoldenRequestAndReportsReady) {
   LogicServerPeer peer;
@@ -24,6 +27,40 @@ TEST_F(LogicServerTest, LogsInWithTheGoldenRequestAndReportsReady) {
   EXPECT_EQ(frames[0].option, 3);
   EXPECT_EQ(frames[0].optionValue, 0x01020304u);
   EXPECT_EQ(frames[0].userId, 4242u);
+  server.reset();
+  EXPECT_TRUE(peer.WaitDone(kWaitMs));
+  EXPECT_EQ(peer.Error(), "");
+}
+
+TEST_F(LogicServerTest, RelaysDirectMessagesAndSendsThePlayerStateAndUpdatesOnlyOnceLoggedIn) {
+  LogicServerPeer peer;
+  peer.Accept()
+      .Expect(0x2001)
+      .Push(0x2001, AcceptedAnswer())
+      .Push(0x2300, CWire().U16(3).U32(8).Text("head").Text("three").bytes)
+      .Push(0x2300, CWire().U16(2).U32(1).U16(0).Text("abc").bytes)
+      .WaitClosed();
+  peer.Start();
+  std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
+  EXPECT_FALSE(server->SetPlayerState(3, 1)) << "idle";
+  ASSERT_TRUE(server->ConnectNext());
+  EXPECT_FALSE(server->SetPlayerState(3, 1)) << "not logged in yet";
+  EXPECT_FALSE(server->UpdatePlayerInfo(&user.profile, &user.store, 9));
+  ASSERT_TRUE(WaitForEvents(5));
+  EXPECT_EQ(events.log, (Log{"ready", "message 3 8 three", "type3 8 three", "type2 3", "message 2 1 abc"}))
+      << "every handler hears the server's direct messages";
+  EXPECT_TRUE(server->SetPlayerState(3, 0x01020304));
+  EXPECT_FALSE(server->UpdatePlayerInfo(nullptr, &user.store, 9));
+  EXPECT_TRUE(server->UpdatePlayerInfo(&user.profile, &user.store, 9));
+  ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2003) == 1; }, kWaitMs));
+  std::vector<PeerFrame> requests;  // without the heartbeats
+  for (const PeerFrame& frame : peer.Received()) {
+    if (frame.command == 0x220B || frame.command == 0x2003) requests.push_back(frame);
+  }
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].command, 0x220B);
+  EXPECT_EQ(requests[0].body, (std::vector<uint8_t>{3, 1, 2, 3, 4}));
+  EXPECT_EQ(requests[1].body, std::vector<uint8_t>{0}) << "a part without a section: count 0";
   server.reset();
   EXPECT_TRUE(peer.WaitDone(kWaitMs));
   EXPECT_EQ(peer.Error(), "");

@@ -30,12 +30,19 @@ class ServerEvents : public ILogicServerEvent {
     Add("failed " + std::to_string(kind) + " " + std::to_string(code));
   }
   void OnLogicServerClosed(ILogicServer*, int code) override { Add("closed " + std::to_string(code)); }
-  void OnDirectMessage(ILogicServer*, uint16_t, uint32_t, const wchar_t*, const char*, uint16_t) override {}
-  void OnDirectMessageType1(ILogicServer*, const char*, uint16_t) override {}
-  void OnDirectMessageType4(ILogicServer*, const char*, uint16_t) override {}
-  void OnDirectMessageType2(ILogicServer*, const wchar_t*) override {}
-  void OnDirectMessageType3(ILogicServer*, uint32_t, const wchar_t*, const char*, uint16_t) override {}
-  void OnDirectMessageType5(ILogicServer*, const char*, uint16_t) override {}
+  void OnDirectMessage(ILogicServer*, uint16_t type, uint32_t value, const wchar_t*, const char* text2,
+                       uint16_t) override {
+    Add("message " + std::to_string(type) + " " + std::to_string(value) + " " + text2);
+  }
+  void OnDirectMessageType1(ILogicServer*, const char* text2, uint16_t) override { Add(std::string("type1 ") + text2); }
+  void OnDirectMessageType4(ILogicServer*, const char* text2, uint16_t) override { Add(std::string("type4 ") + text2); }
+  void OnDirectMessageType2(ILogicServer*, const wchar_t* text2) override {
+    Add("type2 " + std::to_string(text2 != nullptr ? std::wstring(text2).size() : 0));
+  }
+  void OnDirectMessageType3(ILogicServer*, uint32_t value, const wchar_t*, const char* text2, uint16_t) override {
+    Add("type3 " + std::to_string(value) + " " + text2);
+  }
+  void OnDirectMessageType5(ILogicServer*, const char* text2, uint16_t) override { Add(std::string("type5 ") + text2); }
 
   std::vector<std::string> log;
   // The kind of a failure report, or -1.

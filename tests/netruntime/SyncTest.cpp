@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,13 +88,29 @@ TEST(MutexLocker, ReleasesEveryLevelItTookAndNoMore) {
     other.join();
 }
 
-TEST(Cond, SignalIsKeptForTheNextWaiter) {
+struct CondWaiter {
     Mutex mutex;
     Cond cond;
-    cond.Signal();
-    MutexLocker lock(&mutex);
-    cond.Wait(&mutex, 10000);  // returns at once
-    SUCCEED();
+    static DWORD WINAPI Wait(void* parameter) {
+        CondWaiter* self = static_cast<CondWaiter*>(parameter);
+        MutexLocker lock(&self->mutex);
+        self->cond.Wait(&self->mutex, 0);  // no time-out
+        return 0;
+    }
+};
+
+TEST(Cond, SignalIsKeptForTheNextWaiter) {
+    CondWaiter waiter;
+    waiter.cond.Signal();
+    // The waiter ends only when the signal given before its wait was kept.
+    HANDLE thread = CreateThread(nullptr, 0, &CondWaiter::Wait, &waiter, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    const DWORD ended = WaitForSingleObject(thread, 10000);
+    if (ended != WAIT_OBJECT_0)
+        waiter.cond.Signal();  // let it go, so that the test can end
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), ended) << "the signal given before the wait was lost";
 }
 
 TEST(Cond, BroadcastWakesEveryWaiter) {

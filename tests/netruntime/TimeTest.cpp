@@ -31,6 +31,10 @@ TEST(TimeUtils, ConversionsFollowTheTable) {
         {1000, 1, 0x100000000LL},
         {1, 0, 4294967},
         {-1500, -1, -6442450943LL},
+        // Truncation applies to the sum, not to its seconds and fraction apart.
+        {-1000, -1, -4294967295LL},
+        {-1, 0, -4294966},
+        {-999, 0, -4290672328LL},
         {0, 0, 0},
         // Today's times: the plain product ms x 4294967.296 would not fit 64 bits.
         {1800000000123LL, 1800000000, (1800000000LL << 32) + 528280977},

@@ -6,8 +6,9 @@
 
 #include <random>
 
-#include "room/manager/DirectMessageProtocol.h"
-#include "room/manager/UpdatePlayerInfoProtocol.h"
+#include "room/logicserver/DirectMessageProtocol.h"
+#include "room/logicserver/UpdatePlayerInfoProtocol.h"
+#include "tests/support/GuardedMemory.h"
 #include "room/processors/EnterLeaveRoomProtocol.h"
 
 namespace Ombra {
@@ -114,12 +115,28 @@ TEST(Decoders, RefuseArbitraryBytesCleanly) {
   std::mt19937 random(1234);
   const Bytes seeds[] = {EnterAccepted(kRoomId, 1, 9, SelfPlayer(5), 1), EnterRefused(kRoomId, 2, "x"),
                          DirectMessageBody(2, 1, "a", "b")};
+  // Each body ends at a page that may not be touched: a read past it faults.
+  TestSupport::CGuardedMemory guard(0);
   for (int round = 0; round < 3000; ++round) {
     Bytes body = seeds[round % 3];
     body.resize(random() % (body.size() + 1));
     for (int flips = random() % 4; flips > 0 && !body.empty(); --flips) body[random() % body.size()] ^= static_cast<uint8_t>(random());
-    Decode(body);
-    DecodeDirectMessage(body.data(), static_cast<uint32_t>(body.size()));
+    const uint8_t* bytes = guard.Place(body.data(), body.size());
+    const uint32_t length = static_cast<uint32_t>(body.size());
+    const EnterAnswer answer = DecodeEnterAnswer(bytes, length, kRoomId);
+    EXPECT_LE(answer.text.size(), body.size());
+    if (length < 4) {
+      EXPECT_EQ(EnterAnswerKind::kDropped, answer.kind) << "no room id";
+    }
+    const DirectMessage message = DecodeDirectMessage(bytes, length);
+    // Texts come from the body only, and a missing first text is reported as missing.
+    EXPECT_LE(message.text1.size() + message.text2.size(), body.size());
+    if (!message.hasText1) {
+      EXPECT_TRUE(message.text1.empty());
+    }
+    if (length < 2) {
+      EXPECT_EQ(0, message.type);
+    }
   }
 }
 

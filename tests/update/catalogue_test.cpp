@@ -200,6 +200,34 @@ TEST_F(CatalogueFixture, DependenciesFollowOnlyOptionalTrueAndNeverListTheHall) 
     EXPECT_TRUE(out.empty());
 }
 
+TEST_F(CatalogueFixture, ALongDependenceChainWithACycleIsWalkedInOrderOnce) {
+    // 1 -> 2 -> ... -> 20000 -> 1: far deeper than a recursive walk's stack allows.
+    const int kLast = 20000;
+    std::string body;
+    for (int id = 1; id <= kLast; ++id) {
+        const int next = id == kLast ? 1 : id + 1;
+        body += "<Game ID=\"" + std::to_string(id) + "\"><Dependence><D ID=\"" + std::to_string(next) +
+                "\" Optional=\"true\"/></Dependence></Game>";
+    }
+    Games(body);
+    std::vector<short> out;
+    Controller().GetDependencies(1, &out);
+    ASSERT_EQ(static_cast<size_t>(kLast - 1), out.size());
+    for (int i = 0; i < kLast - 1; ++i) ASSERT_EQ(i + 2, out[i]) << i;
+    out.clear();
+    Controller().GetDependents(kLast, &out);
+    ASSERT_EQ(static_cast<size_t>(kLast - 1), out.size());
+    for (int i = 0; i < kLast - 1; ++i) ASSERT_EQ(kLast - 1 - i, out[i]) << i;
+}
+
+TEST_F(CatalogueFixture, AGamesXmlNestedTooDeepListsOnlyTheHall) {
+    std::string deep;
+    for (int i = 0; i < 60000; ++i) deep += "<G>";
+    Games(deep + "<Game ID=\"7\" Path=\"Cards\"/>");
+    EXPECT_EQ(nullptr, Controller().Find(7));
+    EXPECT_NE(nullptr, Controller().Find(kLobbyId));
+}
+
 TEST_F(CatalogueFixture, StatusFlagsTellWhetherTheLatestPackageIsDownloaded) {
     Games(Game7(9, 0, 0));
     Installed(L"Cards", 3);

@@ -1,3 +1,4 @@
+#include "tests/support/GuardedMemory.h"
 #include "update/DownloadHistory.h"
 #include "update/Catalogue.h"
 #include "update/Folders.h"
@@ -8,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 
 using Ombra::TestSupport::TempFolder;
@@ -186,6 +188,29 @@ TEST(History, ALockedHistoryIsLeftIntactWhenSavingFails) {
     EXPECT_FALSE(dir.Exists(L"download.his.tmp"));
 }
 
+TEST(History, AWriteThatFailsPartWayLeavesAWholeHistory) {
+    TempFolder dir;
+    const auto original = EncodeHistory({Record(3, L"a.exe", 0, 1, 0, 0)});
+    dir.Write(L"download.his", Text(original));
+    CDownloadHistory history(dir.Path());
+    history.LoadHistory();
+    history.UpsertHistory(Record(4, L"b.exe", 0, 1, 0, 0));
+    const auto updated = EncodeHistory(history.Records());
+    // Another process shares the file fully but locks its bytes: writing into the old file
+    // fails part-way, after it was opened for writing.
+    HANDLE holder = CreateFileW((dir / L"download.his").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    OVERLAPPED at = {};
+    ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 4096, 0, &at));
+    history.SaveHistory();
+    UnlockFileEx(holder, 0, 4096, 0, &at);
+    CloseHandle(holder);
+    const std::string saved = dir.Read(L"download.his");
+    EXPECT_TRUE(saved == Text(original) || saved == Text(updated)) << "the old or the new history, whole";
+    EXPECT_FALSE(dir.Exists(L"download.his.tmp"));
+}
+
 TEST(DownloadFolder, WithoutAppDataTheHistoryLivesInTheInstallFolder) {
     SetEnvironmentVariableW(L"APPDATA", nullptr);
     EXPECT_EQ(GetProgramDirectory() + L"\\Install", GetDownloadDirectory());
@@ -197,6 +222,9 @@ TEST(HistoryCodec, ArbitraryBytesNeverReadBeyondTheRange) {
     const auto valid = EncodeHistory({Record(3, L"a.exe", 0, 1, 2, 3), Record(4, L"bb.pkg", 1, 2, 0, 7)});
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    // The smallest record: a name of no characters.
+    const size_t smallest = EncodeHistory({Record(1, L"", 0, 0, 0, 0)}).size() - kHistoryHeaderSize;
+    Ombra::TestSupport::CGuardedMemory guard(0);
     for (int round = 0; round < 3000; ++round) {
         std::vector<uint8_t> bytes = valid;
         if (round % 3 == 0) bytes.resize(next() % 64);
@@ -204,9 +232,16 @@ TEST(HistoryCodec, ArbitraryBytesNeverReadBeyondTheRange) {
             if (round % 3 == 0 || next() % 8 == 0) b = static_cast<uint8_t>(next() >> 16);
         }
         const size_t size = bytes.size();
-        // Exact-size heap copy, so a read past the end lands outside the allocation.
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[size ? size : 1]);
-        std::copy(bytes.begin(), bytes.end(), exact.get());
-        for (const auto& r : DecodeHistory(exact.get(), size)) ASSERT_LE(r.fileName.size(), kHistoryMaxNameUnits);
+        // The bytes end at a page that may not be touched: a read past them faults.
+        const auto records = DecodeHistory(guard.Place(bytes.data(), size), size);
+        if (size < kHistoryHeaderSize) {
+            ASSERT_TRUE(records.empty());
+        }
+        size_t used = kHistoryHeaderSize;
+        for (const auto& r : records) {
+            ASSERT_LE(r.fileName.size(), kHistoryMaxNameUnits);
+            used += smallest + 2 * r.fileName.size();
+        }
+        ASSERT_LE(used, std::max(size, kHistoryHeaderSize)) << "records take no more bytes than were given";
     }
 }

@@ -195,8 +195,36 @@ TEST_F(QueueTest, ALateProgressReportDoesNotReviveAFinishedTask) {
     Queue().GetTaskInfo(100, &info);
     EXPECT_EQ(kTaskDone, info.state);
     EXPECT_EQ(10, info.done);
+    // The late report still reaches the listeners, with its own values.
+    EXPECT_EQ("progress", listener.events.back().kind);
+    EXPECT_EQ(100, listener.events.back().taskId);
+    EXPECT_EQ(50, listener.events.back().a);
     Net().sink->OnProgress(555, 1, 2);  // unknown ids are passed on
     EXPECT_EQ(555, listener.events.back().taskId);
+}
+
+TEST_F(QueueTest, ALateCompletionLeavesAFailedOrCancelledTaskAsItIs) {
+    // A failed task: the start was refused and the module still reports completion.
+    Net().startResult = 7;
+    Queue().Download(2, 0, kKindInstaller);
+    Net().startResult = 0;
+    Net().sink->OnComplete(-1, 0);
+    DownloadTask info;
+    ASSERT_EQ(-1, Queue().GetTaskInfo(-1, &info));
+    EXPECT_EQ(kTaskError, info.state);
+    // A failed download.
+    Queue().Download(3, 0, kKindInstaller);
+    Net().sink->OnError(100, 404, 0, 0);
+    Net().sink->OnComplete(100, 0);
+    ASSERT_EQ(100, Queue().GetTaskInfo(100, &info));
+    EXPECT_EQ(kTaskError, info.state);
+    // Late progress of the failed task is passed on but does not revive it.
+    Net().sink->OnProgress(100, 5, 9);
+    EXPECT_EQ("progress", listener.events.back().kind);
+    ASSERT_EQ(100, Queue().GetTaskInfo(100, &info));
+    EXPECT_EQ(kTaskError, info.state);
+    Queue().SetMaxConcurrent(kDefaultMaxConcurrent);  // a pass: nothing to report as complete
+    EXPECT_EQ(0, listener.Count("complete"));
 }
 
 TEST_F(QueueTest, HallRequestsGoToTheFrontAndADuplicateIsDroppedWhileOneIsActive) {

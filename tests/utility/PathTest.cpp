@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/utility/ProgramFolder.h"
 #include "utility/XmlConfig.h"
@@ -238,14 +240,20 @@ TEST(InProgramFolder, DISABLED_MissingOrBrokenGamesXmlGivesNoGame) {
       "<Games><Item ID=\"7\" Path=\"Cards\"/></Games>",  // no Game element
       "",
   };
-  for (const char* text : broken) {
+  // 60,000 levels of nesting around a good entry: refused before the recursive parser runs.
+  std::string deep = "<Games>";
+  for (int i = 0; i < 60000; ++i) deep += "<G>";
+  deep += "<Game ID=\"7\" Path=\"Cards\"/></Games>";
+  std::vector<const char*> texts(std::begin(broken), std::end(broken));
+  texts.push_back(deep.c_str());
+  for (const char* text : texts) {
     HANDLE file = CreateFileW(gamesXml.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
     CloseHandle(file);
-    EXPECT_FALSE(GetGameDirectory(7).IsValid()) << text;
+    EXPECT_FALSE(GetGameDirectory(7).IsValid()) << std::string(text).substr(0, 60);
   }
   OmbraTest::ReportChildPassed();
 }

@@ -1,4 +1,4 @@
-#include "room/manager/UpdatePlayerInfoProtocol.h"
+#include "room/logicserver/UpdatePlayerInfoProtocol.h"
 
 #include "room/protocol/OutgoingPacket.h"
 #include "utility/PacketBuffer.h"

@@ -1,4 +1,4 @@
-#include "room/manager/DirectMessageProtocol.h"
+#include "room/logicserver/DirectMessageProtocol.h"
 
 #include "utility/PacketBuffer.h"
 #include "utility/Utf8.h"

@@ -1,6 +1,6 @@
 // CDirectMessageProtocol: decodes the direct messages (command 0x2300) that a logic server
-// sends the local user at any time after the login. Owned by the logic-server side that
-// attaches it to the connection; that owner is its only handler. DecodeDirectMessage is the
+// sends the local user at any time after the login. Owned by the logic-server connection
+// (CLogicServer), which attaches it and is its only handler. DecodeDirectMessage is the
 // pure decoder of the body. UI thread only; texts handed to handlers live during the call.
 #pragma once
 

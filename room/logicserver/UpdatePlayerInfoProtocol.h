@@ -1,6 +1,6 @@
 // CUpdatePlayerInfoProtocol: the local player's profile update (0x2003, answered) and player
-// state (0x220B, not answered) sent to one logic server. Owned by the logic-server side that
-// attaches it to the connection; that owner is its only handler and ignores the answers.
+// state (0x220B, not answered) sent to one logic server. Owned by the logic-server connection
+// (CLogicServer), which attaches it, is its only handler and ignores the answers.
 // The body builders are pure functions over the host's objects. UI thread only.
 #pragma once
 
