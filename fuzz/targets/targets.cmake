@@ -3,6 +3,7 @@
 fuzz_target(room_events fuzz_room)
 fuzz_target(room_snapshot fuzz_room)
 fuzz_target(room_answers fuzz_room)
+fuzz_target(server_messages fuzz_server_messages)
 fuzz_target(room_seat_answer fuzz_room
   PENDING "a player count beyond the body gives zero-filled players")
 fuzz_target(player_record fuzz_room)
