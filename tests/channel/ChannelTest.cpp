@@ -239,8 +239,9 @@ TEST(Channel, RemotePictureKeepsItsOwnPixelsAndLeaksNoneOfThem) {
   for (int n = 0; n < 400; ++n) channel.OnDecoded(&header, expected.data());
   PROCESS_MEMORY_COUNTERS_EX after{};
   GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after), sizeof(after));
-  // 400 frames of 230400 bytes would be 92 MB kept.
-  EXPECT_LT(after.PrivateUsage, before.PrivateUsage + 20u * 1024u * 1024u);
+  // 400 frames of 230400 bytes would be 92 MB kept. (Wine reports PrivateUsage as 0; the
+  // committed page-file bytes are the same figure on Windows.)
+  EXPECT_LT(after.PagefileUsage, before.PagefileUsage + 20u * 1024u * 1024u);
   EXPECT_EQ(observer.remote, 401);
 }
 
