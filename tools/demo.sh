@@ -2,7 +2,9 @@
 # The main job: set-up, build, then the launcher under 64-bit Wine with the demo host, which
 # opens a room on a local logic-server peer, plays the demo game at a table, and downloads
 # and installs a required game from a local update server, and shows a frame writer's picture
-# through two cross-wired video channels (tools/demo/run.sh).
+# through two cross-wired video channels, and shows the room's tables and players in the
+# skinned list view, saved as a picture, and drives a skinned window, saved as a picture too
+# (tools/demo/run.sh).
 # OMBRA_BUILD_DIR chooses another build folder than build/ (it gets x86_64/).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -24,7 +26,7 @@ prepare_prefix "$x64"
 
 start=$(date +%s)
 set +e
-bash "$root/tools/demo/run.sh" "$x64" "$x64/demo" room update channel video
+bash "$root/tools/demo/run.sh" "$x64" "$x64/demo" room update channel video listview ui
 code=$?
 set -e
 echo "Ombrahub.exe exited with code $code ($(( $(date +%s) - start )) s)"

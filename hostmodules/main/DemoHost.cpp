@@ -3,8 +3,11 @@
 #include <shellapi.h>
 
 #include "hostmodules/main/ChannelDemo.h"
+#include "hostmodules/main/ListViewDemo.h"
 #include "hostmodules/main/RoomDemo.h"
+#include "hostmodules/main/UiDemo.h"
 #include "hostmodules/main/UpdateDemo.h"
+#include "hostmodules/main/VideoDemo.h"
 
 #include "hostmodules/main/ProgramFolder.h"
 
@@ -71,9 +74,12 @@ int CDemoHost::Run(HINSTANCE, const wchar_t* commandLine, int showCommand) {
 
 int CDemoHost::RunParts(const wchar_t* commandLine) {
     int exitCode = kExitOk;
+    DemoRoomView roomView;  // what the room part saw, for the list view part
     if (HasWord(commandLine, kRoomPartWord)) {
         Say(L"Main.dll: === rooms and the demo game ===");
-        const RoomDemoResult result = CRoomDemo(m_output).Run();
+        CRoomDemo demo(m_output);
+        const RoomDemoResult result = demo.Run();
+        roomView = demo.View();
         if (result == RoomDemoResult::kRoomFailed) exitCode = kExitRoomFailed;
         if (result == RoomDemoResult::kGameFailed) exitCode = kExitGameFailed;
     }
@@ -84,6 +90,18 @@ int CDemoHost::RunParts(const wchar_t* commandLine) {
     if (HasWord(commandLine, kChannelPartWord)) {
         Say(L"Main.dll: === video channels ===");
         if (!CChannelDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitChannelFailed;
+    }
+    if (HasWord(commandLine, kUiPartWord)) {
+        Say(L"Main.dll: === skinned window ===");
+        if (!CUiDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitUiFailed;
+    }
+    if (HasWord(commandLine, kVideoPartWord)) {
+        Say(L"Main.dll: === video capture engine ===");
+        if (!CVideoDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitVideoFailed;
+    }
+    if (HasWord(commandLine, kListViewPartWord)) {
+        Say(L"Main.dll: === the room in a list view ===");
+        if (!CListViewDemo(m_output, roomView).Run() && exitCode == kExitOk) exitCode = kExitListViewFailed;
     }
     Say(L"Main.dll: demo finished; exit code " + std::to_wstring(exitCode));
     return exitCode;

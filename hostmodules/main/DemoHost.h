@@ -4,8 +4,11 @@
 // arrives; then it runs the parts that the command line names, in this order: "room" (open
 // the demo room, play the demo game at a table, close the room) and "update" (download and
 // install the required demo game), then "channel" (two video channels cross-wired in this
-// process, fed by a frame writer). Made by GetStartUpObject, destroyed by
-// DestroyStartUpObject; main thread only.
+// process, fed by a frame writer), then "ui" (a skinned window of Skinwork.dll driven by input
+// and saved as a PNG). Made by GetStartUpObject, destroyed by
+// DestroyStartUpObject; main thread only. Last comes "video" (the capture engine's frames
+// from a frame writer to a remote user through a loopback, VideoDemo.h), and after it
+// "listview" (the room part's tables and players in Skinwork's list view, ListViewDemo.h).
 #pragma once
 
 #include "hostmodules/main/DemoOutput.h"
@@ -28,11 +31,17 @@ constexpr int kExitRoomFailed = 3;        // the demo room was not opened, enter
 constexpr int kExitGameFailed = 4;        // sitting down, the demo game or leaving the table failed
 constexpr int kExitUpdateFailed = 5;      // the required game was not downloaded and installed
 constexpr int kExitChannelFailed = 7;     // the video channel's remote picture did not arrive or match
+constexpr int kExitUiFailed = 8;          // the skinned window did not react to its input or was not saved
+constexpr int kExitVideoFailed = 9;        // the capture engine's remote frame did not arrive or match
+constexpr int kExitListViewFailed = 10;    // the room's list view was not shown, driven or saved
 
 // Command-line words that choose the demo's parts.
 constexpr wchar_t kRoomPartWord[] = L"room";
 constexpr wchar_t kUpdatePartWord[] = L"update";
 constexpr wchar_t kChannelPartWord[] = L"channel";
+constexpr wchar_t kUiPartWord[] = L"ui";
+constexpr wchar_t kListViewPartWord[] = L"listview";
+constexpr wchar_t kVideoPartWord[] = L"video";
 
 // How long the message loop waits for the deferred callback, in ms.
 constexpr UINT kCallbackTimeoutMs = 10000;

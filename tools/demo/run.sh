@@ -2,7 +2,11 @@
 # Runs the demo in a program folder of its own: run.sh <x86_64 build dir> <program folder> <part...>
 # Parts: room (the demo room and game against the logic-server peer), update (the required
 # demo game from the local update server), channel (two video channels cross-wired in the
-# host, fed by the capture tests' frame writer). Stages the folder (modules, Games\Demo, Config\),
+# host, fed by the capture tests' frame writer), ui (a skinned window driven by input, saved as
+# ui-demo.png in the program folder), video (the capture
+# engine: a frame writer's frames to a remote user through a loopback, saved as PNG), listview
+# (after room: the room's tables and players in Skinwork's list view, saved as listview.png).
+# Stages the folder (modules, Games\Demo, Config\),
 # starts the peers in the background on loopback, runs Ombrahub.exe with the parts on its
 # command line, shows what the peers saw and ends with Ombrahub.exe's exit code. The peers
 # are stopped on exit whatever happens; the wineserver is the caller's (prepare_prefix).
@@ -47,8 +51,8 @@ wait_port() {
 # The program folder.
 rm -rf "$program"
 mkdir -p "$program/Config" "$program/Games/Demo"
-cp "$bin"/{Ombrahub.exe,Main.dll,Utility.dll,Network.dll,Room.dll,Update.dll,Camrill.dll,Talkcast.dll} "$program/"
-if has_part channel; then cp "$bin/CaptureFramePeer.exe" "$program/"; fi
+cp "$bin"/{Ombrahub.exe,Main.dll,Utility.dll,Network.dll,Room.dll,Update.dll,Camrill.dll,Talkcast.dll,Skinwork.dll,UiFramework.dll} "$program/"
+if has_part channel || has_part video; then cp "$bin/CaptureFramePeer.exe" "$program/"; fi
 cp "$bin/Games/Demo"/{DemoGame.exe,Game.xml} "$program/Games/Demo/"
 cp "$here/Config/Games.xml" "$program/Config/"
 logs="$program.logs"
