@@ -1,20 +1,23 @@
 // Benchmark of Skinwork.dll against the bare platform in the same run, blocks interleaved:
 // the relayout of a skinned window with 50 docked child windows against 50 bare DeferWindowPos
 // calls in one batch, and a full repaint of a skinned window with 50 windowless elements
-// against the same 51 GDI+ fills on the same kind of DC. Prints medians; no pass or fail.
+// against the same 51 GDI+ fills on the same DC. Prints medians and ratios; no pass or fail.
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include "bench/BlockTimer.h"
 #include "ui/controls/SkinButton.h"
 #include "ui/windows/SkinWindow.h"
 
 using namespace Ombra::Client::UI;
+using Ombra::Bench::Median;
 using Ombra::Bench::NowUs;
-using Ombra::Bench::Percentile;
+using Ombra::Bench::RunInterleaved;
+using Ombra::Bench::Side;
 
 namespace {
 
@@ -40,11 +43,8 @@ enmDockMode ModeOf(int i) {
   return modes[i % 4];
 }
 
-void Report(const char* name, const std::vector<double>& samples, double bare) {
-  const double p50 = Percentile(samples, 0.5);
-  std::printf("%-44s p50 %9.1f us   p99 %9.1f us", name, p50, Percentile(samples, 0.99));
-  if (bare > 0) std::printf("   x%.2f of bare", p50 / bare);
-  std::printf("\n");
+void Report(const Side& side) {
+  std::printf("%-44s %9.1f us per pass\n", side.name, side.median);
 }
 
 }  // namespace
@@ -88,16 +88,26 @@ int main() {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
 
-    std::vector<double> relayout, bareDefer, repaint, bareFill;
+    // Each block times kPerBlock passes and gives the median microseconds of one.
     int flip = 0;
-    for (int block = 0; block < kBlocks; ++block) {
-      for (int i = 0; i < kPerBlock; ++i, flip ^= 1) {
+    auto timed = [](const std::function<void()>& pass) {
+      std::vector<double> samples;
+      for (int i = 0; i < kPerBlock; ++i) {
         const double start = NowUs();
-        window.GetDockLayout().Move(0, 0, kWidth - flip * 40, kHeight - flip * 30);
-        relayout.push_back(NowUs() - start);
+        pass();
+        samples.push_back(NowUs() - start);
       }
-      for (int i = 0; i < kPerBlock; ++i, flip ^= 1) {
-        const double start = NowUs();
+      return Median(samples);
+    };
+    Side relayout("relayout of a 50-window dock layout", [&] {
+      return timed([&] {
+        flip ^= 1;
+        window.GetDockLayout().Move(0, 0, kWidth - flip * 40, kHeight - flip * 30);
+      });
+    });
+    Side bareDefer("bare: 50 DeferWindowPos in one batch", [&] {
+      return timed([&] {
+        flip ^= 1;
         HDWP batch = BeginDeferWindowPos(kElements);
         for (int e = 0; e < kElements && batch; ++e) {
           const RECT& r = rects[flip][e];
@@ -105,16 +115,16 @@ int main() {
                                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
         }
         if (batch) EndDeferWindowPos(batch);
-        bareDefer.push_back(NowUs() - start);
-      }
-      for (int i = 0; i < kPerBlock; ++i) {
-        const double start = NowUs();
+      });
+    });
+    Side repaint("repaint of 50 windowless elements", [&] {
+      return timed([&] {
         SendMessageW(painted, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
         GdiFlush();
-        repaint.push_back(NowUs() - start);
-      }
-      for (int i = 0; i < kPerBlock; ++i) {
-        const double start = NowUs();
+      });
+    });
+    Side bareFill("bare: 51 GDI+ fills on a DIB", [&] {
+      return timed([&] {
         {
           Gdiplus::Graphics graphics(dc);
           Gdiplus::SolidBrush background{Gdiplus::Color(0xFFFF0000)};
@@ -123,14 +133,15 @@ int main() {
           for (const RECT& r : fills) graphics.FillRectangle(&fill, ToGdiplusRect(r));
         }
         GdiFlush();
-        bareFill.push_back(NowUs() - start);
-      }
-    }
-    std::printf("Skinwork.dll, %d elements, %d interleaved blocks of %d\n", kElements, kBlocks, kPerBlock);
-    Report("bare: 50 DeferWindowPos in one batch", bareDefer, 0);
-    Report("relayout of a 50-window dock layout", relayout, Percentile(bareDefer, 0.5));
-    Report("bare: 51 GDI+ fills on a DIB", bareFill, 0);
-    Report("repaint of 50 windowless elements", repaint, Percentile(bareFill, 0.5));
+      });
+    });
+    RunInterleaved({&relayout, &bareDefer}, kBlocks);
+    RunInterleaved({&repaint, &bareFill}, kBlocks);
+    std::printf("Skinwork.dll, %d elements, medians of %d interleaved blocks of %d passes\n", kElements, kBlocks,
+                kPerBlock);
+    for (Side* side : {&bareDefer, &relayout, &bareFill, &repaint}) Report(*side);
+    std::printf("ratio relayout_50_vs_defer_window_pos %.2f\n", relayout.median / bareDefer.median);
+    std::printf("ratio repaint_50_vs_gdiplus_fills %.2f\n", repaint.median / bareFill.median);
 
     SelectObject(dc, old);
     DeleteDC(dc);
