@@ -8,7 +8,6 @@
 //            loopback transport (the frame is decoded when the next one begins)
 // Prints "name value" lines; run_bench.sh adds the ratios.
 #include <windows.h>
-#include <xvid.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/RawXvid.h"
 #include "video/capture/ChunkFormat.h"
 #include "video/capture/CodecLock.h"
 #include "video/capture/FrameAssembler.h"
@@ -39,18 +40,6 @@ constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 3;
 constexpr int kFramesPerBlock = 20;
 constexpr int kBlocks = 9;
 
-std::vector<uint8_t> Picture(uint32_t seed) {
-  std::vector<uint8_t> pixels(kFrameBytes);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      uint8_t* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 3];
-      p[0] = static_cast<uint8_t>((x + seed * 2) * 255 / (kWidth + 64));
-      p[1] = static_cast<uint8_t>((y + seed) * 255 / (kHeight + 64));
-      p[2] = static_cast<uint8_t>(((x / 40 + y / 40 + seed / 8) % 2) ? 200 : 60);
-    }
-  return pixels;
-}
-
 class CollectingTransport : public CVideoExportTransport {
  public:
   int SendData(unsigned long, char* data, int length) override {
@@ -65,77 +54,6 @@ class BenchSource : public CVideoDeviceBase {
   explicit BenchSource(CVideoDeviceMgr* manager) : CVideoDeviceBase(manager, kMediaPlayer, kWidth, kHeight) {}
   int Start() override { return 1; }
   int Stop() override { return 1; }
-};
-
-// Bare XviD with the engine's settings.
-struct RawEncoder {
-  void* handle = nullptr;
-  std::vector<uint8_t> out = std::vector<uint8_t>(kFrameBytes * 2);
-  RawEncoder() {
-    xvid_plugin_single_t single = {};
-    single.version = XVID_VERSION;
-    single.bitrate = 40960;
-    xvid_enc_plugin_t plugin = {xvid_plugin_single, &single};
-    xvid_enc_create_t create = {};
-    create.version = XVID_VERSION;
-    create.profile = 0xF4;
-    create.width = kWidth;
-    create.height = kHeight;
-    create.num_plugins = 1;
-    create.plugins = &plugin;
-    create.fincr = 1;
-    create.fbase = 25;
-    create.max_key_interval = 10;
-    create.bquant_ratio = 150;
-    create.bquant_offset = 100;
-    xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr);
-    handle = create.handle;
-  }
-  ~RawEncoder() { xvid_encore(handle, XVID_ENC_DESTROY, nullptr, nullptr); }
-  int Encode(const uint8_t* pixels) {
-    xvid_enc_frame_t frame = {};
-    frame.version = XVID_VERSION;
-    frame.input.csp = XVID_CSP_BGR;
-    frame.input.plane[0] = const_cast<uint8_t*>(pixels);
-    frame.input.stride[0] = kWidth * 3;
-    frame.vop_flags = 0x8E;
-    frame.motion = 0x3C53;
-    frame.quant = 8;
-    frame.bitstream = out.data();
-    frame.length = -1;
-    xvid_enc_stats_t stats = {};
-    stats.version = XVID_VERSION;
-    return xvid_encore(handle, XVID_ENC_ENCODE, &frame, &stats);
-  }
-};
-
-struct RawDecoder {
-  void* handle = nullptr;
-  RawDecoder() {
-    xvid_dec_create_t create = {};
-    create.version = XVID_VERSION;
-    xvid_decore(nullptr, XVID_DEC_CREATE, &create, nullptr);
-    handle = create.handle;
-  }
-  ~RawDecoder() { xvid_decore(handle, XVID_DEC_DESTROY, nullptr, nullptr); }
-  void Decode(const uint8_t* bitstream, int length, uint8_t* output) {
-    int used = 0;
-    while (used < length) {
-      xvid_dec_frame_t frame = {};
-      frame.version = XVID_VERSION;
-      frame.bitstream = const_cast<uint8_t*>(bitstream + used);
-      frame.length = length - used;
-      frame.output.csp = XVID_CSP_BGR;
-      frame.output.plane[0] = output;
-      frame.output.stride[0] = kWidth * 3;
-      xvid_dec_stats_t stats = {};
-      stats.version = XVID_VERSION;
-      int consumed = xvid_decore(handle, XVID_DEC_DECODE, &frame, &stats);
-      if (consumed <= 0) return;
-      used += consumed;
-      if (stats.type > 0) return;
-    }
-  }
 };
 
 double Median(std::vector<double> values) { return Percentile(values, 0.5); }
@@ -157,8 +75,8 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
 
   std::vector<double> engineSend, rawSend, engineReceive, rawReceive;
   for (int block = 0; block < kBlocks; ++block) {
-    RawEncoder rawEncoder;
-    RawDecoder rawDecoder;
+    CaptureTest::CRawXvidEncoder rawEncoder(kWidth, kHeight);
+    CaptureTest::CRawXvidDecoder rawDecoder(kWidth);
     CCodecLock decoder;
     decoder.Init(CxvidVideoCodec::kDecoder, kWidth, kHeight);
     CFrameAssembler assembler;
@@ -169,7 +87,7 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
       int rawSize = rawEncoder.Encode(picture.data());
       double t1 = NowUs();
       rawSendUs += t1 - t0;
-      rawDecoder.Decode(rawEncoder.out.data(), rawSize, output.data());
+      rawDecoder.Decode(rawEncoder.Output(), rawSize, output.data());
       rawReceiveUs += NowUs() - t1;
 
       transport.datagrams.clear();
@@ -273,7 +191,7 @@ int main() {
     return 1;
   }
   std::vector<std::vector<uint8_t>> pictures;
-  for (uint32_t seed = 0; seed < 40; ++seed) pictures.push_back(Picture(seed));
+  for (uint32_t seed = 0; seed < 40; ++seed) pictures.push_back(CaptureTest::Picture(seed));
   SendAndReceive(pictures);
   Latency(pictures);
   return 0;
