@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/skinwork/SkinworkTest.h"
 #include "ui/layout/SplitterLayout.h"
@@ -15,6 +17,17 @@ namespace {
 
 constexpr UINT kFirstBarId = 1000;
 constexpr UINT kBarThickness = 4;
+
+// Records what a bar reports.
+class BarRecorder : public ISkinSplitterEvent {
+ public:
+  std::vector<std::string> events;
+  void OnDragStart(UINT id) override { events.push_back("start " + std::to_string(id)); }
+  void OnDragEnd(UINT id) override { events.push_back("end " + std::to_string(id)); }
+  void OnPositionChanged(UINT id, long dx, long dy) override {
+    events.push_back("move " + std::to_string(id) + " " + std::to_string(dx) + "," + std::to_string(dy));
+  }
+};
 
 int CountChildren(HWND window) {
   int count = 0;
@@ -135,6 +148,21 @@ TEST_F(SplitterTest, WithoutLiveNotificationOnlyTheButtonUpMoves) {
   EXPECT_TRUE(SameRect(parts[0].Place(), RECT{0, 0, 50, 100}));
   MouseAt(0, WM_LBUTTONUP, x0 + 10, kScreenY + 50);
   EXPECT_TRUE(SameRect(parts[0].Place(), RECT{0, 0, 60, 100})) << parts[0].Place();
+}
+
+TEST_F(SplitterTest, BarReportsEachNewDistanceOnceAlongItsAxis) {
+  HostWindow host;
+  ASSERT_TRUE(host.Make());
+  BarRecorder recorder;
+  CSkinSplitter bar(enmSplitterStacked, true);
+  ASSERT_TRUE(bar.Create(&host, 5));
+  bar.SetSplitterEventHandler(&recorder);
+  PostMouse(bar, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+  PostMouse(bar, WM_MOUSEMOVE, 30, 17, MK_LBUTTON);
+  PostMouse(bar, WM_MOUSEMOVE, 40, 17, MK_LBUTTON);  // the same y: nothing new
+  PostMouse(bar, WM_LBUTTONUP, 40, 17);
+  const std::vector<std::string> expected{"start 5", "move 5 0,7", "end 5"};
+  EXPECT_EQ(recorder.events, expected);
 }
 
 TEST_F(SplitterTest, SecondSetViewPartsIsRefusedAndDestroyTearsDown) {
