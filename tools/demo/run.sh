@@ -3,12 +3,11 @@
 # Parts: room (the demo room and game against the logic-server peer), update (the required
 # demo game from the local update server), channel (two video channels cross-wired in the
 # host, fed by the capture tests' frame writer), ui (a skinned window driven by input, saved as
-# ui-demo.png in the program folder), video (the capture
-# engine: a frame writer's frames to a remote user through a loopback, saved as PNG), listview
-# (after room: the room's tables and players in Skinwork's list view, saved as listview.png).
-# Stages the folder (modules, Games\Demo, Config\),
-# starts the peers in the background on loopback, runs Ombrahub.exe with the parts on its
-# command line, shows what the peers saw and ends with Ombrahub.exe's exit code. The peers
+# ui-demo.png in the program folder), video (the capture engine: a frame writer's frames to
+# a remote user through a loopback, saved as PNG), listview (after room: the room's tables and
+# players in Skinwork's list view, saved as listview.png). Stages the folder (modules,
+# Games\Demo, Config\), starts the peers in the background on loopback, runs Ombrahub.exe
+# with the parts on its command line, shows what the peers saw and ends with Ombrahub.exe's exit code. The peers
 # are stopped on exit whatever happens; the wineserver is the caller's (prepare_prefix).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
