@@ -7,8 +7,9 @@
 # a remote user through a loopback, saved as PNG), listview (after room: the room's tables and
 # players in Skinwork's list view, saved as listview.png). Stages the folder (modules,
 # Games\Demo, Config\), starts the peers in the background on loopback, runs Ombrahub.exe
-# with the parts on its command line, shows what the peers saw and ends with Ombrahub.exe's exit code. The peers
-# are stopped on exit whatever happens; the wineserver is the caller's (prepare_prefix).
+# with the parts on its command line, shows what the peers saw and ends with Ombrahub.exe's
+# exit code. The peers are stopped on exit whatever happens; the wineserver is the caller's
+# (prepare_prefix).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
