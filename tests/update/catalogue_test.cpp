@@ -1,5 +1,7 @@
 #include "update/VersionController.h"
 
+#include <windows.h>
+
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +204,7 @@ TEST_F(CatalogueFixture, DependenciesFollowOnlyOptionalTrueAndNeverListTheHall) 
 
 TEST_F(CatalogueFixture, ALongDependenceChainWithACycleIsWalkedInOrderOnce) {
     // 1 -> 2 -> ... -> 20000 -> 1: far deeper than a recursive walk's stack allows.
-    const int kLast = 20000;
+    static const int kLast = 20000;
     std::string body;
     for (int id = 1; id <= kLast; ++id) {
         const int next = id == kLast ? 1 : id + 1;
@@ -210,14 +212,27 @@ TEST_F(CatalogueFixture, ALongDependenceChainWithACycleIsWalkedInOrderOnce) {
                 "\" Optional=\"true\"/></Dependence></Game>";
     }
     Games(body);
-    std::vector<short> out;
-    Controller().GetDependencies(1, &out);
+    Controller();
+    // Walked on a thread with a small stack, as a host's worker thread might have.
+    struct Walk {
+        CComponentVersionController* controller;
+        std::vector<short> dependencies, dependents;
+        static DWORD WINAPI Run(void* parameter) {
+            Walk* walk = static_cast<Walk*>(parameter);
+            walk->controller->GetDependencies(1, &walk->dependencies);
+            walk->controller->GetDependents(kLast, &walk->dependents);
+            return 0;
+        }
+    } walk{&Controller(), {}, {}};
+    HANDLE thread = CreateThread(nullptr, 64 * 1024, &Walk::Run, &walk, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    ASSERT_NE(nullptr, thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    const std::vector<short>& out = walk.dependencies;
     ASSERT_EQ(static_cast<size_t>(kLast - 1), out.size());
     for (int i = 0; i < kLast - 1; ++i) ASSERT_EQ(i + 2, out[i]) << i;
-    out.clear();
-    Controller().GetDependents(kLast, &out);
-    ASSERT_EQ(static_cast<size_t>(kLast - 1), out.size());
-    for (int i = 0; i < kLast - 1; ++i) ASSERT_EQ(kLast - 1 - i, out[i]) << i;
+    ASSERT_EQ(static_cast<size_t>(kLast - 1), walk.dependents.size());
+    for (int i = 0; i < kLast - 1; ++i) ASSERT_EQ(kLast - 1 - i, walk.dependents[i]) << i;
 }
 
 TEST_F(CatalogueFixture, AGamesXmlNestedTooDeepListsOnlyTheHall) {

@@ -1,4 +1,5 @@
 #include "tests/support/GuardedMemory.h"
+#include "tests/support/ImportPatch.h"
 #include "update/DownloadHistory.h"
 #include "update/Catalogue.h"
 #include "update/Folders.h"
@@ -188,26 +189,32 @@ TEST(History, ALockedHistoryIsLeftIntactWhenSavingFails) {
     EXPECT_FALSE(dir.Exists(L"download.his.tmp"));
 }
 
-TEST(History, AWriteThatFailsPartWayLeavesAWholeHistory) {
+// A write that stops half-way with the disk full, as the platform's WriteFile would.
+BOOL WINAPI WriteHalfThenFail(HANDLE file, const void* bytes, DWORD count, DWORD* written, OVERLAPPED*) {
+    // The platform's own function, not this program's import of it, which points here.
+    typedef BOOL(WINAPI * Write)(HANDLE, const void*, DWORD, DWORD*, OVERLAPPED*);
+    static const Write platform =
+        reinterpret_cast<Write>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WriteFile")));
+    DWORD done = 0;
+    if (count > 1) platform(file, bytes, count / 2, &done, nullptr);
+    if (written) *written = done;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+TEST(History, AWriteThatFailsPartWayLeavesTheOldHistoryWhole) {
     TempFolder dir;
     const auto original = EncodeHistory({Record(3, L"a.exe", 0, 1, 0, 0)});
     dir.Write(L"download.his", Text(original));
     CDownloadHistory history(dir.Path());
     history.LoadHistory();
     history.UpsertHistory(Record(4, L"b.exe", 0, 1, 0, 0));
-    const auto updated = EncodeHistory(history.Records());
-    // Another process shares the file fully but locks its bytes: writing into the old file
-    // fails part-way, after it was opened for writing.
-    HANDLE holder = CreateFileW((dir / L"download.his").c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
-    OVERLAPPED at = {};
-    ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 4096, 0, &at));
-    history.SaveHistory();
-    UnlockFileEx(holder, 0, 4096, 0, &at);
-    CloseHandle(holder);
-    const std::string saved = dir.Read(L"download.his");
-    EXPECT_TRUE(saved == Text(original) || saved == Text(updated)) << "the old or the new history, whole";
+    {
+        Ombra::TestSupport::CImportPatch full(L"kernel32.dll", "WriteFile", reinterpret_cast<const void*>(&WriteHalfThenFail));
+        ASSERT_TRUE(full.IsActive());
+        history.SaveHistory();
+    }
+    EXPECT_EQ(Text(original), dir.Read(L"download.his"));
     EXPECT_FALSE(dir.Exists(L"download.his.tmp"));
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/ImportPatch.h"
 #include "tests/utility/TestSupport.h"
 #include "utility/MessageWindow.h"
 #include "utility/TimerUser.h"
@@ -93,43 +94,7 @@ TEST(TimerUser, SetTimerFailsWithoutWindow) {
   EXPECT_FALSE(timer.SetTimer(1, 10));
 }
 
-// Points this program's import of user32's SetTimer at a replacement while it lives; the
-// platform itself (Wine included) grants every timer on an existing window of the process.
-class CSetTimerImport {
- public:
-  typedef UINT_PTR(WINAPI* Function)(HWND, UINT_PTR, UINT, TIMERPROC);
-  explicit CSetTimerImport(Function replacement) {
-    HMODULE program = GetModuleHandleW(nullptr);
-    const void* original = reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetTimer"));
-    uint8_t* base = reinterpret_cast<uint8_t*>(program);
-    const IMAGE_NT_HEADERS* headers =
-        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (const IMAGE_IMPORT_DESCRIPTOR* module =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         imports.VirtualAddress != 0 && module->Name != 0; ++module) {
-      for (IMAGE_THUNK_DATA* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
-           thunk->u1.Function != 0; ++thunk) {
-        if (reinterpret_cast<const void*>(thunk->u1.Function) != original) continue;
-        DWORD old = 0;
-        VirtualProtect(&thunk->u1.Function, sizeof(thunk->u1.Function), PAGE_READWRITE, &old);
-        m_slot = &thunk->u1.Function;
-        m_original = thunk->u1.Function;
-        thunk->u1.Function = reinterpret_cast<decltype(thunk->u1.Function)>(replacement);
-        return;
-      }
-    }
-  }
-  ~CSetTimerImport() {
-    if (m_slot != nullptr) *m_slot = m_original;
-  }
-  bool IsActive() const { return m_slot != nullptr; }
-
- private:
-  decltype(IMAGE_THUNK_DATA().u1.Function)* m_slot = nullptr;
-  decltype(IMAGE_THUNK_DATA().u1.Function) m_original = 0;
-};
-
+// The platform itself (Wine included) grants every timer on an existing window of the process.
 UINT_PTR WINAPI RefuseTimer(HWND, UINT_PTR, UINT, TIMERPROC) {
   SetLastError(ERROR_NOT_ENOUGH_QUOTA);
   return 0;
@@ -138,7 +103,7 @@ UINT_PTR WINAPI RefuseTimer(HWND, UINT_PTR, UINT, TIMERPROC) {
 TEST(TimerUser, SetTimerReportsATimerThePlatformRefuses) {
   CountingTimer timer;
   {
-    CSetTimerImport refusing(&RefuseTimer);
+    Ombra::TestSupport::CImportPatch refusing(L"user32.dll", "SetTimer", reinterpret_cast<const void*>(&RefuseTimer));
     ASSERT_TRUE(refusing.IsActive());
     EXPECT_FALSE(timer.SetTimer(2, 10));
   }
