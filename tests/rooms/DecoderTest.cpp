@@ -10,6 +10,7 @@
 #include "room/logicserver/UpdatePlayerInfoProtocol.h"
 #include "tests/support/GuardedMemory.h"
 #include "room/processors/EnterLeaveRoomProtocol.h"
+#include "room/model/RoomConfig.h"
 
 namespace Ombra {
 namespace Client {
@@ -138,6 +139,19 @@ TEST(Decoders, RefuseArbitraryBytesCleanly) {
       EXPECT_EQ(0, message.type);
     }
   }
+}
+
+// The room configuration the server hands over goes through the one XML loader too.
+TEST(RoomConfig, DeepNestingAndACutCharacterAreRefusedCleanly) {
+  using Lobby::Room::Refactoring::ParseRoomConfig;
+  using Lobby::Room::Refactoring::RoomConfig;
+  RoomConfig config;
+  ASSERT_TRUE(ParseRoomConfig("<Room PerTableSeatCount=\"6\"/>", &config));
+  EXPECT_EQ(6, config.SeatCount);
+  std::string deep;
+  for (int i = 0; i < 60000; ++i) deep += "<Room>";
+  EXPECT_FALSE(ParseRoomConfig(deep.c_str(), &config));
+  EXPECT_FALSE(ParseRoomConfig("<Room GroupID=\"\xE2\x82", &config));
 }
 
 // Player-information update bodies.
