@@ -1,11 +1,9 @@
 #include "ui/images/BoundedXml.h"
 
-#include <windows.h>
-
 #include <cstring>
 #include <vector>
 
-#include "utility/ScopedHandle.h"
+#include "utility/XmlConfig.h"
 
 namespace Ombra {
 namespace Client {
@@ -284,39 +282,11 @@ bool ParseXmlBytes(TiXmlDocument& document, const char* data, std::size_t size,
     return false;
   }
   CWhitespaceScope whitespace(options.keepWhitespace);
-  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (document.Error()) {
+  if (!Utility::ParseXmlDocument(document, text.data(), text.size() - kPadding, TIXML_ENCODING_UTF8)) {
     document.Clear();
     return false;
   }
   return true;
-}
-
-bool LoadXmlFile(TiXmlDocument& document, const wchar_t* path) {
-  document.Clear();
-  document.ClearError();
-  Utility::CScopedHandle file;
-  if (path != nullptr && *path != L'\0') {
-    file.Reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  }
-  LARGE_INTEGER size = {};
-  if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
-      static_cast<unsigned long long>(size.QuadPart) > kMaxXmlFileBytes) {
-    document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
-                      TIXML_ENCODING_UNKNOWN);
-    return false;
-  }
-  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-  DWORD read = 0;
-  if (!bytes.empty() &&
-      (!ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-       read != bytes.size())) {
-    document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr,
-                      TIXML_ENCODING_UNKNOWN);
-    return false;
-  }
-  return ParseXmlBytes(document, bytes.data(), bytes.size(), XmlParseOptions());
 }
 
 }  // namespace UI

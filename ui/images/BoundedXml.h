@@ -1,8 +1,10 @@
-// Bounded XML reading for Skinwork's skin files and the Flash bridge: TinyXML parses
-// recursively and trusts its input to end in a NUL, so every text is first checked by a flat
-// scanner (nesting depth, embedded NULs, unterminated markup) and copied into a padded buffer.
-// Files are opened by wide path and capped in size. Stateless apart from TinyXML's own
-// module-wide whitespace switch, which ParseXmlBytes sets for its call only: UI thread only.
+// XML texts of Skinwork that need more than the utility library's loader gives: the Flash
+// bridge's movie texts, whose string whitespace must survive as written. A flat scanner checks
+// the bytes first (embedded NULs, unterminated markup, nesting) and rewrites an element's
+// blank-only text as CDATA, which TinyXML keeps; the utility library's ParseXmlDocument then
+// parses the copy. Skin files load through the utility library's LoadXmlDocument directly.
+// Stateless apart from TinyXML's module-wide whitespace switch, which ParseXmlBytes sets for
+// its call only: UI thread only.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,6 @@ namespace UI {
 
 // Elements deeper than this are refused before TinyXML recurses into them.
 constexpr int kMaxXmlDepth = 128;
-// Skin XML files larger than this are refused (bytes).
-constexpr std::size_t kMaxXmlFileBytes = 4 * 1024 * 1024;
 
 struct XmlParseOptions {
   // Keeps every whitespace character of text as written. TinyXML otherwise collapses runs of
@@ -38,9 +38,6 @@ SKINWORK_API bool PrepareXmlText(const char* data, std::size_t size, const XmlPa
 // or do not parse.
 SKINWORK_API bool ParseXmlBytes(TiXmlDocument& document, const char* data, std::size_t size,
                                 const XmlParseOptions& options);
-
-// Reads the file at the wide path (at most kMaxXmlFileBytes) and parses it as above.
-SKINWORK_API bool LoadXmlFile(TiXmlDocument& document, const wchar_t* path);
 
 }  // namespace UI
 }  // namespace Client

@@ -4,9 +4,9 @@
 
 #include <tinyxml.h>
 
-#include "ui/images/BoundedXml.h"
 #include "utility/Path.h"
 #include "utility/Utf8.h"
+#include "utility/XmlConfig.h"
 
 namespace Ombra {
 namespace Client {
@@ -100,7 +100,7 @@ bool CImageManager::IsConfinedPictureName(const std::wstring& name) {
 
 void CImageManager::AddImageBundles(const wchar_t* xmlPath) {
   TiXmlDocument document;
-  if (!LoadXmlFile(document, xmlPath)) return;
+  if (xmlPath == nullptr || !Utility::LoadXmlDocument(document, Utility::CPath(xmlPath))) return;
   TiXmlElement* root = document.FirstChildElement(kImageBundles);
   if (root == nullptr) return;
   std::wstring file;

@@ -4,7 +4,7 @@
 
 #include <tinyxml.h>
 
-#include "ui/images/BoundedXml.h"
+#include "utility/XmlConfig.h"
 
 CStateImageBundle::CStateImageBundle() = default;
 
@@ -107,7 +107,9 @@ bool CSkinScrollBar::LoadResource(const wchar_t* xmlPath, const wchar_t* picture
   if (picturePath == nullptr) return false;
   std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(picturePath));
   TiXmlDocument document;
-  const bool xmlRead = Client::UI::LoadXmlFile(document, xmlPath);
+  const bool xmlRead = xmlPath != nullptr &&
+                       Client::Utility::LoadXmlDocument(document, Client::Utility::CPath(xmlPath),
+                                                        TIXML_ENCODING_UTF8);
   if (picture->GetLastStatus() != Gdiplus::Ok || !xmlRead) return false;
   TiXmlElement* root = document.FirstChildElement(kResource);
   TiXmlElement* element = root != nullptr ? root->FirstChildElement(kRect) : nullptr;
