@@ -4,6 +4,8 @@
 
 #include <tinyxml.h>
 
+#include "utility/XmlConfig.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -30,8 +32,8 @@ std::wstring ReadFolderSetting(const std::wstring& programFolder) {
     if (!ReadSmallFile(JoinPath(programFolder, L"Config\\LobbyConfig.xml"), kMaxSettingFileBytes, bytes))
         return std::wstring();
     TiXmlDocument document;
-    document.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) return std::wstring();
+    if (!Client::Utility::ParseXmlDocument(document, bytes.data(), bytes.size(), TIXML_ENCODING_UTF8))
+        return std::wstring();
     const TiXmlElement* log = TiXmlHandle(&document).FirstChildElement("LobbyConfig")
                                   .FirstChildElement("Config").FirstChildElement("Log").ToElement();
     const char* folder = log ? log->Attribute("Folder") : nullptr;

@@ -6,6 +6,8 @@
 
 #include <tinyxml.h>
 
+#include "utility/XmlConfig.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,10 +35,9 @@ bool ParseWordList(const char* bytes, std::size_t size, std::vector<std::wstring
     if (bytes == nullptr || size == 0 || size > kMaxWordListBytes) return false;
     // TinyXML reads to a NUL: an inner NUL would silently cut the document.
     if (std::memchr(bytes, 0, size) != nullptr) return false;
-    const std::string text(bytes, size);
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
+    const bool parsed = Client::Utility::ParseXmlDocument(document, bytes, size, TIXML_ENCODING_UTF8);
+    const TiXmlElement* root = parsed ? document.RootElement() : nullptr;
     if (root == nullptr || root->ValueStr() != kRootElement) return false;
 
     for (const TiXmlElement* item = root->FirstChildElement(kWordElement); item != nullptr;

@@ -1,6 +1,7 @@
 // The word list format and the in-place masking of listed words.
 #include "hostmodules/utility/WordFilter.h"
 #include "tests/hostmodules/utility/UtilityDll.h"
+#include "tests/support/GuardedMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,16 @@ TEST(WordList, RefusesDocumentsThatAreNotWordLists) {
         EXPECT_FALSE(Parse(document, words)) << document;
         EXPECT_TRUE(words.empty());
     }
+}
+
+TEST(WordList, DeepNestingAndACutCharacterAreRefusedWithoutReadingPastTheBytes) {
+    std::string deep = "<SensitiveWords>";
+    for (int i = 0; i < 60000; ++i) deep += "<Word>";
+    std::vector<std::wstring> words;
+    EXPECT_FALSE(Parse(deep, words));
+    // The list ends at a page that may not be touched, inside a character.
+    Ombra::TestSupport::CGuardedMemory cut(std::string("<SensitiveWords><Word>\xE5\x9D"));
+    EXPECT_FALSE(ParseWordList(cut.Chars(), cut.Size(), words));
 }
 
 struct FilterCase {
