@@ -4,6 +4,8 @@
 
 #include <olectl.h>
 
+#include "tests/support/InPlaceControl.h"
+
 namespace {
 
 // {D27CDB6E-AE6D-11CF-96B8-444553540000}
@@ -54,115 +56,16 @@ LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class CFlashDouble final : public IOleObject,
-                           public IOleInPlaceObject,
-                           public IDispatch,
-                           public IProvideClassInfo2,
-                           public IConnectionPointContainer,
-                           public IConnectionPoint {
+// The shared skeleton plus the four methods the host calls and the control's events.
+class CFlashDouble final : public Ombra::TestSupport::CInPlaceControl {
  public:
-  CFlashDouble() { g_current = this; }
-  ~CFlashDouble() {
-    if (m_window != nullptr) DestroyWindow(m_window);
+  CFlashDouble() : CInPlaceControl(kFlashClsid, kFlashEventsIid, kWindowClass) { g_current = this; }
+  ~CFlashDouble() override {
+    DestroyControlWindow();
     if (g_current == this) g_current = nullptr;
     if (g_script != nullptr) g_script->released = true;
   }
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleObject) *out = static_cast<IOleObject*>(this);
-    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) *out = static_cast<IOleInPlaceObject*>(this);
-    else if (iid == IID_IDispatch) *out = static_cast<IDispatch*>(this);
-    else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) *out = static_cast<IProvideClassInfo2*>(this);
-    else if (iid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
-    else return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
-  }
-
-  // IOleObject: a client site and in-place activation in a window of its own.
-  STDMETHODIMP SetClientSite(IOleClientSite* site) override {
-    if (m_site != nullptr) m_site->Release();
-    m_site = site;
-    if (m_site != nullptr) m_site->AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP GetClientSite(IOleClientSite** site) override {
-    *site = m_site;
-    if (m_site != nullptr) m_site->AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
-  STDMETHODIMP Close(DWORD) override { return S_OK; }
-  STDMETHODIMP SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
-  STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
-  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT) override {
-    if (verb != OLEIVERB_INPLACEACTIVATE || site == nullptr) return E_NOTIMPL;
-    IOleInPlaceSite* inPlace = nullptr;
-    if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlace)))) return E_FAIL;
-    IOleInPlaceFrame* frame = nullptr;
-    IOleInPlaceUIWindow* document = nullptr;
-    RECT position = {}, clip = {};
-    OLEINPLACEFRAMEINFO info = {};
-    info.cb = sizeof(info);
-    HRESULT result = E_FAIL;
-    if (inPlace->CanInPlaceActivate() == S_OK && SUCCEEDED(inPlace->OnInPlaceActivate()) &&
-        SUCCEEDED(inPlace->GetWindowContext(&frame, &document, &position, &clip, &info))) {
-      m_window = CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE, position.left, position.top,
-                                 position.right - position.left, position.bottom - position.top, parent,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
-      if (g_script != nullptr) g_script->window = m_window;
-      result = m_window != nullptr ? S_OK : E_FAIL;
-    }
-    if (frame != nullptr) frame->Release();
-    if (document != nullptr) document->Release();
-    inPlace->Release();
-    return result;
-  }
-  STDMETHODIMP EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
-  STDMETHODIMP Update() override { return S_OK; }
-  STDMETHODIMP IsUpToDate() override { return S_OK; }
-  STDMETHODIMP GetUserClassID(CLSID* clsid) override {
-    *clsid = kFlashClsid;
-    return S_OK;
-  }
-  STDMETHODIMP GetUserType(DWORD, LPOLESTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetExtent(DWORD, SIZEL*) override { return S_OK; }
-  STDMETHODIMP GetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
-  STDMETHODIMP Advise(IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  STDMETHODIMP EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMiscStatus(DWORD, DWORD* status) override {
-    *status = 0;
-    return S_OK;
-  }
-  STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
-
-  // IOleInPlaceObject
-  STDMETHODIMP GetWindow(HWND* window) override {
-    *window = m_window;
-    return m_window != nullptr ? S_OK : E_FAIL;
-  }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  STDMETHODIMP InPlaceDeactivate() override { return S_OK; }
-  STDMETHODIMP UIDeactivate() override { return S_OK; }
-  STDMETHODIMP SetObjectRects(LPCRECT, LPCRECT) override { return S_OK; }
-  STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
-
-  // IDispatch: the four methods the host calls.
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT*) override {
     FlashDoubleScript* script = g_script;
@@ -208,64 +111,16 @@ class CFlashDouble final : public IOleObject,
     }
   }
 
-  // IProvideClassInfo2: no type library, only the event interface's id.
-  STDMETHODIMP GetClassInfo(ITypeInfo** info) override {
-    *info = nullptr;
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP GetGUID(DWORD kind, GUID* guid) override {
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
-    *guid = kFlashEventsIid;
-    return S_OK;
-  }
-
-  // One connection point: this object.
-  STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    *point = nullptr;
-    if (iid != kFlashEventsIid) return CONNECT_E_NOCONNECTION;
-    *point = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP GetConnectionInterface(IID* iid) override {
-    *iid = kFlashEventsIid;
-    return S_OK;
-  }
-  STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override {
-    *container = static_cast<IConnectionPointContainer*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
-    IDispatch* events = nullptr;
-    if (FAILED(sink->QueryInterface(kFlashEventsIid, reinterpret_cast<void**>(&events)))) {
-      return CONNECT_E_CANNOTCONNECT;
-    }
-    m_sink = events;
-    *cookie = 1;
-    return S_OK;
-  }
-  STDMETHODIMP Unadvise(DWORD cookie) override {
-    if (cookie != 1 || m_sink == nullptr) return CONNECT_E_NOCONNECTION;
-    m_sink->Release();
-    m_sink = nullptr;
-    return S_OK;
-  }
-  STDMETHODIMP EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
-
   void FireLong(DISPID dispid, long value) {
-    if (m_sink == nullptr) return;
     VARIANT argument;
     VariantInit(&argument);
     argument.vt = VT_I4;
     argument.lVal = value;
-    DISPPARAMS params = {&argument, nullptr, 1, 0};
-    m_sink->Invoke(dispid, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    Fire(dispid, &argument, 1);
   }
   // One or two texts, in call order.
   void FireText(DISPID dispid, const wchar_t* first, const wchar_t* second) {
-    if (m_sink == nullptr) return;
+    if (!HasSink()) return;
     VARIANT arguments[2];
     UINT count = 0;
     if (second != nullptr) {
@@ -276,43 +131,19 @@ class CFlashDouble final : public IOleObject,
     VariantInit(&arguments[count]);
     arguments[count].vt = VT_BSTR;
     arguments[count++].bstrVal = first != nullptr ? SysAllocString(first) : nullptr;
-    DISPPARAMS params = {arguments, nullptr, count, 0};
     AddRef();  // the host may let go of the control while it handles the event
-    m_sink->Invoke(dispid, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    Fire(dispid, arguments, count);
     for (UINT i = 0; i < count; ++i) VariantClear(&arguments[i]);
     Release();
   }
 
  private:
-  ULONG m_refs = 1;
-  IOleClientSite* m_site = nullptr;
-  IDispatch* m_sink = nullptr;
-  HWND m_window = nullptr;
+  void OnActivated(HWND window) override {
+    if (g_script != nullptr) g_script->window = window;
+  }
 };
 
-class CFlashDoubleFactory final : public IClassFactory {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // lives as long as the test program
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    CFlashDouble* control = new CFlashDouble();
-    const HRESULT result = control->QueryInterface(iid, out);
-    control->Release();
-    return result;
-  }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-};
-
-CFlashDoubleFactory g_factory;
+Ombra::TestSupport::CInPlaceControlFactory g_factory([] { return new CFlashDouble(); });
 
 }  // namespace
 
@@ -325,15 +156,8 @@ int FlashDoubleScript::Count(const std::wstring& call) const {
 }
 
 DWORD RegisterFlashDouble(FlashDoubleScript* script) {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = ControlWindowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kWindowClass;
-  RegisterClassW(&wc);
   g_script = script;
-  DWORD cookie = 0;
-  CoRegisterClassObject(kFlashClsid, &g_factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-  return cookie;
+  return Ombra::TestSupport::RegisterInPlaceControl(kFlashClsid, &g_factory, kWindowClass, ControlWindowProc);
 }
 
 void RevokeFlashDouble(DWORD cookie) {

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "tests/support/InPlaceControl.h"
+
 namespace {
 
 const wchar_t kWindowClass[] = L"EchoControlWindow";
@@ -52,141 +54,38 @@ ITypeLib* BuildTypeLibrary() {
   return result;
 }
 
-class EchoControl final : public IOleObject,
-                    public IOleInPlaceObject,
-                    public IDispatch,
-                    public IProvideClassInfo2,
-                    public IConnectionPointContainer,
-                    public IConnectionPoint,
-                    public IPersistStreamInit {
+// The shared skeleton plus what the container tests look at: a log of every call, the
+// user-mode ambient, the last object rectangle, the three ways of telling the event
+// interface, a few dispatch calls and persistence without state.
+class EchoControl final : public Ombra::TestSupport::CInPlaceControl, public IPersistStreamInit {
  public:
-  explicit EchoControl(EchoControlLog* log) : m_log(log) {}
-  ~EchoControl() {
-    if (m_window != nullptr) DestroyWindow(m_window);
+  explicit EchoControl(EchoControlLog* log) : CInPlaceControl(kEchoClsid, kEchoEventsIid, kWindowClass), m_log(log) {}
+  ~EchoControl() override {
+    DestroyControlWindow();
     m_log->destroyed = true;
   }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleObject) *out = static_cast<IOleObject*>(this);
-    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) *out = static_cast<IOleInPlaceObject*>(this);
-    else if (iid == IID_IDispatch) *out = static_cast<IDispatch*>(this);
-    else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) *out = static_cast<IProvideClassInfo2*>(this);
-    else if (iid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == IID_IPersistStreamInit) *out = static_cast<IPersistStreamInit*>(this);
-    else return E_NOINTERFACE;
+    if (iid != IID_IPersistStreamInit) return CInPlaceControl::QueryInterface(iid, out);
+    *out = static_cast<IPersistStreamInit*>(this);
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return CInPlaceControl::AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return CInPlaceControl::Release(); }
 
-  // IOleObject
-  STDMETHODIMP SetClientSite(IOleClientSite* site) override {
-    m_log->calls.push_back(site != nullptr ? "SetClientSite" : "SetClientSite(null)");
-    if (m_site != nullptr) m_site->Release();
-    m_site = site;
-    if (m_site != nullptr) {
-      m_site->AddRef();
-      ReadUserMode();
-    }
-    return S_OK;
-  }
-  STDMETHODIMP GetClientSite(IOleClientSite** site) override {
-    *site = m_site;
-    if (m_site != nullptr) m_site->AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
-  STDMETHODIMP Close(DWORD) override {
-    m_log->calls.push_back("Close");
-    return S_OK;
-  }
-  STDMETHODIMP SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
-  STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
-  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT rect) override {
-    m_log->calls.push_back("DoVerb");
-    if (verb != OLEIVERB_INPLACEACTIVATE || site == nullptr) return E_NOTIMPL;
-    IOleInPlaceSite* inPlace = nullptr;
-    if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlace)))) return E_FAIL;
-    HRESULT result = E_FAIL;
-    if (inPlace->CanInPlaceActivate() == S_OK) {
-      inPlace->OnInPlaceActivate();
-      IOleInPlaceFrame* frame = nullptr;
-      IOleInPlaceUIWindow* document = nullptr;
-      RECT position{}, clip{};
-      OLEINPLACEFRAMEINFO info{};
-      info.cb = sizeof(info);
-      HWND siteWindow = nullptr;
-      if (SUCCEEDED(inPlace->GetWindowContext(&frame, &document, &position, &clip, &info)) &&
-          SUCCEEDED(inPlace->GetWindow(&siteWindow)) && siteWindow == parent && frame != nullptr) {
-        m_window = CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE, position.left, position.top,
-                                   position.right - position.left, position.bottom - position.top, parent,
-                                   nullptr, GetModuleHandleW(nullptr), nullptr);
-        m_log->window = m_window;
-        result = m_window != nullptr ? S_OK : E_FAIL;
-      }
-      if (frame != nullptr) frame->Release();
-      if (document != nullptr) document->Release();
-    }
-    inPlace->Release();
-    (void)rect;
-    return result;
-  }
-  STDMETHODIMP EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
-  STDMETHODIMP Update() override { return S_OK; }
-  STDMETHODIMP IsUpToDate() override { return S_OK; }
-  STDMETHODIMP GetUserClassID(CLSID* clsid) override {
-    *clsid = kEchoClsid;
-    return S_OK;
-  }
-  STDMETHODIMP GetUserType(DWORD, LPOLESTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetExtent(DWORD, SIZEL*) override {
-    m_log->calls.push_back("SetExtent");
-    return S_OK;
-  }
-  STDMETHODIMP GetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
-  STDMETHODIMP Advise(IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  // Unadvise(DWORD) is shared with IConnectionPoint below.
-  STDMETHODIMP EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetMiscStatus(DWORD, DWORD* status) override {
-    *status = 0;
-    return S_OK;
-  }
-  STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
-
-  // IOleInPlaceObject
-  STDMETHODIMP GetWindow(HWND* window) override {
-    *window = m_window;
-    return m_window != nullptr ? S_OK : E_FAIL;
-  }
-  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  // Deactivation takes the window down, as most controls do.
   STDMETHODIMP InPlaceDeactivate() override {
-    m_log->calls.push_back("InPlaceDeactivate");
-    if (m_window != nullptr) {
-      DestroyWindow(m_window);
-      m_window = nullptr;
-    }
+    CInPlaceControl::InPlaceDeactivate();
+    DestroyControlWindow();
     return S_OK;
   }
-  STDMETHODIMP UIDeactivate() override { return S_OK; }
   STDMETHODIMP SetObjectRects(LPCRECT position, LPCRECT) override {
     m_log->lastObjectRect = *position;
     return S_OK;
   }
-  STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
 
   // IDispatch
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
     *info = nullptr;
     if (m_log->discovery != EventDiscovery::kDispatchTypeLib) return E_NOTIMPL;
@@ -196,7 +95,6 @@ class EchoControl final : public IOleObject,
     library->Release();
     return result;
   }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
   STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT*) override {
     switch (dispid) {
@@ -211,7 +109,7 @@ class EchoControl final : public IOleObject,
         return DISP_E_EXCEPTION;
       case kFireMethod:
         if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
-        Fire(params->rgvarg[0]);
+        FireEcho(params->rgvarg[0]);
         return S_OK;
       case kValueProperty:
         if (flags & DISPATCH_PROPERTYPUT) {
@@ -241,48 +139,9 @@ class EchoControl final : public IOleObject,
     return result;
   }
   STDMETHODIMP GetGUID(DWORD kind, GUID* guid) override {
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID || m_log->discovery != EventDiscovery::kClassInfo2Guid) {
-      return E_NOTIMPL;
-    }
-    *guid = kEchoEventsIid;
-    return S_OK;
+    if (m_log->discovery != EventDiscovery::kClassInfo2Guid) return E_NOTIMPL;
+    return CInPlaceControl::GetGUID(kind, guid);
   }
-
-  // IConnectionPointContainer with one point, this object.
-  STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    *point = nullptr;
-    if (iid != kEchoEventsIid) return CONNECT_E_NOCONNECTION;
-    *point = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP GetConnectionInterface(IID* iid) override {
-    *iid = kEchoEventsIid;
-    return S_OK;
-  }
-  STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override {
-    *container = static_cast<IConnectionPointContainer*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
-    // The sink must answer for the event interface itself.
-    IDispatch* events = nullptr;
-    if (FAILED(sink->QueryInterface(kEchoEventsIid, reinterpret_cast<void**>(&events)))) return CONNECT_E_CANNOTCONNECT;
-    m_log->calls.push_back("Advise");
-    m_sink = events;
-    *cookie = 1;
-    return S_OK;
-  }
-  STDMETHODIMP Unadvise(DWORD cookie) override {
-    if (cookie != 1 || m_sink == nullptr) return CONNECT_E_NOCONNECTION;
-    m_log->calls.push_back("Unadvise");
-    m_sink->Release();
-    m_sink = nullptr;
-    return S_OK;
-  }
-  STDMETHODIMP EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
 
   // IPersistStreamInit
   STDMETHODIMP GetClassID(CLSID* clsid) override {
@@ -298,18 +157,19 @@ class EchoControl final : public IOleObject,
     return S_OK;
   }
 
-  // Fires the event from the outside too (the last state of the sink).
-  void Fire(const VARIANT& argument) {
-    if (m_sink == nullptr) return;
+ private:
+  void Trace(const char* call) override { m_log->calls.push_back(call); }
+  void OnSiteSet(IOleClientSite* site) override { ReadUserMode(site); }
+  void OnActivated(HWND window) override { m_log->window = window; }
+
+  void FireEcho(const VARIANT& argument) {
     VARIANT copy = argument;
-    DISPPARAMS params{&copy, nullptr, 1, 0};
-    m_sink->Invoke(kEchoEvent, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    Fire(kEchoEvent, &copy, 1);
   }
 
- private:
-  void ReadUserMode() {
+  void ReadUserMode(IOleClientSite* site) {
     IDispatch* ambient = nullptr;
-    if (FAILED(m_site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)))) return;
+    if (FAILED(site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)))) return;
     VARIANT value;
     VariantInit(&value);
     DISPPARAMS none{};
@@ -321,38 +181,7 @@ class EchoControl final : public IOleObject,
   }
 
   EchoControlLog* m_log;
-  ULONG m_refs = 1;
-  IOleClientSite* m_site = nullptr;
-  IDispatch* m_sink = nullptr;
-  HWND m_window = nullptr;
   LONG m_value = 0;
-};
-
-class EchoFactory final : public IClassFactory {
- public:
-  explicit EchoFactory(EchoControlLog* log) : m_log(log) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // static lifetime in the test
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    EchoControl* control = new EchoControl(m_log);
-    HRESULT result = control->QueryInterface(iid, out);
-    control->Release();
-    return result;
-  }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
- private:
-  EchoControlLog* m_log;
 };
 
 }  // namespace
@@ -367,17 +196,10 @@ int EchoControlLog::IndexOf(const std::string& call) const {
 }
 
 DWORD RegisterEchoControl(EchoControlLog* log) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = kWindowClass;
-  RegisterClassW(&wc);
-  static EchoFactory* factory = nullptr;
+  static Ombra::TestSupport::CInPlaceControlFactory* factory = nullptr;
   delete factory;
-  factory = new EchoFactory(log);
-  DWORD cookie = 0;
-  CoRegisterClassObject(kEchoClsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-  return cookie;
+  factory = new Ombra::TestSupport::CInPlaceControlFactory([log] { return new EchoControl(log); });
+  return Ombra::TestSupport::RegisterInPlaceControl(kEchoClsid, factory, kWindowClass, DefWindowProcW);
 }
 
 void RevokeEchoControl(DWORD cookie) { CoRevokeClassObject(cookie); }
