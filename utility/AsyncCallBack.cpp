@@ -50,6 +50,7 @@ CAsyncCallBack::~CAsyncCallBack() {
 }
 
 bool CAsyncCallBack::RequestAsyncCallBack(void* object) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (m_handler == nullptr || Service().request == nullptr) return false;
   return Service().request(m_handler, kRequestValue, object) != 0;
 }

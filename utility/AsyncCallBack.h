@@ -6,6 +6,7 @@
 // reaches a destroyed owner. UI thread only.
 #pragma once
 
+#include "utility/ThreadChecker.h"
 #include "utility/UtilityModule.h"
 
 namespace Ombra {
@@ -34,6 +35,7 @@ class CAsyncCallBack {
 
  private:
   IAsyncCallBackEvent* m_handler;
+  CThreadChecker m_thread;  // callbacks come back on the requesting thread
 };
 
 }  // namespace Utility

@@ -10,6 +10,8 @@
 #include <map>
 #include <utility>
 
+#include "utility/ThreadChecker.h"
+
 namespace Ombra {
 namespace Client {
 namespace Utility {
@@ -30,6 +32,7 @@ class TListenerRegistry {
   // Registers listener once, at the end of group; a listener registered before moves. A
   // group below -3 only unregisters it. Null is ignored.
   void Add(TListener* listener, int group) {
+    OMBRA_ASSERT_THREAD(m_thread);
     if (listener == nullptr) return;
     Remove(listener);
     if (List* special = SpecialList(group)) {
@@ -40,6 +43,7 @@ class TListenerRegistry {
   }
 
   void Remove(TListener* listener) {
+    OMBRA_ASSERT_THREAD(m_thread);
     m_default.remove(listener);
     m_last.remove(listener);
     m_first.remove(listener);
@@ -70,6 +74,7 @@ class TListenerRegistry {
   // comes; the same arguments for each; results are ignored.
   template <typename TMember, typename... TArgs>
   void Fire(TMember member, TArgs&&... args) {
+    OMBRA_ASSERT_THREAD(m_thread);
     List pending(m_first);
     for (const auto& group : m_groups) pending.insert(pending.end(), group.second.begin(), group.second.end());
     pending.insert(pending.end(), m_default.begin(), m_default.end());
@@ -104,6 +109,7 @@ class TListenerRegistry {
   List m_last;     // group -2
   List m_first;    // group -3
   std::map<int, List> m_groups;  // groups 0 and above; no empty lists
+  CThreadChecker m_thread;
 };
 
 }  // namespace Utility

@@ -45,6 +45,9 @@ HWND CMessageWindow::Create(IMessageWindowCallback* callback) {
     Registry().erase(m_window);
     m_window = nullptr;
   }
+  // A window belongs to the thread that creates it; so does this object until Destroy.
+  m_thread.Detach();
+  OMBRA_ASSERT_THREAD(m_thread);
   HWND window = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 nullptr, nullptr);
   if (window == nullptr || !IsWindow(window)) return nullptr;
@@ -70,6 +73,7 @@ void CMessageWindow::Destroy(bool noPump) {
   m_window = nullptr;
   m_previousProcedure = nullptr;
   if (window == nullptr) return;
+  OMBRA_ASSERT_THREAD(m_thread);
   if (!IsWindow(window)) {
     // Destroyed behind our back: still forget the callback, so that no later window with the
     // same handle value reaches it.

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "utility/ThreadChecker.h"
+
 namespace Ombra {
 namespace Client {
 namespace Utility {
@@ -38,6 +40,7 @@ class CMessageWindow {
  private:
   HWND m_window;
   WNDPROC m_previousProcedure;
+  CThreadChecker m_thread;  // the window's thread, from Create to Destroy
 };
 
 }  // namespace Utility

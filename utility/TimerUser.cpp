@@ -16,12 +16,14 @@ LRESULT CTimerUser::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
 }
 
 bool CTimerUser::SetTimer(UINT timerId, UINT periodMs) {
+  OMBRA_ASSERT_THREAD(m_thread);
   HWND window = m_window.GetHandle();
   if (window == nullptr || !IsWindow(window)) return false;
   return ::SetTimer(window, timerId, periodMs, nullptr) != 0;
 }
 
 bool CTimerUser::KillTimer(UINT timerId) {
+  OMBRA_ASSERT_THREAD(m_thread);
   HWND window = m_window.GetHandle();
   if (window == nullptr) return false;
   return ::KillTimer(window, timerId) != FALSE;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "utility/MessageWindow.h"
+#include "utility/ThreadChecker.h"
 
 namespace Ombra {
 namespace Client {
@@ -33,6 +34,9 @@ class CTimerUser : public IMessageWindowCallback {
 
  protected:
   CMessageWindow m_window;
+
+ private:
+  CThreadChecker m_thread;  // the timers' thread
 };
 
 }  // namespace Utility
