@@ -36,7 +36,8 @@ CGame::CGame()
       m_network(Utility::kNetworkModuleFile),
       m_roomData(nullptr),
       m_inReadyDispatch(false),
-      m_flushAfterReady(false) {}
+      m_flushAfterReady(false),
+      m_exitPending(false) {}
 
 CGame::~CGame() {
   CloseChannel();
@@ -56,6 +57,7 @@ bool CGame::HasChannel() { return m_channel != nullptr; }
 void CGame::SetTitle(const wchar_t* title) { m_title = title != nullptr ? title : kDefaultGameTitle; }
 
 bool CGame::Start() {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (m_state != kGameIdle) return false;
   bool started = false;
   try {
@@ -112,10 +114,12 @@ void CGame::AbandonStart() {
   WriteBareClose();
   CloseChannel();
   m_state = kGameEnded;
+  SettleIfExited();
   m_handlers.Fire(&IGameEvent::OnGameStartFailed, Room());
 }
 
 void CGame::Stop() {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (m_state == kGameRunning) {
     FlushPending();
     WriteBareClose();
@@ -126,6 +130,7 @@ void CGame::Stop() {
     DropPending();
     m_state = kGameEnded;
   }
+  SettleIfExited();
   m_handlers.Fire(&IGameEvent::OnGameStopped, Room());
 }
 
@@ -269,6 +274,7 @@ bool CGame::EndGame(uint32_t value, uint16_t code, const wchar_t* text) {
     if (m_state == kGameStarting) {
       DropPending();
       m_state = kGameEnded;
+      SettleIfExited();
     }
     return false;
   }
@@ -278,11 +284,13 @@ bool CGame::EndGame(uint32_t value, uint16_t code, const wchar_t* text) {
   if (BuildGameMessage(kGameEnd, body.data(), static_cast<uint32_t>(body.size()), &message)) WriteNow(message);
   CloseChannel();
   m_state = kGameEnded;
+  SettleIfExited();
   m_handlers.Fire(&IGameEvent::OnGameStopped, Room());
   return true;
 }
 
 void CGame::OnData(const uint8_t* bytes, uint32_t length) {
+  OMBRA_ASSERT_THREAD(m_thread);
   // Only whole, well-formed messages go on: the processors read the header's sizes.
   GameMessageView view;
   if (!ParseGameMessage(bytes, length, &view)) return;
@@ -322,6 +330,30 @@ void CGame::HandlePeerReady() {
   }
 }
 
+void CGame::OnStateNotice() {
+  if (!m_exitPending) return;  // a channel found broken: the program's end still comes
+  try {
+    FinishExit();
+  } catch (...) {
+    // As in OnData: the Network module's callback must return normally.
+  }
+}
+
+void CGame::FinishExit() {
+  m_exitPending = false;
+  DropPending();
+  CloseChannel();
+  m_state = kGameIdle;
+  m_handlers.Fire(&IGameEvent::OnGameExited, Room());
+}
+
+void CGame::SettleIfExited() {
+  if (!m_exitPending) return;
+  m_exitPending = false;
+  CloseChannel();
+  m_state = kGameIdle;
+}
+
 int CGame::Run(HANDLE stopEvent, HWND notifyWindow) {
   // m_process was set before the watcher started and is not changed while it runs.
   HANDLE process = m_process.Get();
@@ -333,14 +365,19 @@ int CGame::Run(HANDLE stopEvent, HWND notifyWindow) {
 }
 
 void CGame::OnMessage(UINT message, WPARAM, LPARAM lParam) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (message != kGameProcessEndedMessage) return;
   if (m_process.IsValid() && m_process.Get() == reinterpret_cast<HANDLE>(lParam)) m_process.Close();
   m_watcher.Stop();
   if (m_state == kGameStarting || m_state == kGameRunning) {
-    DropPending();
-    CloseChannel();
-    m_state = kGameIdle;
-    m_handlers.Fire(&IGameEvent::OnGameExited, Room());
+    if (m_channel != nullptr) {
+      // The exit notice can overtake the program's last messages: they are delivered first,
+      // and OnStateNotice says when.
+      m_exitPending = true;
+      m_channel->FinishReading();
+    } else {
+      FinishExit();
+    }
   } else if (m_state == kGameEnded) {
     // The channel of a game stopped while starting closes with its program.
     CloseChannel();

@@ -70,6 +70,7 @@ CGameRoom::~CGameRoom() {
 }
 
 bool CGameRoom::AttachLogicServer(ILogicServer* server) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (server == nullptr) return false;
   m_server = server;
   m_roomData.ReloadConfig();
@@ -88,6 +89,7 @@ bool CGameRoom::AttachLogicServer(ILogicServer* server) {
 }
 
 void CGameRoom::Close() {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (m_state != kRoomIdle) {
     m_basic.LeaveRoom();
   } else {
@@ -102,6 +104,7 @@ IRoomDataUpdateProcessor* CGameRoom::GetRoomDataUpdateProcessor() {
 IGameRuleProcessor* CGameRoom::GetGameRuleProcessor() { return m_parts ? m_parts->GetGameRuleInterface() : nullptr; }
 
 void CGameRoom::AddProcessor(IRoomProcessor* processor) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (processor == nullptr) return;
   HandProcessorItsParts(processor);
   if (std::find(m_processors.begin(), m_processors.end(), processor) == m_processors.end()) {
@@ -125,6 +128,7 @@ void CGameRoom::HandProcessorItsParts(IRoomProcessor* processor) {
 }
 
 int CGameRoom::RemoveProcessor(IRoomProcessor* processor) {
+  OMBRA_ASSERT_THREAD(m_thread);
   const auto found = std::find(m_processors.begin(), m_processors.end(), processor);
   if (processor == nullptr || found == m_processors.end()) return 0;
   m_processors.erase(found);

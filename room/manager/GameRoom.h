@@ -18,6 +18,7 @@
 #include "room/processors/BasicRoomRuleProcessor.h"
 #include "utility/DllLoader.h"
 #include "utility/ListenerRegistry.h"
+#include "utility/ThreadChecker.h"
 
 namespace Ombra {
 namespace Client {
@@ -120,6 +121,7 @@ class CGameRoom final : public IGameRoom, public IBasicRoomRuleEvent {
   std::vector<IRoomProcessor*> m_processors;          // no duplicates, in the order added
   Utility::TListenerRegistry<IGameRoomEvent> m_handlers;
   Utility::CDllLoader m_utility;
+  Utility::CThreadChecker m_thread;
 };
 
 }  // namespace Refactoring

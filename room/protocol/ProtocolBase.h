@@ -13,6 +13,7 @@
 #include "room/protocol/Commands.h"
 #include "utility/ListenerRegistry.h"
 #include "utility/NetworkModule.h"
+#include "utility/ThreadChecker.h"
 
 namespace Ombra {
 namespace Client {
@@ -33,6 +34,7 @@ class CProtocolBase : public IProtocol {
   // Slot 0. Non-null: remember the connection and register this protocol's command
   // numbers with it, in ascending order. Null: forget the connection.
   void Attach(Utility::INetworkConnection* connection) override {
+    OMBRA_ASSERT_THREAD(m_thread);
     m_connection = connection;
     if (connection == nullptr) return;
     std::vector<uint16_t> ids;
@@ -45,6 +47,7 @@ class CProtocolBase : public IProtocol {
   // Slot 1. Dispatches one packet by the command number in the connection's header. A
   // packet without header or body, or with an empty body, reaches no handler.
   void OnReceive(const uint8_t* header, const uint8_t* body, uint32_t bodyLength) override {
+    OMBRA_ASSERT_THREAD(m_thread);
     if (header == nullptr || body == nullptr || bodyLength == 0) return;
     const uint16_t command = static_cast<uint16_t>(header[kHeaderCommandOffset] |
                                                    (header[kHeaderCommandOffset + 1] << 8));
@@ -78,6 +81,7 @@ class CProtocolBase : public IProtocol {
   Utility::INetworkConnection* m_connection = nullptr;  // not owned; null while detached
   Utility::TListenerRegistry<TEvent> m_handlers;        // not owned
   std::map<uint16_t, Handler> m_commands;               // filled by the constructor only
+  Utility::CThreadChecker m_thread;
 };
 
 }  // namespace Protocol
