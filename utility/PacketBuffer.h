@@ -1,7 +1,8 @@
 // CPacketBuffer: a cursor over caller-provided memory that writes and reads big-endian
 // integers, raw bytes and packet strings, with a sticky error flag instead of exceptions.
 // It never owns the memory; it owns only the texts that ReadString returns, freed with the
-// buffer or by FreeOwnedStrings. One thread per buffer; not copied.
+// buffer or by FreeOwnedStrings. One thread per buffer; not copied. CPacketReader is the
+// same cursor over bytes it must not change (a received body): decoders read through it.
 //
 // Packet string: u16 big-endian length (0 for a null or empty text, else UTF-8 bytes + 1),
 // the UTF-8 bytes, a 0 byte. Writers take at most kMaxPacketStringBytes UTF-8 bytes;
@@ -44,6 +45,9 @@ class CPacketBuffer {
   // or too few bytes left.
   size_t WriteBytes(size_t length, const void* source);
   size_t ReadBytes(size_t length, void* destination);
+  // Moves the cursor length bytes on (0: nothing); false (and the error flag, the cursor
+  // unmoved) when fewer bytes are left.
+  bool Skip(size_t length);
 
   // Writes a packet string; returns the UTF-8 length written (0 also for null or empty).
   int WriteString(const wchar_t* text);
@@ -70,8 +74,14 @@ class CPacketBuffer {
   void SetError();
   void FreeOwnedStrings();
 
+ protected:
+  struct ReadOnly {};
+  // Over memory that is only read: every write fails with the error flag.
+  CPacketBuffer(const void* memory, size_t size, ReadOnly);
+
  private:
   bool HasRoom(size_t length) const { return m_begin != nullptr && length <= GetRemaining(); }
+  bool HasRoomToWrite(size_t length) const { return m_writable && HasRoom(length); }
   bool WriteBigEndian(uint32_t value, size_t width);
   bool ReadBigEndian(uint32_t& value, size_t width);
   enum class StringRead { kText, kNoText, kFailed };
@@ -86,6 +96,21 @@ class CPacketBuffer {
   size_t m_position;
   std::list<std::wstring> m_ownedStrings;
   bool m_ok;
+  bool m_writable;
+};
+
+// CPacketReader: a CPacketBuffer over bytes it only reads. The writers are not offered, and
+// through the base they fail with the error flag; the cursor is handed out const.
+class CPacketReader : public CPacketBuffer {
+ public:
+  CPacketReader(const void* memory, size_t size) : CPacketBuffer(memory, size, ReadOnly()) {}
+
+  const uint8_t* GetCursor() const { return CPacketBuffer::GetCursor(); }
+  bool WriteU8(uint8_t) = delete;
+  bool WriteU16(uint16_t) = delete;
+  bool WriteU32(uint32_t) = delete;
+  size_t WriteBytes(size_t, const void*) = delete;
+  int WriteString(const wchar_t*) = delete;
 };
 
 // Enciphers one 64-bit block in place with XTEA (32 cycles, delta 0x9E3779B9).

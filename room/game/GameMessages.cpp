@@ -12,6 +12,7 @@ namespace Room {
 namespace Refactoring {
 
 using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 namespace {
 
@@ -239,7 +240,7 @@ uint8_t ReadLeaveFlag(const uint8_t* body, uint32_t length) {
 
 bool ReadKickValues(const uint8_t* body, uint32_t length, uint32_t* first, uint32_t* second) {
   if (body == nullptr || length == 0) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   uint32_t a = 0, b = 0;
   if (!reader.ReadU32(a) || !reader.ReadU32(b)) return false;
   *first = a;
@@ -249,7 +250,7 @@ bool ReadKickValues(const uint8_t* body, uint32_t length, uint32_t* first, uint3
 
 bool ReadTalkLine(const uint8_t* body, uint32_t length, std::wstring* line) {
   if (body == nullptr || length == 0) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   const wchar_t* text = reader.ReadString();
   if (text == nullptr) return false;
   line->assign(text);

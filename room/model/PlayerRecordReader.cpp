@@ -19,7 +19,6 @@ constexpr size_t kLengthFieldSize = 2;     // u16 L before every record
 constexpr size_t kTrailerSize = 4;         // u32 TrailerValue
 constexpr int kText4WireChars = 200;       // Text4 takes at most 199 characters from the wire
 constexpr int32_t kNoBirthDate = 10000;    // this or less: age 0
-constexpr size_t kSkipChunk = 256;
 
 // Reads fields of one record from the bytes inside its declared length; every read reports
 // success, and a record is usable only when all of its required reads succeeded.
@@ -93,15 +92,6 @@ void ReadOptional(CFieldReader& r, PlayerRecord& out) {
     wmemcpy(out.Text3, text, kLongTextChars);
 }
 
-void Skip(CPacketBuffer& buffer, size_t length) {
-    uint8_t scratch[kSkipChunk];
-    while (length > 0) {
-        size_t chunk = std::min(length, kSkipChunk);
-        buffer.ReadBytes(chunk, scratch);
-        length -= chunk;
-    }
-}
-
 }  // namespace
 
 LocalDate GetLocalDate() {
@@ -144,7 +134,7 @@ int ReadPlayerRecord(CPacketBuffer& buffer, PlayerRecord* record, const LocalDat
         out.Age = ComputeAge(out.BirthDate, today);
         ReadOptional(reader, out);
     }
-    Skip(buffer, static_cast<size_t>(declared));
+    buffer.Skip(static_cast<size_t>(declared));
     if (!usable || record == nullptr) {
         return 0;
     }

@@ -16,6 +16,7 @@ using Client::Protocol::COutgoingPacket;
 using Client::Protocol::kCmdEnterRoom;
 using Client::Protocol::kCmdLeaveRoom;
 using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 namespace {
 
@@ -58,7 +59,7 @@ void DecodeRefused(CPacketBuffer& reader, EnterAnswer& answer) {
 EnterAnswer DecodeEnterAnswer(const uint8_t* body, uint32_t length, uint32_t roomId) {
   EnterAnswer answer;
   if (body == nullptr) return answer;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoomAfterByte(reader, static_cast<int>(roomId), &answer.result)) return answer;
   if (answer.result == kResultAccepted) {
     DecodeAccepted(reader, answer);

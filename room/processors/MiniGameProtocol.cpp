@@ -14,6 +14,7 @@ namespace Protocol {
 
 using Client::Protocol::COutgoingPacket;
 using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 namespace {
 
@@ -33,7 +34,7 @@ void ReadRecords(CPacketBuffer& reader, std::vector<PlayerRecord>* records) {
 
 bool DecodeSeatAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoomAfterByte(reader, roomId, &answer->result)) return false;
   if (!ReadIntField(reader, &answer->tableNo) || !reader.ReadU8(answer->seat) ||
       !ReadIntField(reader, &answer->seatValue)) {
@@ -49,7 +50,7 @@ bool DecodeSeatAnswer(const uint8_t* body, uint32_t length, int roomId, TableAns
 
 bool DecodeLeaveAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   uint32_t unused = 0;
   if (reader.ReadU32(unused) && answer->result != kResultAccepted) ReadTextField(reader, &answer->text);
@@ -58,7 +59,7 @@ bool DecodeLeaveAnswer(const uint8_t* body, uint32_t length, int roomId, TableAn
 
 bool DecodeWatchAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   if (ReadIntField(reader, &answer->tableNo) && reader.ReadU8(answer->seat) && answer->result != kResultAccepted) {
     ReadTextField(reader, &answer->text);
@@ -68,7 +69,7 @@ bool DecodeWatchAnswer(const uint8_t* body, uint32_t length, int roomId, TableAn
 
 bool DecodeStopWatchingAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   if (ReadIntField(reader, &answer->tableNo) && answer->result != kResultAccepted) ReadTextField(reader, &answer->text);
   return true;
@@ -76,7 +77,7 @@ bool DecodeStopWatchingAnswer(const uint8_t* body, uint32_t length, int roomId, 
 
 bool DecodeStatus2Answer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   if (answer->result != kResultAccepted) ReadTextField(reader, &answer->text);
   return true;
@@ -84,7 +85,7 @@ bool DecodeStatus2Answer(const uint8_t* body, uint32_t length, int roomId, Table
 
 bool DecodeServerGameData(const uint8_t* body, uint32_t length, int roomId, std::vector<std::vector<uint8_t>>* items) {
   if (body == nullptr || length < kMinServerGameDataSize) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   uint32_t unused = 0;
   uint16_t count = 0;
   if (!ReadOwnRoomId(reader, roomId)) return false;
@@ -106,7 +107,7 @@ bool DecodeServerGameData(const uint8_t* body, uint32_t length, int roomId, std:
 
 bool DecodeTableNotice(const uint8_t* body, uint32_t length, int roomId, TableNotice* notice) {
   if (body == nullptr || roomId == kNoRoom) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadOwnRoomId(reader, roomId)) return false;
   if (!ReadIntField(reader, &notice->value) || !reader.ReadU16(notice->value2)) return true;
   const wchar_t* text = reader.ReadString();

@@ -14,24 +14,9 @@ namespace Protocol {
 
 using Room::Refactoring::ReadPlayerRecord;
 using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 namespace {
-
-constexpr size_t kSkipChunk = 256;
-
-// Moves the cursor length bytes on; the buffer's error flag when fewer are left.
-void SkipBytes(CPacketBuffer& buffer, size_t length) {
-  if (length > buffer.GetRemaining()) {
-    buffer.SetError();
-    return;
-  }
-  uint8_t scratch[kSkipChunk];
-  while (length > 0) {
-    const size_t chunk = std::min(length, kSkipChunk);
-    buffer.ReadBytes(chunk, scratch);
-    length -= chunk;
-  }
-}
 
 void ReadSessionTableSeat(CPacketBuffer& body, RoomEventFields& fields) {
   body.ReadU32(fields.Session);
@@ -115,7 +100,7 @@ int DecodeRoomEvents(CPacketBuffer& body, int roomId, RoomEvent* slots, int capa
     // skip: the next event starts behind the fields).
     const size_t used = body.GetPosition() - fieldsStart;
     if (declared > 0 && used < static_cast<size_t>(declared)) {
-      SkipBytes(body, static_cast<size_t>(declared) - used);
+      body.Skip(static_cast<size_t>(declared) - used);
     }
     if (usable) {
       ++decoded;
@@ -130,8 +115,7 @@ CRoomEventProtocol::CRoomEventProtocol(int roomId)
 }
 
 void CRoomEventProtocol::OnRoomEventsPacket(const uint8_t*, const uint8_t* body, uint32_t bodyLength) {
-  // The reader only reads; it takes non-const memory because it also writes.
-  CPacketBuffer reader(const_cast<uint8_t*>(body), bodyLength);
+  CPacketReader reader(body, bodyLength);
   const int count =
       DecodeRoomEvents(reader, m_roomId, m_slots.get(), kMaxRoomEventsPerPacket, Room::Refactoring::GetLocalDate());
   if (count < 0) {

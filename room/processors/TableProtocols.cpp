@@ -16,6 +16,7 @@ using Client::Protocol::kCmdKickUser;
 using Client::Protocol::kCmdLockTable;
 using Client::Protocol::kCmdPlayerActionOnTable;
 using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr uint8_t kActionWithRecordB = 7;
 
 bool DecodeKickAnswer(const uint8_t* body, uint32_t length, int roomId, KickAnswer* answer) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   if (ReadIntField(reader, &answer->value1) && ReadIntField(reader, &answer->value2)) ReadTextField(reader, &answer->text);
   return true;
@@ -34,7 +35,7 @@ bool DecodeKickAnswer(const uint8_t* body, uint32_t length, int roomId, KickAnsw
 
 bool DecodeLockNotice(const uint8_t* body, uint32_t length, int roomId, LockNotice* notice) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &notice->result)) return false;
   if (ReadIntField(reader, &notice->value) && notice->result != kResultAccepted) ReadTextField(reader, &notice->text);
   return true;
@@ -42,7 +43,7 @@ bool DecodeLockNotice(const uint8_t* body, uint32_t length, int roomId, LockNoti
 
 bool DecodePlayerAction(const uint8_t* body, uint32_t length, int roomId, PlayerAction* action) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadOwnRoomId(reader, roomId)) return false;
   ReadIntField(reader, &action->value) && reader.ReadU8(action->seat) && reader.ReadU8(action->action);
   if (action->action < kFirstPlayerAction || action->action > kLastPlayerAction) return false;

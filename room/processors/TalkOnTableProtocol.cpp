@@ -15,10 +15,11 @@ using Client::Protocol::COutgoingPacket;
 using Client::Protocol::kCmdTalkOnTable;
 using Client::Protocol::kCmdTalkOnTableSecondForm;
 using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 bool DecodeTalkAnswer(const uint8_t* body, uint32_t length, int roomId, TableTalk* talk) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &talk->result)) return false;
   if (ReadIntField(reader, &talk->tableNo)) ReadTextField(reader, &talk->text);
   return true;
@@ -26,7 +27,7 @@ bool DecodeTalkAnswer(const uint8_t* body, uint32_t length, int roomId, TableTal
 
 bool DecodeTableTalk(const uint8_t* body, uint32_t length, int roomId, TableTalk* talk) {
   if (body == nullptr) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   if (!ReadOwnRoomId(reader, roomId)) return false;
   if (ReadIntField(reader, &talk->tableNo) && ReadIntField(reader, &talk->value1) &&
       ReadIntField(reader, &talk->value2)) {

@@ -13,6 +13,7 @@ namespace Protocol {
 using Room::Refactoring::kTableRecordSize;
 using Room::Refactoring::ReadPlayerRecordList;
 using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 namespace {
 
@@ -85,8 +86,7 @@ bool CUpdateViewPartProtocol::SendViewPartRequest(int first, int last, int newFi
 }
 
 void CUpdateViewPartProtocol::OnViewPartPacket(const uint8_t*, const uint8_t* body, uint32_t bodyLength) {
-  // The reader only reads; it takes non-const memory because it also writes.
-  CPacketBuffer reader(const_cast<uint8_t*>(body), bodyLength);
+  CPacketReader reader(body, bodyLength);
   if (!DecodeViewPart(reader, m_roomId, m_snapshot, Room::Refactoring::GetLocalDate())) return;
   const int tableCount = static_cast<int>(m_snapshot.Tables.size());
   const int playerCount = static_cast<int>(m_snapshot.Players.size());

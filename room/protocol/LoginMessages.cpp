@@ -11,6 +11,7 @@ namespace Protocol {
 namespace {
 
 using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 bool ReadBlock(const uint8_t* bytes, int16_t length, LoginBlock& block) {
   if (length < 0 || (length > 0 && bytes == nullptr)) return false;
@@ -134,7 +135,7 @@ bool WriteLoginRequest(const LoginRequest& r, CPacketBuffer& writer) {
 LoginAnswer DecodeLoginAnswer(const uint8_t* body, uint32_t length) {
   LoginAnswer answer;  // refused, result 1, empty message
   if (body == nullptr) return answer;
-  CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  CPacketReader reader(body, length);
   uint16_t result = 0;
   if (length < 2 || !reader.ReadU16(result)) return answer;
   if (result == kLoginAccepted) {

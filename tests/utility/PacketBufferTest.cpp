@@ -9,6 +9,7 @@
 #include <vector>
 
 using Ombra::Client::Utility::CPacketBuffer;
+using Ombra::Client::Utility::CPacketReader;
 using Ombra::Client::Utility::EncryptPacketBody;
 using Ombra::Client::Utility::XteaEncipher;
 
@@ -26,7 +27,7 @@ TEST(PacketBuffer, IntegersAreBigEndian) {
   EXPECT_TRUE(writer.IsOk());
 
   const uint8_t wire[] = {0x00, 0x00, 0x01, 0x02, 0xFF, 0xFE, 0x7F};
-  CPacketBuffer reader(const_cast<uint8_t*>(wire), sizeof(wire));
+  CPacketReader reader(wire, sizeof(wire));
   uint32_t u32 = 0;
   uint16_t u16 = 0;
   uint8_t u8 = 0;
@@ -105,6 +106,38 @@ TEST(PacketBuffer, BytesRoundTrip) {
   EXPECT_EQ(reader.ReadBytes(6, out), 6u);
   EXPECT_EQ(Bytes(out, out + 6), Bytes(data, data + 6));
   EXPECT_TRUE(reader.IsOk());
+}
+
+TEST(PacketBuffer, SkipMovesOnOrFailsWithCursorUnmoved) {
+  const uint8_t wire[] = {1, 2, 3, 4, 5};
+  CPacketReader reader(wire, sizeof(wire));
+  EXPECT_TRUE(reader.Skip(0));
+  EXPECT_TRUE(reader.Skip(2));
+  EXPECT_EQ(reader.GetCursor(), wire + 2);
+  EXPECT_TRUE(reader.IsOk());
+  EXPECT_FALSE(reader.Skip(4));
+  EXPECT_EQ(reader.GetCursor(), wire + 2);
+  EXPECT_FALSE(reader.IsOk());
+  EXPECT_TRUE(reader.Skip(3));
+  EXPECT_EQ(reader.GetRemaining(), 0u);
+}
+
+// Decoders take a CPacketBuffer&; a reader handed to one still changes no byte.
+TEST(PacketBuffer, AReaderRefusesEveryWriteThroughTheBase) {
+  uint8_t memory[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  CPacketReader reader(memory, sizeof(memory));
+  CPacketBuffer& base = reader;
+  EXPECT_FALSE(base.WriteU8(1));
+  EXPECT_FALSE(base.WriteU16(1));
+  EXPECT_FALSE(base.WriteU32(1));
+  EXPECT_EQ(base.WriteBytes(2, "ab"), 0u);
+  EXPECT_EQ(base.WriteString(L"x"), 0);
+  EXPECT_FALSE(base.IsOk());
+  EXPECT_EQ(Bytes(memory, memory + 8), Bytes(8, 9));
+  EXPECT_EQ(reader.GetPosition(), 0u);
+  uint32_t value = 0;
+  EXPECT_TRUE(reader.ReadU32(value));
+  EXPECT_EQ(value, 0x09090909u);
 }
 
 TEST(PacketBuffer, WriteStringWritesLengthTextAndTerminator) {
