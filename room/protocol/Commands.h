@@ -1,6 +1,6 @@
-// The logic-server command numbers, and the table of every command with the direction it
-// travels and the protocol class that carries it. The numbers are fixed by the servers;
-// each body is written and read by the protocol class named beside it.
+// The logic-server command numbers, fixed by the servers. Each protocol registers the numbers
+// it receives and dispatches them itself (ProtocolBase.h); which file writes and reads each
+// body is tabled in room/README.md.
 #pragma once
 
 #include <cstddef>
@@ -32,48 +32,6 @@ constexpr uint16_t kCmdDirectMessage = 0x2300;
 
 // Offset of the command number (u16, little-endian) in the connection's frame header.
 constexpr size_t kHeaderCommandOffset = 6;
-
-struct CommandInfo {
-  uint16_t first;             // first command number of the row
-  uint16_t last;              // last one (equal to first for a single command)
-  bool sent;                  // the client sends packets with this number
-  bool received;              // a protocol registers it and decodes what the server sends
-  const char* protocolClass;  // the class that carries it
-  const char* meaning;
-};
-
-constexpr CommandInfo kCommandTable[] = {
-    {kCmdLogin, kCmdLogin, true, true, "CLogicServerLoginProtocol", "log in"},
-    {kCmdUpdatePlayerInfo, kCmdUpdatePlayerInfo, true, true, "CUpdatePlayerInfoProtocol",
-     "update the player's information"},
-    {kCmdEnterRoom, kCmdEnterRoom, true, true, "CEnterLeaveRoomProtocol", "enter room"},
-    {kCmdLeaveRoom, kCmdLeaveRoom, true, true, "CEnterLeaveRoomProtocol", "leave room"},
-    {kCmdViewPart, kCmdViewPart, true, true, "CUpdateViewPartProtocol", "view-part snapshot"},
-    {kCmdHeartBeat, kCmdHeartBeat, true, false, "CHeartBeatProtocol", "heartbeat"},
-    {kCmdRoomEvents, kCmdRoomEvents, false, true, "CRoomEventProtocol", "room events"},
-    {kCmdPlayerActionOnTable, kCmdPlayerActionOnTable, false, true, "CPlayerActionOnTableProtocol",
-     "player action on a table"},
-    {kCmdMiniGameFirst, kCmdMiniGameLast, true, true, "CMiniGameProtocol", "mini-game and table commands"},
-    {kCmdMiniGame, kCmdMiniGame, false, true, "CMiniGameProtocol", "mini-game"},
-    {kCmdLockTable, kCmdLockTable, false, true, "CLockTableProtocol", "lock table"},
-    {kCmdMiniGameTableCommand, kCmdMiniGameTableCommand, true, true, "CMiniGameProtocol",
-     "mini-game and table command"},
-    {kCmdMiniGameSecond, kCmdMiniGameSecond, false, true, "CMiniGameProtocol", "mini-game"},
-    {kCmdPlayerState, kCmdPlayerState, true, false, "CUpdatePlayerInfoProtocol", "player state"},
-    {kCmdTalkOnTable, kCmdTalkOnTable, true, true, "CTalkOnTableProtocol", "talk on a table"},
-    {kCmdTalkOnTableSecondForm, kCmdTalkOnTableSecondForm, false, true, "CTalkOnTableProtocol",
-     "talk on a table, second form"},
-    {kCmdKickUser, kCmdKickUser, true, true, "CKickUserProtocol", "remove a user from a table"},
-    {kCmdDirectMessage, kCmdDirectMessage, false, true, "CDirectMessageProtocol", "direct message"},
-};
-
-// The row of a command number, or null for a number that no protocol carries.
-inline const CommandInfo* FindCommand(uint16_t command) {
-  for (const CommandInfo& info : kCommandTable) {
-    if (command >= info.first && command <= info.last) return &info;
-  }
-  return nullptr;
-}
 
 }  // namespace Protocol
 }  // namespace Client
