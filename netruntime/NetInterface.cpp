@@ -2,14 +2,18 @@
 
 #include <ws2tcpip.h>
 
+#include <memory>
 #include <new>
 
 #include "netruntime/CommandEvent.h"
 #include "netruntime/Dispatch.h"
 #include "netruntime/SocketContext.h"
 #include "netruntime/SocketIdAllocator.h"
+#include "utility/ScopedSocket.h"
 
 namespace {
+
+using Ombra::Client::Utility::CScopedSocket;
 
 const WORD kWinsockVersion = MAKEWORD(2, 2);
 const DWORD kInterfaceQuerySize = 2048;
@@ -22,17 +26,15 @@ std::vector<std::string> NetInterface::s_localAddresses;
 int NetInterface::initialize() {
     WSADATA data;
     WSAStartup(kWinsockVersion, &data);
-    SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (probe == INVALID_SOCKET)
+    const CScopedSocket probe(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!probe)
         return kErrorNoSocket;
     // Room for the interface entries; the platform fills whole INTERFACE_INFO records.
     INTERFACE_INFO interfaces[kInterfaceQuerySize / sizeof(INTERFACE_INFO)];
     DWORD returned = 0;
-    if (WSAIoctl(probe, SIO_GET_INTERFACE_LIST, nullptr, 0, interfaces, sizeof interfaces, &returned, nullptr,
-                 nullptr) == SOCKET_ERROR) {
-        closesocket(probe);
+    if (WSAIoctl(probe.Get(), SIO_GET_INTERFACE_LIST, nullptr, 0, interfaces, sizeof interfaces, &returned,
+                 nullptr, nullptr) == SOCKET_ERROR)
         return kErrorInterfaceQuery;
-    }
     // A second call lists the addresses anew rather than appending them again.
     s_localAddresses.clear();
     unsigned count = returned / sizeof(INTERFACE_INFO);
@@ -42,7 +44,6 @@ int NetInterface::initialize() {
         if (text != kLoopbackAddress)
             s_localAddresses.push_back(text);
     }
-    closesocket(probe);
     return 0;
 }
 
@@ -99,44 +100,40 @@ int NetInterface::registerSocketHandler(unsigned ip, unsigned short port, Socket
         return kErrorNoHandler;
     if (SocketIdAllocator::Limit() == 0)
         return kErrorNotStarted;
-    SOCKET udp = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (udp == INVALID_SOCKET)
+    CScopedSocket udp(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!udp)
         return kErrorNoSocket;
-    setNBlock(udp);
+    setNBlock(udp.Get());
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = ip;
     local.sin_port = port;
-    if (bind(udp, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
-        closesocket(udp);
+    if (bind(udp.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR)
         return kErrorBindFailed;
-    }
     if (platformSocket)
-        *platformSocket = static_cast<int>(udp);
+        *platformSocket = static_cast<int>(udp.Get());
     // 0 keeps the platform's default: a zero-sized buffer would drop every datagram.
     if (platformReceiveSize)
-        setRecvBufferSize(udp, platformReceiveSize);
+        setRecvBufferSize(udp.Get(), platformReceiveSize);
     if (platformSendSize)
-        setWriteBufferSize(udp, platformSendSize);
+        setWriteBufferSize(udp.Get(), platformSendSize);
 
-    unsigned char* buffer = receiveBufferLength ? new (std::nothrow) unsigned char[receiveBufferLength] : nullptr;
-    if (receiveBufferLength && !buffer) {
-        closesocket(udp);
+    std::unique_ptr<unsigned char[]> buffer(
+        receiveBufferLength ? new (std::nothrow) unsigned char[receiveBufferLength] : nullptr);
+    if (receiveBufferLength && !buffer)
         return kErrorNoSocket;
-    }
     int id = SocketIdAllocator::Allocate();
-    if (id < 0) {
-        delete[] buffer;
-        closesocket(udp);
+    if (id < 0)
         return kErrorNoFreeId;
-    }
-    SocketContext* context = new (std::nothrow) SocketContext(id, udp, handler, buffer, receiveBufferLength);
+    SocketContext* context =
+        new (std::nothrow) SocketContext(id, udp.Get(), handler, buffer.get(), receiveBufferLength);
     if (!context) {
         SocketIdAllocator::Free(id);
-        delete[] buffer;
-        closesocket(udp);
         return kErrorNoSocket;
     }
+    // The context owns the socket and the buffer from here.
+    udp.Release();
+    buffer.release();
     handler->setSocketID(id);
     if (!sendCommadEvent(id, kCommandRegister, context)) {
         // The caller keeps its handler: take it back before the context goes.

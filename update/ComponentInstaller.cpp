@@ -47,7 +47,6 @@ CComponentInstaller::CComponentInstaller(InstallPolicy policy)
 
 CComponentInstaller::~CComponentInstaller() {
     thread_.Stop();
-    if (process_ && process_ != INVALID_HANDLE_VALUE) CloseHandle(process_);
 }
 
 bool CComponentInstaller::AddListener(IComponentInstallEvent* listener) {
@@ -90,9 +89,9 @@ int CComponentInstaller::Install(short id, const wchar_t* path) {
     CHeldFile held;
     std::wstring fullPath;
     if (VerifyInstaller(path, policy_, held, fullPath) == InstallerVerdict::kTrusted) {
-        process_ = Launch(fullPath);
+        process_.Reset(Launch(fullPath));
     } else {
-        process_ = INVALID_HANDLE_VALUE;  // refused: reported as a failed launch, never run
+        process_.Reset(INVALID_HANDLE_VALUE);  // refused: reported as a failed launch, never run
     }
     held.Close();
     pending_ = true;
@@ -100,8 +99,8 @@ int CComponentInstaller::Install(short id, const wchar_t* path) {
     listeners_.Fire(&IComponentInstallEvent::OnInstallStart, static_cast<IComponentInstall*>(this), id_, path_.c_str());
     if (!thread_.Start(this, this)) {
         // No watcher: report at once what the watcher would have.
-        OnMessage(kInstallOutcomeMessage, process_ == INVALID_HANDLE_VALUE ? kOutcomeLaunchFailed : kOutcomeExited,
-                  process_ == INVALID_HANDLE_VALUE ? 0 : kUnknownExitCode);
+        const bool failed = process_.Get() == INVALID_HANDLE_VALUE;
+        OnMessage(kInstallOutcomeMessage, failed ? kOutcomeLaunchFailed : kOutcomeExited, failed ? 0 : kUnknownExitCode);
     }
     return 0;
 }
@@ -111,7 +110,7 @@ BOOL CComponentInstaller::Cancel() {
 }
 
 int CComponentInstaller::Run(HANDLE stopEvent, HWND notifyWindow) {
-    const HANDLE process = process_;
+    const HANDLE process = process_.Get();
     if (process == INVALID_HANDLE_VALUE) {
         const HANDLE stops[] = {stopEvent, cancelEvent_.Get()};
         const DWORD wait = WaitForMultipleObjects(2, stops, FALSE, kLaunchFailureDelayMs);
@@ -141,8 +140,7 @@ void CComponentInstaller::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     IComponentInstall* self = this;
     switch (wParam) {
         case kOutcomeExited: {
-            if (process_ && process_ != INVALID_HANDLE_VALUE) CloseHandle(process_);
-            process_ = nullptr;
+            process_.Close();
             pending_ = false;
             const int code = static_cast<int>(lParam);
             if (code == 0) listeners_.Fire(&IComponentInstallEvent::OnInstallComplete, self, id_, path_.c_str());
@@ -151,12 +149,11 @@ void CComponentInstaller::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         case kOutcomeStopped:
             // Watching stopped; the installer program itself keeps running.
-            if (process_ && process_ != INVALID_HANDLE_VALUE) CloseHandle(process_);
-            process_ = nullptr;
+            process_.Close();
             pending_ = false;
             break;
         case kOutcomeLaunchFailed:
-            process_ = nullptr;
+            process_.Close();  // holds no handle
             pending_ = false;
             listeners_.Fire(&IComponentInstallEvent::OnInstallError, self, id_, path_.c_str(), kInstallLaunchFailed, 0);
             break;

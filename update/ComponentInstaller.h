@@ -53,7 +53,8 @@ private:
 
     Utility::CThread thread_;
     Utility::TListenerRegistry<IComponentInstallEvent> listeners_;
-    HANDLE process_ = nullptr;  // read by Run; set before the worker starts
+    // Read by Run; set before the worker starts. INVALID_HANDLE_VALUE: the launch failed.
+    Utility::CScopedHandle process_;
     int16_t id_ = -1;
     std::wstring path_;
     InstallPolicy policy_;
