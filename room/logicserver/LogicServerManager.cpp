@@ -24,7 +24,10 @@ CLogicServerManager::CLogicServerManager(const ServerTable& table, const LogicSe
 CLogicServerManager::~CLogicServerManager() {
   // A server left in the pool keeps running until the process ends; it must not report to
   // a pool that is gone.
-  for (auto& pooled : m_servers) pooled.second->RemoveEventHandler(this);
+  for (auto& pooled : m_servers) {
+    pooled.second->RemoveEventHandler(this);
+    pooled.second.release();  // left to the end of the process
+  }
 }
 
 bool CLogicServerManager::RequestLogicServer(int serverId, ILogicServerManagerEvent* listener) {
@@ -32,42 +35,39 @@ bool CLogicServerManager::RequestLogicServer(int serverId, ILogicServerManagerEv
   m_listeners.Add(listener);
   const auto pooled = m_servers.find(serverId);
   if (pooled != m_servers.end()) {
-    if (pooled->second->GetState() == kServerLoggedIn) listener->OnLogicServerReady(serverId, pooled->second);
+    if (pooled->second->GetState() == kServerLoggedIn) listener->OnLogicServerReady(serverId, pooled->second.get());
     return true;
   }
   const auto entry = m_table.find(serverId);
   if (entry == m_table.end()) return false;
   const ServerEntry& server = entry->second;
   const wchar_t* address = server.ip.empty() ? nullptr : server.ip.c_str();
-  CLogicServer* connection =
+  std::unique_ptr<CLogicServer> connection(
       m_hasTimeouts ? new CLogicServer(server.id, address, server.port, m_identity, m_profile, m_loginValue1,
                                        m_store, m_loginValue2, m_timeouts)
                     : new CLogicServer(server.id, address, server.port, m_identity, m_profile, m_loginValue1,
-                                       m_store, m_loginValue2);
+                                       m_store, m_loginValue2));
   connection->AddEventHandler(this);
-  if (!connection->ConnectNext()) {
-    delete connection;
-    return false;
-  }
-  m_servers[serverId] = connection;
+  if (!connection->ConnectNext()) return false;
+  m_servers[serverId] = std::move(connection);
   return true;
 }
 
 void CLogicServerManager::ReleaseLogicServer(int serverId) {
   const auto pooled = m_servers.find(serverId);
   if (pooled == m_servers.end()) return;
-  CLogicServer* server = pooled->second;
+  CLogicServer* server = pooled->second.get();
   server->Disconnect();
   OnLogicServerClosed(server, 0);
 }
 
 void CLogicServerManager::ReleaseAll() {
-  std::map<int, CLogicServer*> servers;
+  std::map<int, std::unique_ptr<CLogicServer>> servers;
   servers.swap(m_servers);
   for (auto& pooled : servers) {
     pooled.second->RemoveEventHandler(this);
     pooled.second->Disconnect();
-    delete pooled.second;
+    pooled.second.reset();
   }
 }
 
@@ -84,7 +84,7 @@ void CLogicServerManager::SetLoginValues(uint32_t loginValue1, uint32_t loginVal
 
 std::vector<ILogicServer*> CLogicServerManager::GetServers() const {
   std::vector<ILogicServer*> servers;
-  for (const auto& pooled : m_servers) servers.push_back(pooled.second);
+  for (const auto& pooled : m_servers) servers.push_back(pooled.second.get());
   return servers;
 }
 
@@ -100,7 +100,7 @@ bool CLogicServerManager::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyS
 
 int CLogicServerManager::IdOf(ILogicServer* server) const {
   for (const auto& pooled : m_servers) {
-    if (pooled.second == server) return pooled.first;
+    if (pooled.second.get() == server) return pooled.first;
   }
   return kNoServer;
 }
@@ -108,7 +108,10 @@ int CLogicServerManager::IdOf(ILogicServer* server) const {
 int CLogicServerManager::Drop(ILogicServer* server) {
   server->RemoveEventHandler(this);
   const int id = IdOf(server);
-  if (id != kNoServer) m_servers.erase(id);
+  if (id != kNoServer) {
+    m_servers[id].release();  // deleted through the deferred callback
+    m_servers.erase(id);
+  }
   return id;
 }
 

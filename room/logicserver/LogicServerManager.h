@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "room/logicserver/LogicServer.h"
@@ -102,12 +103,12 @@ class CLogicServerManager : public ILogicServerManager,
   void OnAsyncCallBack(int value, void* object) override;
 
  private:
-  // Takes a failed, closed or released server out of the map and queues its deletion;
-  // returns its id, or -1 when it is not pooled.
+  // Takes a failed, closed or released server out of the map, giving up its ownership to
+  // the caller's deferred delete; returns its id, or -1 when it is not pooled.
   int Drop(ILogicServer* server);
   int IdOf(ILogicServer* server) const;
 
-  std::map<int, CLogicServer*> m_servers;  // owned
+  std::map<int, std::unique_ptr<CLogicServer>> m_servers;
   Utility::TListenerRegistry<ILogicServerManagerEvent> m_listeners;  // not owned
   Utility::CAsyncCallBack m_deferred;
   ServerTable m_table;

@@ -34,6 +34,7 @@ CRoomManager::CRoomManager() { m_deferred.SetEventHandler(this); }
 // already: rooms and connections still held are left alone, as the pool leaves its servers.
 CRoomManager::~CRoomManager() {
   if (m_pool != nullptr) m_pool->RemoveListener(this);
+  for (std::unique_ptr<CGameRoom>& room : m_rooms) room.release();
 }
 
 void CRoomManager::Dispose() {
@@ -227,6 +228,13 @@ bool CRoomManager::Unfile(IGameRoom* room) {
 
 void CRoomManager::Discard(CGameRoom* room) {
   room->RemoveEventHandler(this);
+  for (auto owned = m_rooms.begin(); owned != m_rooms.end(); ++owned) {
+    if (owned->get() == room) {
+      owned->release();
+      m_rooms.erase(owned);
+      break;
+    }
+  }
   m_deferred.RequestAsyncCallBack(static_cast<IGameRoom*>(room));
 }
 
@@ -334,8 +342,10 @@ void CRoomManager::BuildQueuedRooms(int serverId, ILogicServer* server) {
     CGameRoom* room = nullptr;
     if (FindRoom(serverId, request.roomId) == nullptr) {
       try {
-        room = new CGameRoom(serverId, request.roomId, request.kind, m_identity, m_profile,
-                             request.roomConfigXml.c_str(), m_partsMaker);
+        std::unique_ptr<CGameRoom> made(new CGameRoom(serverId, request.roomId, request.kind, m_identity,
+                                                      m_profile, request.roomConfigXml.c_str(), m_partsMaker));
+        m_rooms.push_back(std::move(made));
+        room = m_rooms.back().get();
       } catch (...) {
         room = nullptr;  // out of memory: reported as a room that could not be filed
       }

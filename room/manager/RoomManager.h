@@ -123,7 +123,8 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   // Takes the room out of every collection; true when it was in one.
   bool Unfile(IGameRoom* room);
   bool IsEntering(CGameRoom* room) const;
-  // Unregisters from the room and has it deleted after the current call.
+  // Unregisters from the room and has it deleted after the current call (ownership passes
+  // from m_rooms to the deferred callback).
   void Discard(CGameRoom* room);
   std::vector<CGameRoom*> AllRooms() const;
   int CountRequests(int serverId, int roomId) const;
@@ -142,9 +143,12 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
 
   Utility::TListenerRegistry<IRoomManagerEvent> m_hostHandlers;
   std::multimap<int, RoomRequest> m_requests;   // by server id, in arrival order
-  std::map<RoomKey, CGameRoom*> m_entering;     // owned
-  std::map<RoomKey, CGameRoom*> m_entered;      // owned
-  std::multimap<int, CGameRoom*> m_waiting;     // owned; by server id
+  // Every room from its build until Discard hands it to the deferred delete.
+  std::vector<std::unique_ptr<CGameRoom>> m_rooms;
+  // Each room of m_rooms that is filed is in exactly one of these three.
+  std::map<RoomKey, CGameRoom*> m_entering;
+  std::map<RoomKey, CGameRoom*> m_entered;
+  std::multimap<int, CGameRoom*> m_waiting;     // by server id
   Utility::CAsyncCallBack m_deferred;
   IUserIdentity* m_identity = nullptr;  // the host's, as the two below
   intptr_t m_userValue = 0;             // kept, not used
