@@ -78,7 +78,9 @@ public:
 class ISharedMemoryListener {
 public:
     virtual void OnData(const uint8_t* bytes, uint32_t length) = 0;  // 0: one whole message
-    virtual void OnStateNotice() = 0;                                // 1
+    // 1: nothing more comes from the game: a queue was found scribbled on, or what the game
+    // wrote before it ended was all delivered (after FinishReading).
+    virtual void OnStateNotice() = 0;
     virtual void OnPeerReady() = 0;                                  // 2: the game side opened the channel
 };
 
@@ -86,7 +88,9 @@ public:
 class ISharedMemory {
 public:
     virtual void SetListener(ISharedMemoryListener* listener) = 0;            // 0
-    virtual void Reserved1() = 0;                                             // 1
+    // 1: the game program has ended: every message it wrote is still delivered, in order,
+    // then OnStateNotice (once); nothing is reported from inside the call.
+    virtual void FinishReading() = 0;
     virtual bool Write(const uint8_t* bytes, uint32_t length, int flag) = 0;  // 2: one whole message
     virtual void Reserved3() = 0;                                             // 3
     virtual bool Create(const wchar_t* name, uint32_t size) = 0;              // 4: false if the name exists

@@ -69,13 +69,27 @@ bool SharedMemoryChannel::Create(const wchar_t* name, uint32_t size) {
     MemoryBarrier();
     put(kOffsetMagic, kChannelMagic);  // last: a game that sees the magic sees a whole header
     broken_ = false;
+    finishing_ = false;
+    finishPosted_ = false;
     droppedWrites_ = 0;
+    watching_ = true;
     try {
         watcher_ = std::thread(&SharedMemoryChannel::Watch, this, generation_, budget);
     } catch (...) {
+        watching_ = false;
         return Close(), false;
     }
     return true;
+}
+
+void SharedMemoryChannel::FinishReading() {
+    if (!view_.Get() || finishing_.exchange(true)) return;
+    // A watcher that stopped on a scribbled queue reads nothing more: the end is now.
+    if (!watching_) {
+        PostFinished(generation_);
+        return;
+    }
+    SetEvent(wakeEvent_.Get());
 }
 
 void SharedMemoryChannel::Close() {
@@ -166,12 +180,20 @@ void SharedMemoryChannel::PostNotice(unsigned generation, Notice notice, std::sh
     });
 }
 
-bool SharedMemoryChannel::ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget) {
+void SharedMemoryChannel::PostFinished(unsigned generation) {
+    if (!finishPosted_.exchange(true)) PostNotice(generation, Notice::kFinished, nullptr);
+}
+
+bool SharedMemoryChannel::ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget, bool* empty) {
     bool took = false;
+    *empty = false;
     while (budget->HasRoom()) {
         std::shared_ptr<Posted> posted = std::make_shared<Posted>();
         const MessageQueue::Result r = toHost_->Read(&posted->message);
-        if (r == MessageQueue::Result::kEmpty) break;
+        if (r == MessageQueue::Result::kEmpty) {
+            *empty = true;
+            break;
+        }
         if (r != MessageQueue::Result::kOk) return false;
         took = true;
         posted->share.reset(new BudgetShare(budget, posted->message.size()));
@@ -191,14 +213,28 @@ void SharedMemoryChannel::Watch(unsigned generation, std::shared_ptr<DeliveryBud
     for (;;) {
         const DWORD woke = WaitForMultipleObjects(5, handles, FALSE, INFINITE);
         if (woke == WAIT_OBJECT_0 || woke >= WAIT_OBJECT_0 + 5) return;
+        // Read before the queue: once the game has ended, an empty queue is its end.
+        const bool finishing = finishing_;
         if (!readyTold && *gameState == 1) {
             readyTold = true;
             PostNotice(generation, Notice::kReady, nullptr);
         }
-        if (!FlushQueuedWrites() || !ReadMessages(generation, budget)) {
+        bool empty = false;
+        if (!FlushQueuedWrites() || !ReadMessages(generation, budget, &empty)) {
             // A queue the game has scribbled on: stop rather than trust it.
             broken_ = true;
-            PostNotice(generation, Notice::kBroken, nullptr);
+            watching_ = false;
+            if (finishing_) {
+                PostFinished(generation);
+            } else {
+                PostNotice(generation, Notice::kBroken, nullptr);
+            }
+            return;
+        }
+        if (finishing && empty) {
+            // Everything the game wrote is posted; the end follows it.
+            watching_ = false;
+            PostFinished(generation);
             return;
         }
     }
@@ -214,6 +250,7 @@ void SharedMemoryChannel::OnNotice(unsigned generation, Notice notice, const std
         if (!message.empty()) listener_->OnData(message.data(), static_cast<uint32_t>(message.size()));
         break;
     case Notice::kBroken:
+    case Notice::kFinished:
         listener_->OnStateNotice();
         break;
     }

@@ -40,21 +40,25 @@ public:
     bool IsValid() const { return callbacks_.IsValid(); }
 
     void SetListener(Client::Utility::ISharedMemoryListener* listener) override { listener_ = listener; }
-    void Reserved1() override {}
+    // The game has ended: the watcher reads its queue to the end, then reports OnStateNotice.
+    void FinishReading() override;
     bool Write(const uint8_t* bytes, uint32_t length, int flag) override;
     void Reserved3() override {}
     bool Create(const wchar_t* name, uint32_t size) override;
     void Close() override;
 
 private:
-    enum class Notice { kReady, kData, kBroken };
+    enum class Notice { kReady, kData, kBroken, kFinished };
     struct Posted;
     void Watch(unsigned generation, std::shared_ptr<DeliveryBudget> budget);
-    // Watcher: reads while the budget lasts; false when the game's queue is corrupt.
-    bool ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget);
+    // Watcher: reads while the budget lasts; false when the game's queue is corrupt. *empty
+    // tells whether the queue was read to its end.
+    bool ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget, bool* empty);
     // Watcher: writes queued messages while the game's queue takes them; false when corrupt.
     bool FlushQueuedWrites();
     void PostNotice(unsigned generation, Notice notice, std::shared_ptr<Posted> posted);
+    // Posts the end after FinishReading, once, whichever thread sees it first.
+    void PostFinished(unsigned generation);
     void OnNotice(unsigned generation, Notice notice, const std::vector<uint8_t>& message);
 
     Client::Utility::ISharedMemoryListener* listener_ = nullptr;
@@ -63,6 +67,9 @@ private:
     GameChannel::ScopedHandle toGameEvent_, toHostEvent_, gameReadEvent_, hostReadEvent_, stopEvent_, wakeEvent_;
     std::unique_ptr<GameChannel::MessageQueue> toGame_, toHost_;
     std::atomic<bool> broken_{false};  // a queue was found corrupt: the channel carries nothing more
+    std::atomic<bool> finishing_{false};  // FinishReading: the game wrote its last message
+    std::atomic<bool> watching_{false};   // the watcher reads; cleared when it stops on its own
+    std::atomic<bool> finishPosted_{false};  // the end after FinishReading is posted (once)
 
     std::mutex writeLock_;                       // one writer of "to game" at a time
     std::deque<std::vector<uint8_t>> queued_;    // Protected by writeLock_: waiting for room, in order.

@@ -36,7 +36,8 @@ CGame::CGame()
       m_network(Utility::kNetworkModuleFile),
       m_roomData(nullptr),
       m_inReadyDispatch(false),
-      m_flushAfterReady(false) {}
+      m_flushAfterReady(false),
+      m_exitPending(false) {}
 
 CGame::~CGame() {
   CloseChannel();
@@ -113,6 +114,7 @@ void CGame::AbandonStart() {
   WriteBareClose();
   CloseChannel();
   m_state = kGameEnded;
+  SettleIfExited();
   m_handlers.Fire(&IGameEvent::OnGameStartFailed, Room());
 }
 
@@ -128,6 +130,7 @@ void CGame::Stop() {
     DropPending();
     m_state = kGameEnded;
   }
+  SettleIfExited();
   m_handlers.Fire(&IGameEvent::OnGameStopped, Room());
 }
 
@@ -271,6 +274,7 @@ bool CGame::EndGame(uint32_t value, uint16_t code, const wchar_t* text) {
     if (m_state == kGameStarting) {
       DropPending();
       m_state = kGameEnded;
+      SettleIfExited();
     }
     return false;
   }
@@ -280,6 +284,7 @@ bool CGame::EndGame(uint32_t value, uint16_t code, const wchar_t* text) {
   if (BuildGameMessage(kGameEnd, body.data(), static_cast<uint32_t>(body.size()), &message)) WriteNow(message);
   CloseChannel();
   m_state = kGameEnded;
+  SettleIfExited();
   m_handlers.Fire(&IGameEvent::OnGameStopped, Room());
   return true;
 }
@@ -325,6 +330,30 @@ void CGame::HandlePeerReady() {
   }
 }
 
+void CGame::OnStateNotice() {
+  if (!m_exitPending) return;  // a channel found broken: the program's end still comes
+  try {
+    FinishExit();
+  } catch (...) {
+    // As in OnData: the Network module's callback must return normally.
+  }
+}
+
+void CGame::FinishExit() {
+  m_exitPending = false;
+  DropPending();
+  CloseChannel();
+  m_state = kGameIdle;
+  m_handlers.Fire(&IGameEvent::OnGameExited, Room());
+}
+
+void CGame::SettleIfExited() {
+  if (!m_exitPending) return;
+  m_exitPending = false;
+  CloseChannel();
+  m_state = kGameIdle;
+}
+
 int CGame::Run(HANDLE stopEvent, HWND notifyWindow) {
   // m_process was set before the watcher started and is not changed while it runs.
   HANDLE process = m_process.Get();
@@ -341,10 +370,14 @@ void CGame::OnMessage(UINT message, WPARAM, LPARAM lParam) {
   if (m_process.IsValid() && m_process.Get() == reinterpret_cast<HANDLE>(lParam)) m_process.Close();
   m_watcher.Stop();
   if (m_state == kGameStarting || m_state == kGameRunning) {
-    DropPending();
-    CloseChannel();
-    m_state = kGameIdle;
-    m_handlers.Fire(&IGameEvent::OnGameExited, Room());
+    if (m_channel != nullptr) {
+      // The exit notice can overtake the program's last messages: they are delivered first,
+      // and OnStateNotice says when.
+      m_exitPending = true;
+      m_channel->FinishReading();
+    } else {
+      FinishExit();
+    }
   } else if (m_state == kGameEnded) {
     // The channel of a game stopped while starting closes with its program.
     CloseChannel();

@@ -98,7 +98,8 @@ class CGame : public IGame,
  private:
   // ISharedMemoryListener: UI thread.
   void OnData(const uint8_t* bytes, uint32_t length) override;
-  void OnStateNotice() override {}
+  // After FinishReading: the program's last messages were delivered; its end is acted on now.
+  void OnStateNotice() override;
   void OnPeerReady() override;
   // IWorkThread: the watcher thread.
   int Run(HANDLE stopEvent, HWND notifyWindow) override;
@@ -106,6 +107,10 @@ class CGame : public IGame,
   void OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   void HandlePeerReady();
+  // The program ended while starting or running: the channel closes, state idle, OnGameExited.
+  void FinishExit();
+  // A game stopped after its program ended has nothing more to wait for: back to idle.
+  void SettleIfExited();
   // Every step of Start after its first check; false leaves the clean-up to FailStart.
   bool TryStart();
   void FailStart();
@@ -139,6 +144,7 @@ class CGame : public IGame,
   IRoomData* m_roomData;  // not owned
   bool m_inReadyDispatch;  // OnGameReady handlers are running: the flush waits for them
   bool m_flushAfterReady;
+  bool m_exitPending;  // the process ended; the channel still delivers what the program wrote
   Utility::CThreadChecker m_thread;  // the UI thread; Run alone is not on it
 };
 

@@ -116,6 +116,7 @@ class CGameEventRecorder : public Room::IGameEvent {
     std::memcpy(&total, message, 4);
     messages.emplace_back(message, message + total);
     Note("message");
+    if (onMessage) onMessage();
   }
   void OnStartInfoSent(Room::IGameRoom*) override { Note("startinfosent"); }
 
@@ -129,6 +130,7 @@ class CGameEventRecorder : public Room::IGameEvent {
   std::vector<std::string> events;
   std::vector<Bytes> messages;
   std::function<void()> onReady;
+  std::function<void()> onMessage;
 
  private:
   void Note(const char* event) { events.push_back(event); }

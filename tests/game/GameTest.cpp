@@ -3,6 +3,7 @@
 // program's messages, its end, stopping and ending, and programs that must not start.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "room/game/Game.h"
@@ -95,6 +96,72 @@ TEST_F(GameProgramTest, StartInformationPlayerListAndQueuedMessagesArriveInOrder
   EXPECT_EQ(Message(kGameValue202, {0, 0, 0, 5}), received[2]);
   EXPECT_EQ(Message(kGameSignal401, {}), received[3]);
   EXPECT_EQ(Message(kGameServerData, {'x', 'y', 'z'}), received[4]);
+}
+
+// A program that says ready, takes the start information and player list, writes `count`
+// game data messages (bodies 0000, 0001, ...) and ends at once.
+std::string WriteAndEndScript(int count) {
+  std::string script = "ready\nrecv 2\n";
+  for (int i = 0; i < count; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof(line), "send 0x601 %04x\n", i);
+    script += line;
+  }
+  return script + "exit 0\n";
+}
+
+// Holds this thread, delivering nothing, until a message is posted to it; false after timeoutMs.
+bool WaitUnpumpedForPosted(UINT message, DWORD timeoutMs = 30000) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    MSG peeked;
+    if (PeekMessageW(&peeked, nullptr, message, message, PM_NOREMOVE)) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_POSTMESSAGE);
+  }
+}
+
+// More than the channel delivers in one window message, so the exit notice is queued among them.
+constexpr int kLastMessages = 40;
+
+TEST_F(GameProgramTest, EveryMessageWrittenBeforeTheProgramEndedArrivesBeforeItsExit) {
+  MakeRoom(kScriptedGame);
+  WriteScript(Name(), WriteAndEndScript(kLastMessages));
+  AnswerReady(true);
+  ASSERT_TRUE(m_game.Start());
+  ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("startinfosent"); }));
+  ASSERT_TRUE(WaitUnpumpedForPosted(kGameProcessEndedMessage)) << "the program writes and ends meanwhile";
+
+  ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("exited"); }));
+  ASSERT_EQ(static_cast<size_t>(kLastMessages), m_events.messages.size());
+  for (int i = 0; i < kLastMessages; ++i) {
+    EXPECT_EQ(Message(kGameData, {static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)}), m_events.messages[i]);
+  }
+  EXPECT_EQ("exited", m_events.events.back());
+  EXPECT_EQ(kGameIdle, m_game.GetState());
+  EXPECT_FALSE(m_game.HasChannel());
+}
+
+TEST_F(GameProgramTest, AGameStoppedWhileItsLastMessagesArriveEndsIdleWithoutAnExitReport) {
+  MakeRoom(kScriptedGame);
+  WriteScript(Name(), WriteAndEndScript(kLastMessages));
+  AnswerReady(true);
+  // Past the first delivery batch: the exit notice has been taken by then.
+  constexpr size_t kStopAt = 20;
+  m_events.onMessage = [this] {
+    if (m_events.messages.size() == kStopAt) m_game.Stop();
+  };
+  ASSERT_TRUE(m_game.Start());
+  ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("startinfosent"); }));
+  ASSERT_TRUE(WaitUnpumpedForPosted(kGameProcessEndedMessage));
+
+  ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("stopped"); }));
+  PumpFor(300);
+  EXPECT_EQ(kStopAt, m_events.messages.size());
+  EXPECT_FALSE(m_events.Saw("exited")) << "the game had been stopped";
+  EXPECT_EQ(kGameIdle, m_game.GetState()) << "its program is gone: nothing more to wait for";
+  EXPECT_FALSE(m_game.HasChannel());
 }
 
 TEST_F(GameProgramTest, StoppingARunningGameSendsCloseAndItsEndIsSilent) {

@@ -2,6 +2,8 @@
 // and the shared queue's reader fed with scribbled headers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "hostmodules/gamechannel/ChannelLayout.h"
 #include "hostmodules/gamechannel/MessageQueue.h"
+#include "hostmodules/network/SharedMemoryChannel.h"
 #include "tests/network/NetworkTestSupport.h"
 
 using namespace Ombra;
@@ -59,6 +62,9 @@ public:
         DeleteFileW(scriptPath_.c_str());
     }
     bool Started() const { return process_.Started(); }
+    bool PumpUntilReady(const std::function<bool()>& ready) { return process_.PumpUntilReady(ready); }
+    // Waits for the game's end without pumping: nothing is delivered meanwhile.
+    bool EndedUnpumped(DWORD ms = 30000) { return WaitForSingleObject(process_.Handle(), ms) == WAIT_OBJECT_0; }
     // The exit code, or -1 when it did not end in time.
     int WaitExit(DWORD ms = 15000) { return process_.WaitExit(ms); }
 
@@ -105,7 +111,7 @@ TEST_F(ChannelTest, GameSaysReadyAndMessagesPassBothWaysWholeAndInOrder) {
     ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
     GameProcess game(name, "ready\nexpect 2\nexpect 3\nsend 0x601 0102\nsend 0x803 00\nwaitclose\n");
     ASSERT_TRUE(game.Started());
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Has("ready"); }));
+    ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("ready"); }));
     ASSERT_TRUE(Write(Message(2, 10240)));
     ASSERT_TRUE(Write(Message(3, 6134)));
     ASSERT_TRUE(PumpUntil([&] { return recorder.messages.size() == 2; }));
@@ -121,7 +127,7 @@ TEST_F(ChannelTest, GameSaysReadyAndMessagesPassBothWaysWholeAndInOrder) {
 TEST_F(ChannelTest, EchoedMessagesStayWholeAndInOrderAcrossManyWrapArounds) {
     ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
     GameProcess game(name, "ready\necho\n");
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Has("ready"); }));
+    ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("ready"); }));
     std::vector<std::vector<uint8_t>> sent;
     for (int i = 0; i < 300; ++i) {
         sent.push_back(Message(0x601, static_cast<size_t>((i * 7919) % 30000), static_cast<uint8_t>(i)));
@@ -152,7 +158,7 @@ TEST_F(ChannelTest, CreateRefusesAnExistingNameAndUnusableArguments) {
 TEST_F(ChannelTest, OversizeMessagesAreRefusedOnBothSidesAndTheChannelGoesOn) {
     ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
     GameProcess game(name, "ready\nrefusesize 0x601 1048560\nsend 0x601 0a\nexpect 0x401\n");
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Has("ready"); }));
+    ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("ready"); }));
     EXPECT_FALSE(Write(Message(2, kChannelSize)));
     EXPECT_FALSE(Write(Message(2, kChannelSize / 2)));
     ASSERT_TRUE(PumpUntil([&] { return recorder.messages.size() == 1; }));
@@ -171,9 +177,43 @@ TEST_P(ChannelCorruption, ScribbledQueueFromTheGameIsRefusedWithoutData) {
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_FALSE(Write(Message(0x401, 0))) << "a broken channel carries nothing more";
     EXPECT_EQ(0, game.WaitExit());
+    // The game's end on a broken channel is answered at once, and once.
+    channel->FinishReading();
+    channel->FinishReading();
+    const auto notices = [&] { return std::count(recorder.events.begin(), recorder.events.end(), "notice"); };
+    ASSERT_TRUE(PumpUntil([&] { return notices() == 2; }));
+    PumpFor(200);
+    EXPECT_EQ(2, notices());
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, ChannelCorruption, ::testing::Values("corrupt", "corruptrecord"));
+
+TEST_F(ChannelTest, FinishReadingDeliversEverythingTheEndedGameWroteThenOneNotice) {
+    ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
+    // More than may wait undelivered: the rest is read as the owner thread delivers.
+    const size_t count = Network::SharedMemoryChannel::kMaxUndelivered + 44;
+    std::string script = "ready\n";
+    for (size_t i = 0; i < count; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof(line), "send 0x601 %04x\n", static_cast<unsigned>(i));
+        script += line;
+    }
+    GameProcess game(name, script + "exit 0\n");
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(game.EndedUnpumped()) << "the owner thread delivers nothing while the game writes and ends";
+    channel->FinishReading();
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Has("notice"); }));
+    PumpFor(200);
+    ASSERT_EQ(count, recorder.messages.size());
+    for (size_t i = 0; i < count; ++i) {
+        const std::vector<uint8_t>& m = recorder.messages[i];
+        ASSERT_EQ(18u, m.size());
+        EXPECT_EQ(i, static_cast<size_t>(m[16] << 8 | m[17])) << "in order";
+    }
+    EXPECT_EQ("ready", recorder.events.front());
+    EXPECT_EQ("notice", recorder.events.back());
+    EXPECT_EQ(1, std::count(recorder.events.begin(), recorder.events.end(), "notice"));
+}
 
 TEST_F(ChannelTest, CloseInsideDataStopsEveryCallback) {
     ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,27 +49,40 @@ private:
 // destructor) ends one that still runs. Owned by the test, used on its thread.
 class PeerProcess {
 public:
-    PeerProcess(const std::wstring& exe, const std::wstring& arguments) {
-        std::wstring commandLine = L"\"" + TestSupport::ExeFolder() + L"\\" + exe + L"\" " + arguments;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info = {};
-        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            CloseHandle(info.hThread);
-            process_ = info.hProcess;
-        }
+    PeerProcess(const std::wstring& exe, const std::wstring& arguments)
+        : commandLine_(L"\"" + TestSupport::ExeFolder() + L"\\" + exe + L"\" " + arguments) {
+        Start();
     }
     ~PeerProcess() { Stop(); }
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     bool Started() const { return process_ != nullptr; }
+    HANDLE Handle() const { return process_; }
+    bool Ended() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
     // The exit code, or -1 when it did not start or did not end in time.
     int WaitExit(DWORD ms = 15000) {
-        if (!process_ || !PumpUntil([this] { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, ms)) return -1;
+        if (!process_ || !PumpUntil([this] { return Ended(); }, ms)) return -1;
         DWORD code = 0;
         GetExitCodeProcess(process_, &code);
         return static_cast<int>(code);
+    }
+    // Pumps until ready() holds or the game program ended, whichever is first: how long a
+    // start takes under load is no failure, a game that ended is one at once. Wine under load
+    // now and then drops a process start (the program ends with exit 1 having run nothing,
+    // a code no game peer uses before it said ready); that start alone is made once more and
+    // the log says so. The limit only guards against a hang.
+    bool PumpUntilReady(const std::function<bool()>& ready, DWORD hangGuardMs = 60000) {
+        for (int attempt = 1;; ++attempt) {
+            if (!process_) return false;
+            if (!PumpUntil([&] { return ready() || Ended(); }, hangGuardMs)) return false;
+            if (ready()) return true;
+            if (attempt > 1 || WaitExit(0) != kDroppedStartExit) return false;
+            std::printf("PeerProcess: Wine dropped the start of the game (exit 1); starting it once more\n");
+            std::fflush(stdout);
+            Stop();
+            Start();
+        }
     }
     void Stop() {
         if (!process_) return;
@@ -78,6 +92,20 @@ public:
     }
 
 private:
+    static constexpr int kDroppedStartExit = 1;
+
+    void Start() {
+        std::wstring commandLine = commandLine_;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            CloseHandle(info.hThread);
+            process_ = info.hProcess;
+        }
+    }
+
+    std::wstring commandLine_;
     HANDLE process_ = nullptr;
 };
 
