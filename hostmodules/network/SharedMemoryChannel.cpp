@@ -184,10 +184,11 @@ void SharedMemoryChannel::PostFinished(unsigned generation) {
     if (!finishPosted_.exchange(true)) PostNotice(generation, Notice::kFinished, nullptr);
 }
 
-bool SharedMemoryChannel::ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget, bool* empty) {
+bool SharedMemoryChannel::ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget, bool* empty,
+                                       size_t* finishLeft) {
     bool took = false;
     *empty = false;
-    while (budget->HasRoom()) {
+    while ((!finishLeft || *finishLeft > 0) && budget->HasRoom()) {
         std::shared_ptr<Posted> posted = std::make_shared<Posted>();
         const MessageQueue::Result r = toHost_->Read(&posted->message);
         if (r == MessageQueue::Result::kEmpty) {
@@ -196,6 +197,10 @@ bool SharedMemoryChannel::ReadMessages(unsigned generation, const std::shared_pt
         }
         if (r != MessageQueue::Result::kOk) return false;
         took = true;
+        if (finishLeft) {
+            const size_t record = kRecordPrefix + ((posted->message.size() + 3) & ~static_cast<size_t>(3));
+            *finishLeft -= record < *finishLeft ? record : *finishLeft;
+        }
         posted->share.reset(new BudgetShare(budget, posted->message.size()));
         PostNotice(generation, Notice::kData, std::move(posted));
     }
@@ -206,6 +211,10 @@ bool SharedMemoryChannel::ReadMessages(unsigned generation, const std::shared_pt
 void SharedMemoryChannel::Watch(unsigned generation, std::shared_ptr<DeliveryBudget> budget) {
     const volatile uint32_t* gameState = reinterpret_cast<const volatile uint32_t*>(view_.Get() + kOffsetGameState);
     bool readyTold = false;
+    bool finishSeen = false;
+    // Once the game has ended its queue holds at most its capacity: reading more than that
+    // means another writer, which must not hold off the end.
+    size_t finishLeft = 0;
     // Woken by the game's messages, by the game having read (room for queued writes), by
     // Write queueing one, and by delivered messages giving budget back.
     HANDLE handles[] = {stopEvent_.Get(), toHostEvent_.Get(), gameReadEvent_.Get(), wakeEvent_.Get(),
@@ -215,12 +224,16 @@ void SharedMemoryChannel::Watch(unsigned generation, std::shared_ptr<DeliveryBud
         if (woke == WAIT_OBJECT_0 || woke >= WAIT_OBJECT_0 + 5) return;
         // Read before the queue: once the game has ended, an empty queue is its end.
         const bool finishing = finishing_;
+        if (finishing && !finishSeen) {
+            finishSeen = true;
+            finishLeft = toHost_->MaxMessageSize() + 2 * kRecordPrefix;
+        }
         if (!readyTold && *gameState == 1) {
             readyTold = true;
             PostNotice(generation, Notice::kReady, nullptr);
         }
         bool empty = false;
-        if (!FlushQueuedWrites() || !ReadMessages(generation, budget, &empty)) {
+        if (!FlushQueuedWrites() || !ReadMessages(generation, budget, &empty, finishing ? &finishLeft : nullptr)) {
             // A queue the game has scribbled on: stop rather than trust it.
             broken_ = true;
             watching_ = false;
@@ -231,7 +244,7 @@ void SharedMemoryChannel::Watch(unsigned generation, std::shared_ptr<DeliveryBud
             }
             return;
         }
-        if (finishing && empty) {
+        if (finishing && (empty || finishLeft == 0)) {
             // Everything the game wrote is posted; the end follows it.
             watching_ = false;
             PostFinished(generation);

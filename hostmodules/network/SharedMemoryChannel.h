@@ -51,9 +51,11 @@ private:
     enum class Notice { kReady, kData, kBroken, kFinished };
     struct Posted;
     void Watch(unsigned generation, std::shared_ptr<DeliveryBudget> budget);
-    // Watcher: reads while the budget lasts; false when the game's queue is corrupt. *empty
-    // tells whether the queue was read to its end.
-    bool ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget, bool* empty);
+    // Watcher: reads while the budget lasts, and while *finishLeft (when given) has bytes left
+    // of what the ended game's queue can have held; false when the game's queue is corrupt.
+    // *empty tells whether the queue was read to its end.
+    bool ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget, bool* empty,
+                      size_t* finishLeft);
     // Watcher: writes queued messages while the game's queue takes them; false when corrupt.
     bool FlushQueuedWrites();
     void PostNotice(unsigned generation, Notice notice, std::shared_ptr<Posted> posted);

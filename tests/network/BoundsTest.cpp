@@ -166,6 +166,22 @@ TEST_F(ChannelBounds, GameWritingWithoutPauseMeetsAFullQueueAndTheThreadStaysRes
     EXPECT_EQ(0, game.WaitExit());
 }
 
+TEST_F(ChannelBounds, AWriterGoingOnAfterFinishReadingCannotHoldOffTheEnd) {
+    // Far more than the game's queue holds; the program is still writing when the end comes.
+    constexpr uint32_t kEndless = 1000000;
+    TestEvent full(name + L"_Full"), flooded(name + L"_Flooded");
+    ASSERT_TRUE(channel->Create(name.c_str(), kRoomChannelSize));
+    NetworkTests::PeerProcess writer(L"HostileGame.exe", name + L" flood " + std::to_wstring(kEndless) + L" 1000");
+    ASSERT_TRUE(writer.Started());
+    HANDLE outcomes[] = {full.Get(), flooded.Get()};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, outcomes, FALSE, kLongWaitMs));
+    channel->FinishReading();
+    ASSERT_TRUE(PumpUntil([&] { return recorder.broken; }, kLongWaitMs)) << "the end waited for the writer";
+    EXPECT_FALSE(recorder.outOfOrder);
+    EXPECT_LT(recorder.received, kEndless);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(flooded.Get(), 0)) << "the writer was still going";
+}
+
 TEST_F(ChannelBounds, WritesToAGameThatNeverReadsAreQueuedInOrderThenDroppedWithoutWaiting) {
     constexpr uint32_t kSmallChannel = 8192;  // its queue holds a few hundred small messages
     TestEvent go(name + L"_Go");
