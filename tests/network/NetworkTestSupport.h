@@ -69,16 +69,18 @@ public:
     }
     // Pumps until ready() holds or the game program ended, whichever is first: how long a
     // start takes under load is no failure, a game that ended is one at once. Wine under load
-    // now and then drops a process start (the program ends with exit 1 having run nothing,
-    // a code no game peer uses before it said ready); that start alone is made once more and
-    // the log says so. The limit only guards against a hang.
+    // now and then drops a process start (it is refused, or the program ends with exit 1
+    // having run nothing, a code no game peer uses before it said ready); that start alone is
+    // made once more and the log says so. The limit only guards against a hang.
     bool PumpUntilReady(const std::function<bool()>& ready, DWORD hangGuardMs = 60000) {
         for (int attempt = 1;; ++attempt) {
-            if (!process_) return false;
-            if (!PumpUntil([&] { return ready() || Ended(); }, hangGuardMs)) return false;
-            if (ready()) return true;
-            if (attempt > 1 || WaitExit(0) != kDroppedStartExit) return false;
-            std::printf("PeerProcess: Wine dropped the start of the game (exit 1); starting it once more\n");
+            if (process_) {
+                if (!PumpUntil([&] { return ready() || Ended(); }, hangGuardMs)) return false;
+                if (ready()) return true;
+            }
+            const bool dropped = !process_ || WaitExit(0) == kDroppedStartExit;
+            if (attempt > 1 || !dropped) return false;
+            std::printf("PeerProcess: Wine dropped the start of the game; starting it once more\n");
             std::fflush(stdout);
             Stop();
             Start();

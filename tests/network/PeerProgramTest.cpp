@@ -86,8 +86,7 @@ TEST(GameProgramPeerProgram, WithOnlyTheChannelNameSaysReadyAndEndsOnTheCloseMes
     const std::wstring name = L"GLprogram" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(memory->Create(name.c_str(), 0x200000));
     PeerProcess game(L"GameProgramPeer.exe", name);
-    ASSERT_TRUE(game.Started());
-    ASSERT_TRUE(game.PumpUntilReady([&] { return channel.Has("ready"); })) << "the game ended first: exit " << game.WaitExit(0);
+    ASSERT_TRUE(game.PumpUntilReady([&] { return channel.Has("ready"); })) << "the game did not get ready: exit " << game.WaitExit(0);
     const uint8_t close[16] = {16, 0, 0, 0, 16, 0, 0x02, 0x05};
     ASSERT_TRUE(memory->Write(close, sizeof(close), 1));
     EXPECT_EQ(0, game.WaitExit());
