@@ -1,7 +1,8 @@
 // CGame: the game program of one room. It creates the room's named shared memory through the
 // Network module, starts the program of the game's Game.xml with the memory's name, watches
 // the program's process on a worker thread, carries the game channel's messages both ways
-// and reports to the room's processors through IGameEvent.
+// and reports to the room's processors through IGameEvent. The program's end is acted on
+// only after the channel delivered every message the program wrote before it.
 // Owner: the room (built and destroyed with it). Thread: the host's UI thread, which pumps
 // messages; only Run executes on the watcher thread, and it only waits and posts. The process
 // handle is opened, closed and cleared on the UI thread alone.
