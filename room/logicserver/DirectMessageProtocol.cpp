@@ -12,7 +12,7 @@ namespace Protocol {
 DirectMessage DecodeDirectMessage(const uint8_t* body, uint32_t length) {
   DirectMessage message;
   if (body == nullptr) return message;
-  Utility::CPacketBuffer reader(const_cast<uint8_t*>(body), length);
+  Utility::CPacketReader reader(body, length);
   if (!reader.ReadU16(message.type) || !reader.ReadU32(message.value)) return message;
   if (const wchar_t* text1 = reader.ReadString()) {
     message.hasText1 = true;

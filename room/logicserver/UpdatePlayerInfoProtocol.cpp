@@ -11,6 +11,7 @@ namespace Protocol {
 
 using Client::Protocol::COutgoingPacket;
 using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 namespace {
 
@@ -123,7 +124,7 @@ bool CUpdatePlayerInfoProtocol::SendPlayerInfo(IUserProfile* profile, IUserPrope
 }
 
 void CUpdatePlayerInfoProtocol::OnAnswer(const uint8_t*, const uint8_t* body, uint32_t bodyLength) {
-  CPacketBuffer reader(const_cast<uint8_t*>(body), bodyLength);
+  CPacketReader reader(body, bodyLength);
   uint16_t result = kPlayerInfoUpdated;
   reader.ReadU16(result);
   if (result == kPlayerInfoUpdated) {
