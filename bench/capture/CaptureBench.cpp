@@ -1,11 +1,14 @@
 // Timing program of Camrill.dll's capture engine, per 320x240 frame, against bare XviD on
 // the same frames in the same run (blocks interleaved, medians of the blocks):
-//   send:    the engine's capture tick (frame to the own buffer, encode, frame header,
-//            chunks, transport) against a bare xvid_encore call
+//   send:    the source's store of a captured frame and the engine's capture tick (frame to
+//            the own buffer, encode, frame header, chunks, transport) against a bare
+//            xvid_encore call; same pictures, same XviD settings, BGR in on both sides
 //   receive: the engine's datagrams to the user's frame buffer (parse, reassemble, decode
 //            under its locks) against a bare xvid_decore of the same bitstream
 //   latency: a frame written into VIDEOSHAREMEM until the remote user's update flag, with a
 //            loopback transport (the frame is decoded when the next one begins)
+//   profile: one wait and release of a named mutex, one frame copy (a sent frame takes four
+//            named mutexes, a received one takes two in one wait)
 // Prints "name value" lines; run_bench.sh adds the ratios.
 #include <windows.h>
 
@@ -38,15 +41,27 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 3;
 constexpr int kFramesPerBlock = 20;
-constexpr int kBlocks = 9;
+constexpr int kBlocks = 15;
 
+// Keeps each frame's datagrams in one flat buffer whose capacity stays: the transport's own
+// cost (an allocation per datagram) must not count as the engine's.
 class CollectingTransport : public CVideoExportTransport {
  public:
+  CollectingTransport() {
+    bytes.reserve(1 << 20);
+    ends.reserve(1024);
+  }
   int SendData(unsigned long, char* data, int length) override {
-    datagrams.emplace_back(data, data + length);
+    bytes.insert(bytes.end(), data, data + length);
+    ends.push_back(bytes.size());
     return length;
   }
-  std::vector<std::vector<uint8_t>> datagrams;
+  void Clear() {
+    bytes.clear();
+    ends.clear();
+  }
+  std::vector<uint8_t> bytes;
+  std::vector<size_t> ends;
 };
 
 class BenchSource : public CVideoDeviceBase {
@@ -72,59 +87,106 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
   CUserBuffer remote(3, kWidth, kHeight, "QMZ");
   std::vector<uint8_t> output(kFrameBytes);
   CNamedMutex userListLock(CamrillNames::kUserListMutex);
+  CNamedMutex bufferLock(CamrillNames::kUserBufferMutex);
 
+  // Both sides keep their codecs across blocks, as the engine does. The engine decodes a frame
+  // when the next one begins, so a block decodes the previous block's last frame and its
+  // own first nineteen: twenty frames on either side once the warm-up block (-1) is past.
+  CaptureTest::CRawXvidEncoder rawEncoder(kWidth, kHeight);
+  CaptureTest::CRawXvidDecoder rawDecoder(kWidth);
+  CCodecLock decoder;
+  decoder.Init(CxvidVideoCodec::kDecoder, kWidth, kHeight);
+  CFrameAssembler assembler;
   std::vector<double> engineSend, rawSend, engineReceive, rawReceive;
-  for (int block = 0; block < kBlocks; ++block) {
-    CaptureTest::CRawXvidEncoder rawEncoder(kWidth, kHeight);
-    CaptureTest::CRawXvidDecoder rawDecoder(kWidth);
-    CCodecLock decoder;
-    decoder.Init(CxvidVideoCodec::kDecoder, kWidth, kHeight);
-    CFrameAssembler assembler;
+  for (int block = -1; block < kBlocks; ++block) {
     double engineSendUs = 0, rawSendUs = 0, engineReceiveUs = 0, rawReceiveUs = 0;
-    for (int i = 0; i < kFramesPerBlock; ++i) {
-      const std::vector<uint8_t>& picture = pictures[(block * kFramesPerBlock + i) % pictures.size()];
+    auto raw = [&](const std::vector<uint8_t>& picture) {
       double t0 = NowUs();
       int rawSize = rawEncoder.Encode(picture.data());
       double t1 = NowUs();
       rawSendUs += t1 - t0;
       rawDecoder.Decode(rawEncoder.Output(), rawSize, output.data());
       rawReceiveUs += NowUs() - t1;
-
-      transport.datagrams.clear();
-      t0 = NowUs();
+    };
+    auto viaEngine = [&](const std::vector<uint8_t>& picture) {
+      transport.Clear();
+      double t0 = NowUs();
       source->StoreFrame(picture.data(), static_cast<uint32_t>(picture.size()));
       manager.CaptureTick();
-      t1 = NowUs();
+      double t1 = NowUs();
       engineSendUs += t1 - t0;
-      // The receive path of one user's thread, without its spacing sleep.
-      for (const auto& datagram : transport.datagrams) {
+      // The receive path of one user's thread (CVideoReceiver::Handle and DecodeInto), without
+      // its queue hand-over and spacing sleep: both mutexes in one wait.
+      size_t begin = 0;
+      for (size_t end : transport.ends) {
         ChunkFormat::Chunk chunk;
-        if (!ChunkFormat::ParseChunk(datagram.data(), datagram.size(), &chunk)) continue;
+        bool parsed = ChunkFormat::ParseChunk(transport.bytes.data() + begin, end - begin, &chunk);
+        begin = end;
+        if (!parsed) continue;
         const uint8_t* encoded = nullptr;
         size_t bytes = 0;
         if (assembler.OnChunk(chunk, &encoded, &bytes)) {
-          CNamedMutexGuard codecTurn(userListLock);
-          if (remote.Lock(INFINITE)) {
-            if (decoder.DecodeHeld(encoded, bytes, remote.GetBufferPtr(), remote.GetPixelBytes()) > 0) remote.SetbUpdate(1);
-            remote.Unlock(0);
-          }
+          CNamedMutexesGuard turn({&userListLock, &bufferLock});
+          if (turn.Owns() && decoder.DecodeHeld(encoded, bytes, remote.GetBufferPtr(), remote.GetPixelBytes()) > 0)
+            remote.SetbUpdate(1);
           assembler.TakePending();
         }
       }
       engineReceiveUs += NowUs() - t1;
+    };
+    for (int i = 0; i < kFramesPerBlock; ++i) {
+      const std::vector<uint8_t>& picture = pictures[((block + 1) * kFramesPerBlock + i) % pictures.size()];
+      // Which side goes first (and finds the picture in the cache) alternates by block.
+      if (block % 2 == 0) {
+        raw(picture);
+        viaEngine(picture);
+      } else {
+        viaEngine(picture);
+        raw(picture);
+      }
     }
+    if (block < 0) continue;
     engineSend.push_back(engineSendUs / kFramesPerBlock);
     rawSend.push_back(rawSendUs / kFramesPerBlock);
     engineReceive.push_back(engineReceiveUs / kFramesPerBlock);
     rawReceive.push_back(rawReceiveUs / kFramesPerBlock);
   }
+  // Where the engine's time goes beside XviD: one wait and release of an uncontended named
+  // mutex (a round trip each to Wine's server) and one frame copied into a frame buffer.
+  std::vector<double> lockPairs, lockTwoInOne, frameCopies;
+  for (int block = 0; block < kBlocks; ++block) {
+    double t0 = NowUs();
+    for (int i = 0; i < kFramesPerBlock; ++i) {
+      userListLock.Lock();
+      userListLock.Unlock();
+    }
+    double tAll = NowUs();
+    for (int i = 0; i < kFramesPerBlock; ++i) CNamedMutexesGuard both({&userListLock, &bufferLock});
+    lockTwoInOne.push_back((NowUs() - tAll) / kFramesPerBlock);
+    double t1 = NowUs();
+    for (int i = 0; i < kFramesPerBlock; ++i) std::memcpy(remote.GetBufferPtr(), pictures[i].data(), kFrameBytes);
+    lockPairs.push_back((tAll - t0) / kFramesPerBlock);
+    frameCopies.push_back((NowUs() - t1) / kFramesPerBlock);
+  }
   engine.SetVideoTransport(nullptr);
   source.reset();
   engine.Terminate();
+  // Each block holds both sides' frames interleaved, so its ratio is measured under one load;
+  // the median of the blocks' ratios is the figure that a busy machine moves least.
+  std::vector<double> sendRatios, receiveRatios;
+  for (size_t i = 0; i < engineSend.size(); ++i) {
+    if (rawSend[i] > 0) sendRatios.push_back(engineSend[i] / rawSend[i]);
+    if (rawReceive[i] > 0) receiveRatios.push_back(engineReceive[i] / rawReceive[i]);
+  }
+  std::printf("send_ratio_block_median %.3f\n", Median(sendRatios));
+  std::printf("receive_ratio_block_median %.3f\n", Median(receiveRatios));
   std::printf("send_engine_us %.1f\n", Median(engineSend));
   std::printf("send_raw_encore_us %.1f\n", Median(rawSend));
   std::printf("receive_engine_us %.1f\n", Median(engineReceive));
   std::printf("receive_raw_decore_us %.1f\n", Median(rawReceive));
+  std::printf("named_mutex_wait_release_us %.1f\n", Median(lockPairs));
+  std::printf("frame_copy_us %.1f\n", Median(frameCopies));
+  std::printf("two_named_mutexes_one_wait_us %.1f\n", Median(lockTwoInOne));
 }
 
 class LoopbackTransport : public CVideoExportTransport {
@@ -148,8 +210,8 @@ void Latency(const std::vector<std::vector<uint8_t>>& pictures) {
   engine.SetVideoTransport(&loopback);
   engine.StartMediaPlayer(1);
   CUserBuffer remote(2, kWidth, kHeight, "QMZ");
-  auto get = [&](size_t offset) { uint32_t v; std::memcpy(&v, view + offset, 4); return v; };
-  auto put = [&](size_t offset, uint32_t v) { std::memcpy(view + offset, &v, 4); };
+  auto get = [&](size_t offset) { return GetField(view, offset); };
+  auto put = [&](size_t offset, uint32_t v) { PutField(view, offset, v); };
   auto waitFor = [&](auto cond) {
     double start = NowUs();
     while (!cond()) {

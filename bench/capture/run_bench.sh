@@ -1,15 +1,33 @@
 #!/bin/sh
-# Runs the capture engine's timing program of a test build under Wine and prints its figures
-# and the ratios (> 1 is slower): the engine's send and receive paths per frame against bare
-# xvid_encore and xvid_decore on the same frames (goal: under 1.10).
-# Usage: bench/capture/run_bench.sh <x86_64 build dir>
+# Runs the capture engine's timing program of a test build under Wine <runs> times (default
+# 3) and prints each run's figures, the machine's load before each, and the medians of the
+# runs with the ratios (> 1 is slower): the engine's send and receive paths per frame against
+# bare xvid_encore and xvid_decore on the same frames (goal: under 1.10). A run's ratio is the
+# median of its blocks' ratios (each block interleaves both sides, so shares one load).
+# Usage: bench/capture/run_bench.sh <x86_64 build dir> [runs]
 set -eu
-build=${1:?usage: run_bench.sh <build dir>}
-out=$(cd "$build/bin" && "$build/wine-run" ./capture_bench.exe)
-echo "$out"
-echo "$out" | awk '
-  { v[$1] = $2 }
+build=${1:?usage: run_bench.sh <build dir> [runs]}
+runs=${2:-3}
+all=""
+i=0
+while [ "$i" -lt "$runs" ]; do
+  i=$((i + 1))
+  echo "run $i, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  out=$(cd "$build/bin" && "$build/wine-run" ./capture_bench.exe)
+  echo "$out"
+  all="$all
+$out"
+done
+echo "median of $runs runs"
+echo "$all" | awk '
+  NF == 2 { v[$1] = v[$1] " " $2 }
+  function median(list,   n, a, i, j, t) {
+    n = split(list, a, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return a[int((n + 1) / 2)]
+  }
   END {
-    if (v["send_raw_encore_us"] > 0) printf "ratio capture_send_vs_raw_encore %.2f\n", v["send_engine_us"] / v["send_raw_encore_us"]
-    if (v["receive_raw_decore_us"] > 0) printf "ratio capture_receive_vs_raw_decore %.2f\n", v["receive_engine_us"] / v["receive_raw_decore_us"]
+    for (k in v) { m[k] = median(v[k]); printf "%s %s\n", k, m[k] }
+    printf "ratio capture_send_vs_raw_encore %.2f\n", m["send_ratio_block_median"]
+    printf "ratio capture_receive_vs_raw_decore %.2f\n", m["receive_ratio_block_median"]
   }'

@@ -20,16 +20,6 @@ namespace {
 using namespace CaptureTest;
 using namespace ShareMemLayout;
 
-uint32_t Get(const uint8_t* view, size_t offset) {
-  uint32_t value;
-  std::memcpy(&value, view + offset, sizeof(value));
-  return value;
-}
-
-void Put(uint8_t* view, size_t offset, uint32_t value) {
-  std::memcpy(view + offset, &value, sizeof(value));
-}
-
 int WriteUserBuffer(unsigned long uin, uint32_t seed) {
   CUserBuffer buffer(uin, kWidth, kHeight, "QMZ");
   if (buffer.GetBufferPtr() == nullptr || !buffer.Lock(5000)) return 2;
@@ -48,17 +38,17 @@ int WriteFrames(int frames, const std::string& mode) {
   for (int frame = 1; frame <= frames; ++frame) {
     // The reader announces its format and takes each frame by clearing the length.
     bool ready = WaitUntil([&] {
-      return Get(view, kWidthOffset) == kWidth && Get(view, kHeightOffset) == kHeight &&
-             Get(view, kBytesPerPixelOffset) == 3 && Get(view, kLengthOffset) == 0;
+      return GetField(view, kWidthOffset) == kWidth && GetField(view, kHeightOffset) == kHeight &&
+             GetField(view, kBytesPerPixelOffset) == 3 && GetField(view, kLengthOffset) == 0;
     }, 15000);
     if (!ready) return 4;
     FillPicture(view + kDataOffset, kWidth, kHeight, mode == "moving" ? frame * 3 : 0);
-    Put(view, kSequenceOffset, static_cast<uint32_t>(frame));
+    PutField(view, kSequenceOffset, static_cast<uint32_t>(frame));
     uint32_t length = mode == "lie" ? kMaxData : static_cast<uint32_t>(kFrameBytes);
     MemoryBarrier();
-    Put(view, kLengthOffset, length);
+    PutField(view, kLengthOffset, length);
   }
-  bool taken = WaitUntil([&] { return Get(view, kLengthOffset) == 0; }, 15000);
+  bool taken = WaitUntil([&] { return GetField(view, kLengthOffset) == 0; }, 15000);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
   return taken ? 0 : 5;

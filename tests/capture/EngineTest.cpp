@@ -108,6 +108,35 @@ TEST_F(VideoEngineTest, AddingAUserTwiceChangesNothingAndDeletingRemovesBufferAn
   EXPECT_EQ(0, Manager().DeleteUser(7));
 }
 
+// A capture tick holds "MutexLock" while it encodes and then takes the manager's lock. Adding
+// a user must never wait for "MutexLock" (its receiver's decoder takes it) while holding the
+// manager's lock, or the two wait for each other.
+TEST_F(VideoEngineTest, AddingAUserWhileMutexLockIsHeldLeavesTheManagersLockFree) {
+  CVideoEngine& engine = GetVideoEngine();
+  engine.Init(1, kWidth, kHeight, nullptr, "");
+  CNamedMutex userList(CamrillNames::kUserListMutex);
+  ASSERT_TRUE(userList.Lock(5000));  // as a tick that encodes
+  HANDLE adder = CreateThread(nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(CVideoDeviceMgr::Instance()->AddUser(7)); },
+                              nullptr, 0, nullptr);
+  ASSERT_NE(nullptr, adder);
+  // The adder has made the user's frame buffer and goes on to its receiver.
+  EXPECT_TRUE(WaitUntil([this] { return MappingExists(7); }));
+  // What the tick does next: a call that takes the manager's lock, on a thread of its own so
+  // that a deadlock shows as a timeout.
+  HANDLE looker = CreateThread(nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(CVideoDeviceMgr::Instance()->ThreadCount()); },
+                               nullptr, 0, nullptr);
+  ASSERT_NE(nullptr, looker);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(looker, 5000));
+  userList.Unlock();
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(looker, 10000));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(adder, 10000));
+  DWORD added = 0;
+  GetExitCodeThread(adder, &added);
+  EXPECT_EQ(1u, added);
+  CloseHandle(looker);
+  CloseHandle(adder);
+}
+
 TEST_F(VideoEngineTest, ASecondInitIsRefusedAndStartsNoThreads) {
   CVideoEngine& engine = GetVideoEngine();
   engine.Init(1, kWidth, kHeight, nullptr, "");

@@ -1,5 +1,6 @@
-// Bare XviD with the capture engine's settings and none of its code: the reference the
-// bridge test and the capture benchmark hold the engine against. One thread.
+// Bare XviD with the capture engine's settings (XvidSettings.h fills XviD's structures for
+// both) and none of its other code: the reference the bridge test and the capture benchmark
+// hold the engine against. One thread.
 #pragma once
 
 #include <xvid.h>
@@ -7,27 +8,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "video/capture/XvidSettings.h"
+
 namespace CaptureTest {
 
 class CRawXvidEncoder {
  public:
   CRawXvidEncoder(int width, int height) : m_width(width), m_out(static_cast<size_t>(width) * height * 6) {
-    xvid_plugin_single_t single = {};
-    single.version = XVID_VERSION;
-    single.bitrate = 40960;
-    xvid_enc_plugin_t plugin = {xvid_plugin_single, &single};
-    xvid_enc_create_t create = {};
-    create.version = XVID_VERSION;
-    create.profile = XVID_PROFILE_AS_L4;
-    create.width = width;
-    create.height = height;
-    create.num_plugins = 1;
-    create.plugins = &plugin;
-    create.fincr = 1;
-    create.fbase = 25;
-    create.max_key_interval = 10;
-    create.bquant_ratio = 150;
-    create.bquant_offset = 100;
+    xvid_plugin_single_t single;
+    xvid_enc_plugin_t plugin;
+    xvid_enc_create_t create;
+    XvidSettings::FillEncoderCreate(width, height, &single, &plugin, &create);
     m_created = xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr);
     m_handle = create.handle;
   }
@@ -40,17 +31,8 @@ class CRawXvidEncoder {
   int Created() const { return m_created; }
   // The encoded size (bytes at Output()), negative on error.
   int Encode(const uint8_t* pixels, bool* keyFrame = nullptr) {
-    xvid_enc_frame_t frame = {};
-    frame.version = XVID_VERSION;
-    frame.input.csp = XVID_CSP_BGR;
-    frame.input.plane[0] = const_cast<uint8_t*>(pixels);
-    frame.input.stride[0] = m_width * 3;
-    frame.vop_flags = 0x8E;
-    frame.motion = 0x3C53;
-    frame.type = XVID_TYPE_AUTO;
-    frame.quant = 8;
-    frame.bitstream = m_out.data();
-    frame.length = -1;
+    xvid_enc_frame_t frame;
+    XvidSettings::FillEncodeFrame(pixels, m_width, m_out.data(), &frame);
     xvid_enc_stats_t stats = {};
     stats.version = XVID_VERSION;
     int size = xvid_encore(m_handle, XVID_ENC_ENCODE, &frame, &stats);
@@ -85,13 +67,8 @@ class CRawXvidDecoder {
   bool Decode(const uint8_t* bitstream, int length, uint8_t* output) {
     int used = 0;
     while (used < length) {
-      xvid_dec_frame_t frame = {};
-      frame.version = XVID_VERSION;
-      frame.bitstream = const_cast<uint8_t*>(bitstream + used);
-      frame.length = length - used;
-      frame.output.csp = XVID_CSP_BGR;
-      frame.output.plane[0] = output;
-      frame.output.stride[0] = m_width * 3;
+      xvid_dec_frame_t frame;
+      XvidSettings::FillDecodeFrame(bitstream + used, length - used, output, m_width, XVID_CSP_BGR, &frame);
       xvid_dec_stats_t stats = {};
       stats.version = XVID_VERSION;
       int consumed = xvid_decore(m_handle, XVID_DEC_DECODE, &frame, &stats);

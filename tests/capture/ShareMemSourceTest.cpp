@@ -24,12 +24,8 @@ class SharedView {
     UnmapViewOfFile(m_view);
     CloseHandle(m_mapping);
   }
-  uint32_t Get(size_t offset) const {
-    uint32_t value;
-    std::memcpy(&value, m_view + offset, 4);
-    return value;
-  }
-  void Put(size_t offset, uint32_t value) { std::memcpy(m_view + offset, &value, 4); }
+  uint32_t Get(size_t offset) const { return GetField(m_view, offset); }
+  void Put(size_t offset, uint32_t value) { PutField(m_view, offset, value); }
   uint8_t* Data() { return m_view + kDataOffset; }
 
  private:

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "utility/ScopedHandle.h"
 
 class CNamedMutex {
@@ -49,6 +51,51 @@ class CNamedMutexGuard {
 
  private:
   const CNamedMutex& m_mutex;
+  bool m_owns;
+};
+
+// Holds up to four named mutexes for one scope, taken in one wait that gets all or none (one
+// round trip to Wine's server instead of one per mutex). It never holds one while waiting
+// for another, so it cannot deadlock with threads that take them one after the other in
+// any order. Release() lets one go early; the destructor releases the rest.
+class CNamedMutexesGuard {
+ public:
+  static constexpr size_t kMost = 4;
+
+  CNamedMutexesGuard(std::initializer_list<const CNamedMutex*> mutexes, DWORD timeoutMs = INFINITE)
+      : m_count(0), m_owns(false) {
+    HANDLE handles[kMost];
+    for (const CNamedMutex* mutex : mutexes) {
+      if (m_count == kMost || mutex == nullptr || !mutex->IsValid()) return;
+      m_held[m_count] = mutex;
+      handles[m_count++] = mutex->Get();
+    }
+    if (m_count == 0) return;
+    DWORD result = WaitForMultipleObjects(static_cast<DWORD>(m_count), handles, TRUE, timeoutMs);
+    // With a wait for all, an abandoned result means every one is held as well.
+    m_owns = result < WAIT_OBJECT_0 + m_count ||
+             (result >= WAIT_ABANDONED_0 && result < WAIT_ABANDONED_0 + m_count);
+  }
+  ~CNamedMutexesGuard() {
+    for (size_t i = m_count; m_owns && i > 0; --i)
+      if (m_held[i - 1] != nullptr) m_held[i - 1]->Unlock();
+  }
+  CNamedMutexesGuard(const CNamedMutexesGuard&) = delete;
+  CNamedMutexesGuard& operator=(const CNamedMutexesGuard&) = delete;
+
+  bool Owns() const { return m_owns; }
+  void Release(const CNamedMutex& mutex) {
+    for (size_t i = 0; m_owns && i < m_count; ++i) {
+      if (m_held[i] == &mutex) {
+        mutex.Unlock();
+        m_held[i] = nullptr;
+      }
+    }
+  }
+
+ private:
+  const CNamedMutex* m_held[kMost] = {};
+  size_t m_count;
   bool m_owns;
 };
 

@@ -5,6 +5,7 @@
 // it (Stop) before destroying it, so no thread of the source still writes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,5 +59,5 @@ class CVideoDeviceBase {
   const int m_height;
   std::vector<uint8_t> m_frame;
   uint32_t m_frameLength;
-  bool m_newFrame;
+  std::atomic<bool> m_newFrame;  // written under the frame mutex; a tick looks without it
 };

@@ -66,7 +66,8 @@ void CVideoDeviceMgr::DestroyInstance() {
 }
 
 CVideoDeviceMgr::CVideoDeviceMgr()
-    : m_userListLock(CamrillNames::kUserListMutex), m_transport(nullptr), m_sourceType(0),
+    : m_userListLock(CamrillNames::kUserListMutex), m_bufferLock(CamrillNames::kUserBufferMutex),
+      m_transport(nullptr), m_sourceType(0),
       m_initialised(false), m_uin(0), m_width(0), m_height(0), m_notifyWindow(nullptr),
       m_deviceCount(0), m_captureThreadId(0), m_idleThreadId(0), m_frameCounter(0) {
   InitializeCriticalSection(&m_sourceLock);
@@ -133,13 +134,18 @@ int CVideoDeviceMgr::AddUser(unsigned long uin) {
     if (m_buffers.count(uin)) return 0;
     width = m_width;
     height = m_height;
-    std::unique_ptr<CUserBuffer> buffer(new CUserBuffer(uin, width, height, kBufferPrefix));
-    CUserBuffer* borrowed = buffer.get();
+  }
+  // Made and started outside the manager's lock: the receiver's decoder takes "MutexLock",
+  // and a capture tick holding "MutexLock" takes the manager's lock.
+  std::unique_ptr<CUserBuffer> buffer(new CUserBuffer(uin, width, height, kBufferPrefix));
+  std::unique_ptr<CVideoReceiver> receiver(
+      new CVideoReceiver(uin, buffer.get(), width, height, m_settings.TracesOn()));
+  receiver->Start();
+  {
+    CSection guard(m_lock);
+    // Another thread added the user meanwhile: ours go (the receiver first) after the lock.
+    if (m_buffers.count(uin) || m_receivers.count(uin)) return 0;
     m_buffers[uin] = std::move(buffer);
-    if (m_receivers.count(uin)) return 0;
-    std::unique_ptr<CVideoReceiver> receiver(
-        new CVideoReceiver(uin, borrowed, width, height, m_settings.TracesOn()));
-    receiver->Start();
     m_receivers[uin] = std::move(receiver);
   }
   {
@@ -434,30 +440,36 @@ void CVideoDeviceMgr::CaptureTick() {
     }
   }
   if (source == nullptr) return;
+  // A look without the lock: a tick without a new frame costs no round trip, and a frame
+  // stored just after it is taken by the next tick.
+  if (!source->HasNewFrame()) return;
   CNamedMutexGuard frame(source->FrameMutex());
   if (!source->HasNewFrame()) return;
+  // "MutexLock" and "UserBuffer" in one wait, one round trip to Wine's server instead of two.
+  // Both or none is held, so this fits the order "MutexLock" before "UserBuffer" of every
+  // other thread and process. (A wait for the frame's mutex as well measured far slower
+  // under Wine, so that one stays apart.)
+  CNamedMutexesGuard held({&m_userListLock, &m_bufferLock});
+  if (!held.Owns()) return;
   source->SetNewFrame(false);
   {
     CSection guard(m_lock);
     auto own = m_buffers.find(m_uin);
-    if (own != m_buffers.end() && own->second->Lock(INFINITE)) {
-      void* pixels = own->second->GetBufferPtr();
+    void* pixels = own != m_buffers.end() ? own->second->GetBufferPtr() : nullptr;
+    if (pixels != nullptr) {
       size_t bytes = std::min<size_t>(source->FrameLength(), own->second->GetPixelBytes());
-      if (pixels != nullptr) {
-        std::memcpy(pixels, source->FrameBuffer(), bytes);
-        own->second->SetbUpdate(1);
-      }
-      own->second->Unlock(0);
+      std::memcpy(pixels, source->FrameBuffer(), bytes);
+      own->second->SetbUpdate(1);
     }
   }
+  // Readers of the frame buffers do not wait for the encoding.
+  held.Release(m_bufferLock);
   EncodeAndSend(source->FrameBuffer());
 }
 
 void CVideoDeviceMgr::EncodeAndSend(const uint8_t* frame) {
   const uint8_t* encoded = nullptr;
   bool keyFrame = false;
-  // One hold of "MutexLock" for the encoding and the sends of a frame.
-  CNamedMutexGuard users(m_userListLock);
   int size = m_encoder.EncodeHeld(frame, &encoded, &keyFrame);
   if (size <= 0) return;
   // The datagram scheme addresses at most 0x9FFF encoded bytes: a larger frame is dropped.
@@ -475,8 +487,10 @@ void CVideoDeviceMgr::EncodeAndSend(const uint8_t* frame) {
     own = m_uin;
   }
   bool traces = m_settings.TracesOn();
-  // A copy: a transport may change the user list from inside SendData.
-  std::vector<UserEntry> targets = m_users;
+  // A copy: a transport may change the user list from inside SendData. Its capacity stays,
+  // so a frame allocates nothing.
+  std::vector<UserEntry>& targets = m_sendTargets;
+  targets.assign(m_users.begin(), m_users.end());
   ChunkFormat::ForEachDatagram(
       m_framed.data(), ChunkFormat::kFrameHeaderBytes + static_cast<size_t>(size), frameNumber,
       [&](uint8_t* datagram, size_t length, uint32_t index, uint16_t offset, size_t n) {

@@ -87,12 +87,14 @@ class CVideoDeviceMgr {
   void FrameSize(int* width, int* height);
   // Makes source the one of its kind held in slot and the current source, and starts it.
   void StartSource(std::unique_ptr<CVideoDeviceBase>& slot, CVideoDeviceBase* source);
+  // The caller holds "MutexLock".
   void EncodeAndSend(const uint8_t* frame);
   static unsigned __stdcall CaptureThreadProcedure(void* context);
   static unsigned __stdcall IdleThreadProcedure(void* context);
   void RunCaptureThread();
 
   CNamedMutex m_userListLock;  // "MutexLock": m_users, m_transport
+  CNamedMutex m_bufferLock;    // "UserBuffer", the frame buffers' contents
   std::vector<UserEntry> m_users;
   CVideoExportTransport* m_transport;
 
@@ -123,5 +125,6 @@ class CVideoDeviceMgr {
   // Capture thread only, after Init.
   CCodecLock m_encoder;
   std::vector<uint8_t> m_framed;
+  std::vector<UserEntry> m_sendTargets;  // the users a frame goes to
   volatile LONG m_frameCounter;
 };

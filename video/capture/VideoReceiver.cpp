@@ -22,7 +22,8 @@ uint64_t SteadyMs() {
 
 CVideoReceiver::CVideoReceiver(unsigned long uin, CUserBuffer* buffer, int width, int height,
                                bool traces)
-    : m_uin(uin), m_buffer(buffer), m_codecTurn(CamrillNames::kUserListMutex), m_width(width), m_height(height), m_traces(traces),
+    : m_uin(uin), m_buffer(buffer), m_codecTurn(CamrillNames::kUserListMutex),
+      m_bufferTurn(CamrillNames::kUserBufferMutex), m_width(width), m_height(height), m_traces(traces),
       m_lastDecode(0), m_decodedOnce(false), m_stopping(false), m_dropped(0), m_decoded(0) {
   InitializeCriticalSection(&m_queueLock);
 }
@@ -62,14 +63,20 @@ void CVideoReceiver::Stop() {
 
 bool CVideoReceiver::Post(const char* data, int length) {
   if (data == nullptr || length <= 0) return false;
-  std::vector<uint8_t> copy(data, data + length);
   EnterCriticalSection(&m_queueLock);
   bool accepted = m_thread.IsValid() && !m_stopping;
   if (accepted) {
+    std::vector<uint8_t> copy;
     if (m_queue.size() >= kMaxQueued) {
+      copy = std::move(m_queue.front());
       m_queue.pop_front();
       ++m_dropped;
+    } else if (!m_spare.empty()) {
+      copy = std::move(m_spare.back());
+      m_spare.pop_back();
     }
+    // A recycled buffer keeps its capacity: no allocation per datagram once the stream runs.
+    copy.assign(data, data + length);
     m_queue.push_back(std::move(copy));
   }
   LeaveCriticalSection(&m_queueLock);
@@ -97,12 +104,15 @@ unsigned __stdcall CVideoReceiver::ThreadProcedure(void* context) {
 }
 
 void CVideoReceiver::Run() {
+  std::vector<uint8_t> datagram;
   for (;;) {
     WaitForSingleObject(m_wake.Get(), INFINITE);
     for (;;) {
-      std::vector<uint8_t> datagram;
       EnterCriticalSection(&m_queueLock);
       bool stopping = m_stopping;
+      // The handled datagram's buffer goes back for Post to fill again.
+      if (datagram.capacity() > 0 && m_spare.size() < kMaxQueued) m_spare.push_back(std::move(datagram));
+      datagram.clear();
       if (!stopping && !m_queue.empty()) {
         datagram = std::move(m_queue.front());
         m_queue.pop_front();
@@ -160,16 +170,17 @@ bool CVideoReceiver::DecodeInto(const uint8_t* encoded, size_t bytes) {
   if (bytes == 0 || bytes > ChunkFormat::kMaxEncodedBytes) return true;  // skipped, not failed
   if (m_buffer == nullptr) return false;
   bool decoded = false;
-  // "MutexLock" before "UserBuffer", the order of every thread of the engine.
-  CNamedMutexGuard codecTurn(m_codecTurn);
-  if (m_buffer->Lock(INFINITE)) {
+  // "MutexLock" and "UserBuffer" together, in one wait (one round trip to Wine's server
+  // instead of two): never one held while waiting for the other, so it fits the order
+  // "MutexLock" before "UserBuffer" of every other thread and process.
+  CNamedMutexesGuard turn({&m_codecTurn, &m_bufferTurn});
+  if (turn.Owns()) {
     void* pixels = m_buffer->GetBufferPtr();
     size_t room = m_buffer->GetPixelBytes();
     if (pixels != nullptr && m_decoder.DecodeHeld(encoded, bytes, pixels, room) > 0) {
       m_buffer->SetbUpdate(1);
       decoded = true;
     }
-    m_buffer->Unlock(0);
   }
   if (decoded) InterlockedIncrement(&m_decoded);
   return decoded;

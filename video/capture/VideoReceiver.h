@@ -52,7 +52,8 @@ class CVideoReceiver {
 
   const unsigned long m_uin;
   CUserBuffer* const m_buffer;
-  CNamedMutex m_codecTurn;  // "MutexLock", taken around a decode and its buffer write
+  CNamedMutex m_codecTurn;   // "MutexLock", taken around a decode and its buffer write
+  CNamedMutex m_bufferTurn;  // "UserBuffer", taken with it
   const int m_width;
   const int m_height;
   const bool m_traces;
@@ -66,6 +67,7 @@ class CVideoReceiver {
   mutable CRITICAL_SECTION m_queueLock;
   // Protected by m_queueLock.
   std::deque<std::vector<uint8_t>> m_queue;
+  std::vector<std::vector<uint8_t>> m_spare;  // handled datagrams' buffers, for reuse
   bool m_stopping;
   uint32_t m_dropped;
   static constexpr size_t kKeptDecodeStarts = 16;

@@ -6,27 +6,13 @@
 
 using namespace ShareMemLayout;
 
-namespace {
-
-uint32_t Get(const uint8_t* view, size_t offset) {
-  uint32_t value;
-  std::memcpy(&value, view + offset, sizeof(value));
-  return value;
-}
-
-void Put(uint8_t* view, size_t offset, uint32_t value) {
-  std::memcpy(view + offset, &value, sizeof(value));
-}
-
-}  // namespace
-
 bool ReadShareMemHeader(const uint8_t* header, size_t bytes, ShareMemFrame* out) {
   if (header == nullptr || bytes < kDataOffset) return false;
-  out->length = Get(header, kLengthOffset);
-  out->width = Get(header, kWidthOffset);
-  out->height = Get(header, kHeightOffset);
-  out->bytesPerPixel = Get(header, kBytesPerPixelOffset);
-  out->sequence = Get(header, kSequenceOffset);
+  out->length = GetField(header, kLengthOffset);
+  out->width = GetField(header, kWidthOffset);
+  out->height = GetField(header, kHeightOffset);
+  out->bytesPerPixel = GetField(header, kBytesPerPixelOffset);
+  out->sequence = GetField(header, kSequenceOffset);
   return true;
 }
 
@@ -46,8 +32,8 @@ CVideoShareMem::CVideoShareMem() {
     return;
   }
   m_view = static_cast<uint8_t*>(view);
-  Put(m_view, kLengthOffset, 0);
-  Put(m_view, kReaderProcessOffset, GetCurrentProcessId());
+  PutField(m_view, kLengthOffset, 0);
+  PutField(m_view, kReaderProcessOffset, GetCurrentProcessId());
 }
 
 CVideoShareMem::~CVideoShareMem() {
@@ -68,9 +54,9 @@ int CVideoShareMem::ReadFrame(void* destination, size_t capacity, uint32_t* leng
   if (frame.width != static_cast<uint32_t>(m_width) ||
       frame.height != static_cast<uint32_t>(m_height) ||
       frame.bytesPerPixel != static_cast<uint32_t>(m_bytesPerPixel)) {
-    Put(m_view, kWidthOffset, static_cast<uint32_t>(m_width));
-    Put(m_view, kHeightOffset, static_cast<uint32_t>(m_height));
-    Put(m_view, kBytesPerPixelOffset, static_cast<uint32_t>(m_bytesPerPixel));
+    PutField(m_view, kWidthOffset, static_cast<uint32_t>(m_width));
+    PutField(m_view, kHeightOffset, static_cast<uint32_t>(m_height));
+    PutField(m_view, kBytesPerPixelOffset, static_cast<uint32_t>(m_bytesPerPixel));
     return 0;
   }
   if (frame.length == 0 || frame.length > kMaxData || frame.sequence == 0) return 0;
@@ -80,6 +66,6 @@ int CVideoShareMem::ReadFrame(void* destination, size_t capacity, uint32_t* leng
   *length = static_cast<uint32_t>(bytes);
   *width = m_width;
   *height = m_height;
-  Put(m_view, kLengthOffset, 0);
+  PutField(m_view, kLengthOffset, 0);
   return 1;
 }

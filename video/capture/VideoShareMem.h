@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "utility/ScopedHandle.h"
 
@@ -23,6 +24,16 @@ constexpr size_t kSequenceOffset = 20;
 constexpr size_t kReaderProcessOffset = 24;
 constexpr size_t kDataOffset = 36;
 constexpr uint32_t kMaxData = 921600;  // 640 x 480 x 3
+// A u32 field of the header at offset (unaligned, host order = little-endian): the one way
+// the reader and every writer of the tests read and write them.
+inline uint32_t GetField(const uint8_t* view, size_t offset) {
+  uint32_t value;
+  std::memcpy(&value, view + offset, sizeof(value));
+  return value;
+}
+inline void PutField(uint8_t* view, size_t offset, uint32_t value) {
+  std::memcpy(view + offset, &value, sizeof(value));
+}
 }  // namespace ShareMemLayout
 
 class CVideoShareMem {

@@ -3,23 +3,12 @@
 #include <xvid.h>
 
 #include "video/capture/XvidInit.h"
+#include "video/capture/XvidSettings.h"
+
+using namespace XvidSettings;
 
 namespace {
 
-// Encoder settings of the engine's own stream.
-constexpr int kProfile = 0xF4;  // Advanced Simple profile, level 4
-constexpr int kFrameRateIncrement = 1;
-constexpr int kFrameRateBase = 25;
-constexpr int kMaxKeyInterval = 10;
-constexpr int kQuantiser = 8;
-constexpr int kBitrate = 40960;
-constexpr int kBQuantRatio = 150;
-constexpr int kBQuantOffset = 100;
-// Motion-search and VOP flag presets by quality index; index 6 is used.
-constexpr int kMotionPresets[] = {0, 0x1, 0x11, 0x53, 0x3053, 0x3053, 0x3C53};
-constexpr int kVopPresets[] = {0, 0, 0x2, 0x6, 0x6, 0xE, 0x8E};
-constexpr int kQuality = 6;
-constexpr int kBytesPerPixel = 3;
 // Scratch room per frame beyond the raw picture: an intra frame of noise can exceed it.
 constexpr size_t kScratchSlack = 65536;
 
@@ -39,22 +28,10 @@ int CxvidVideoCodec::Init(int width, int height, int mode) {
   m_width = width;
   m_height = height;
   if (m_mode == kEncoder) {
-    xvid_plugin_single_t single = {};
-    single.version = XVID_VERSION;
-    single.bitrate = kBitrate;
-    xvid_enc_plugin_t plugin = {xvid_plugin_single, &single};
-    xvid_enc_create_t create = {};
-    create.version = XVID_VERSION;
-    create.profile = kProfile;
-    create.width = width;
-    create.height = height;
-    create.num_plugins = 1;
-    create.plugins = &plugin;
-    create.fincr = kFrameRateIncrement;
-    create.fbase = kFrameRateBase;
-    create.max_key_interval = kMaxKeyInterval;
-    create.bquant_ratio = kBQuantRatio;
-    create.bquant_offset = kBQuantOffset;
+    xvid_plugin_single_t single;
+    xvid_enc_plugin_t plugin;
+    xvid_enc_create_t create;
+    FillEncoderCreate(width, height, &single, &plugin, &create);
     int result = xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr);
     if (result < 0) return result;
     m_encoder = create.handle;
@@ -80,17 +57,8 @@ void CxvidVideoCodec::Close() {
 
 int CxvidVideoCodec::Encode(const void* pixels, const uint8_t** encoded, bool* keyFrame) {
   if (m_encoder == nullptr || pixels == nullptr) return -1;
-  xvid_enc_frame_t frame = {};
-  frame.version = XVID_VERSION;
-  frame.input.csp = XVID_CSP_BGR;
-  frame.input.plane[0] = const_cast<void*>(pixels);
-  frame.input.stride[0] = m_width * kBytesPerPixel;
-  frame.vop_flags = kVopPresets[kQuality];
-  frame.motion = kMotionPresets[kQuality];
-  frame.type = XVID_TYPE_AUTO;
-  frame.quant = kQuantiser;
-  frame.bitstream = m_scratch.data();
-  frame.length = -1;
+  xvid_enc_frame_t frame;
+  FillEncodeFrame(pixels, m_width, m_scratch.data(), &frame);
   xvid_enc_stats_t stats = {};
   stats.version = XVID_VERSION;
   int size = xvid_encore(m_encoder, XVID_ENC_ENCODE, &frame, &stats);
@@ -107,14 +75,10 @@ int CxvidVideoCodec::Decode(const void* bitstream, size_t length, void* output,
   const uint8_t* in = static_cast<const uint8_t*>(bitstream);
   size_t used = 0;
   while (used < length) {
-    xvid_dec_frame_t frame = {};
-    frame.version = XVID_VERSION;
-    frame.bitstream = const_cast<uint8_t*>(in + used);
-    frame.length = static_cast<int>(length - used);
+    xvid_dec_frame_t frame;
     // Until a VOL header of our size was seen, XviD decodes without writing a picture.
-    frame.output.csp = m_sizeMatches ? XVID_CSP_BGR : XVID_CSP_NULL;
-    frame.output.plane[0] = output;
-    frame.output.stride[0] = m_width * kBytesPerPixel;
+    FillDecodeFrame(in + used, static_cast<int>(length - used), output, m_width,
+                    m_sizeMatches ? XVID_CSP_BGR : XVID_CSP_NULL, &frame);
     xvid_dec_stats_t stats = {};
     stats.version = XVID_VERSION;
     int consumed = xvid_decore(m_decoder, XVID_DEC_DECODE, &frame, &stats);
