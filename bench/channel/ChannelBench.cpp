@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/BlockTimer.h"
+#include "tests/channel/ChannelTestSupport.h"
 #include "video/capture/UserBuffer.h"
 #include "video/capture/VideoEngine.h"
 #include "video/capture/VideoShareMem.h"
@@ -61,16 +62,7 @@ std::vector<std::vector<uint8_t>> MakeFrames(int count) {
   return frames;
 }
 
-BITMAPINFO FrameHeader() {
-  BITMAPINFO header{};
-  header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  header.bmiHeader.biWidth = kBenchWidth;
-  header.bmiHeader.biHeight = kBenchHeight;
-  header.bmiHeader.biPlanes = 1;
-  header.bmiHeader.biBitCount = 24;
-  header.bmiHeader.biSizeImage = kBenchFrameBytes;
-  return header;
-}
+using ChannelTest::FrameHeader;  // 320x240, 24 bits, as the tests feed the channels
 
 class LoopbackTransporter : public ITransporter {
  public:
@@ -218,12 +210,8 @@ int main() {
       std::printf("VIDEOSHAREMEM not available\n");
       return 1;
     }
-    auto get = [view](size_t offset) {
-      uint32_t value;
-      std::memcpy(&value, view + offset, sizeof(value));
-      return value;
-    };
-    auto put = [view](size_t offset, uint32_t value) { std::memcpy(view + offset, &value, sizeof(value)); };
+    auto get = [view](size_t offset) { return ShareMemLayout::GetField(view, offset); };
+    auto put = [view](size_t offset, uint32_t value) { ShareMemLayout::PutField(view, offset, value); };
     GetVideoEngine().StartMediaPlayer(1);
     uint32_t sequence = 0;
     uint32_t seed = 12345;

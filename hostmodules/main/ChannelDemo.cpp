@@ -4,12 +4,12 @@
 #include <objidl.h>  // IStream and PROPID, which WIN32_LEAN_AND_MEAN leaves out
 #include <gdiplus.h>
 
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "hostmodules/main/MessagePump.h"
 #include "hostmodules/main/ProgramFolder.h"
+#include "hostmodules/main/VideoDemo.h"
 #include "utility/ScopedHandle.h"
 #include "video/capture/VideoEngine.h"
 #include "video/channel/Talkcast.h"
@@ -23,7 +23,6 @@ using namespace Client::Utility::Talkcast;
 
 constexpr wchar_t kTalkcastModule[] = L"Talkcast.dll";
 constexpr char kFactoryExport[] = "CreateAVChanelFactory";
-constexpr wchar_t kFrameWriter[] = L"CaptureFramePeer.exe";
 constexpr wchar_t kFrameWriterArguments[] = L" writer 20 still";
 constexpr int kSenderId = 1;
 constexpr int kReceiverId = 2;
@@ -85,16 +84,6 @@ std::vector<uint8_t> PixelsOf(Gdiplus::Bitmap* bitmap) {
     return pixels;
 }
 
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.empty() || a.size() != b.size()) return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const double d = static_cast<double>(a[i]) - b[i];
-        sum += d * d;
-    }
-    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
-}
-
 bool SavePng(Gdiplus::Bitmap* bitmap, const std::wstring& path) {
     UINT count = 0;
     UINT bytes = 0;
@@ -108,19 +97,6 @@ bool SavePng(Gdiplus::Bitmap* bitmap, const std::wstring& path) {
         }
     }
     return false;
-}
-
-Client::Utility::CScopedHandle StartFrameWriter() {
-    const std::wstring exe = ProgramPath(kFrameWriter);
-    std::wstring line = L"\"" + exe + L"\"" + kFrameWriterArguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        return Client::Utility::CScopedHandle();
-    }
-    CloseHandle(info.hThread);
-    return Client::Utility::CScopedHandle(info.hProcess);
 }
 
 }  // namespace
@@ -159,7 +135,7 @@ bool CChannelDemo::RunChannels() {
         Say(L"channel: channels 1 and 2 cross-wired; frames from the frame writer's shared memory");
         // No camera here: the engine's shared-memory source gives the local frames.
         GetVideoEngine().StartMediaPlayer(1);
-        Client::Utility::CScopedHandle writer = StartFrameWriter();
+        Client::Utility::CScopedHandle writer = StartFrameWriter(kFrameWriterArguments);
         if (!writer.IsValid()) Say(L"channel: the frame writer did not start");
         shown = writer.IsValid() && PumpUntil([&] { return received.remote >= kPicturesToWaitFor; }, kWaitMs);
         if (writer.IsValid()) WaitForSingleObject(writer.Get(), kWaitMs);
@@ -169,7 +145,7 @@ bool CChannelDemo::RunChannels() {
         if (shown) {
             const std::vector<uint8_t> written = PixelsOf(sender->GetLocalImage());
             const std::vector<uint8_t> remote = PixelsOf(receiver->GetRemoteImage());
-            const double psnr = Psnr(written, remote);
+            const double psnr = FramePsnr(written, remote);
             const bool saved = SavePng(sender->GetLocalImage(), ProgramPath(kChannelWrittenPng)) &&
                                SavePng(receiver->GetRemoteImage(), ProgramPath(kChannelRemotePng));
             wchar_t text[160];

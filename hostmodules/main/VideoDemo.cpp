@@ -35,18 +35,6 @@ public:
     unsigned m_datagrams = 0;
 };
 
-Client::Utility::CScopedHandle StartFrameWriter() {
-    const std::wstring exe = ProgramPath(kFrameWriter);
-    std::wstring line = L"\"" + exe + L"\"" + kFrameWriterArguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return Client::Utility::CScopedHandle();
-    CloseHandle(info.hThread);
-    return Client::Utility::CScopedHandle(info.hProcess);
-}
-
 // A copy of a user's frame, taken under the frame buffers' lock; empty when there is none.
 std::vector<uint8_t> TakeFrame(CUserBuffer& buffer) {
     std::vector<uint8_t> frame;
@@ -56,16 +44,6 @@ std::vector<uint8_t> TakeFrame(CUserBuffer& buffer) {
     buffer.SetbUpdate(0);
     buffer.Unlock(0);
     return frame;
-}
-
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    double error = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        const double d = double(a[i]) - double(b[i]);
-        error += d * d;
-    }
-    if (error == 0) return 99.0;
-    return 10.0 * std::log10(255.0 * 255.0 / (error / double(a.size())));
 }
 
 // ---- a small PNG writer: 8-bit RGB, stored (uncompressed) deflate blocks
@@ -140,6 +118,28 @@ bool SavePng(const std::wstring& path, const std::vector<uint8_t>& pixels) {
 
 }  // namespace
 
+Client::Utility::CScopedHandle StartFrameWriter(const wchar_t* arguments) {
+    const std::wstring exe = ProgramPath(kFrameWriter);
+    std::wstring line = L"\"" + exe + L"\"" + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return Client::Utility::CScopedHandle();
+    CloseHandle(info.hThread);
+    return Client::Utility::CScopedHandle(info.hProcess);
+}
+
+double FramePsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.empty() || a.size() != b.size()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = static_cast<double>(a[i]) - b[i];
+        sum += d * d;
+    }
+    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
+}
+
 bool CVideoDemo::Run() {
     CVideoEngine& engine = GetVideoEngine();
     CLoopbackTransport loopback;
@@ -154,7 +154,7 @@ bool CVideoDemo::Run() {
 
     CUserBuffer local(kVideoLocalUser, kWidth, kHeight, "QMZ");
     CUserBuffer remote(kVideoRemoteUser, kWidth, kHeight, "QMZ");
-    Client::Utility::CScopedHandle writer = StartFrameWriter();
+    Client::Utility::CScopedHandle writer = StartFrameWriter(kFrameWriterArguments);
     if (!writer.IsValid()) Say(L"video: the frame writer did not start");
     bool shown = writer.IsValid() && PumpUntil([&] { return remote.IsUpdate() == 1; }, kWaitMs);
     if (writer.IsValid()) WaitForSingleObject(writer.Get(), kWaitMs);
@@ -171,7 +171,7 @@ bool CVideoDemo::Run() {
     const bool saved = SavePng(ProgramPath(kVideoWrittenPng), written) && SavePng(ProgramPath(kVideoRemotePng), decoded);
     Say(std::wstring(L"video: written frame saved as ") + kVideoWrittenPng + L", remote user's frame as " +
         kVideoRemotePng + (saved ? L"" : L" (saving failed)"));
-    const double psnr = Psnr(written, decoded);
+    const double psnr = FramePsnr(written, decoded);
     wchar_t text[160];
     swprintf(text, 160, L"video: remote user's frame PSNR %.1f dB against the written one", psnr);
     Say(text);

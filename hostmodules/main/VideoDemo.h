@@ -6,9 +6,12 @@
 // in the program folder and compared (PSNR). Made and run on the UI thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hostmodules/main/DemoOutput.h"
+#include "utility/ScopedHandle.h"
 
 namespace Ombra {
 namespace HostModules {
@@ -21,6 +24,13 @@ constexpr wchar_t kVideoWrittenPng[] = L"video-written.png";
 constexpr wchar_t kVideoRemotePng[] = L"video-remote.png";
 // The least PSNR (dB) of the remote frame against the written one that counts as shown.
 constexpr double kVideoMinimumPsnr = 30.0;
+
+// Starts the tests' frame writer (CaptureFramePeer.exe in the program folder) with these
+// arguments (" writer <frames> still"); an invalid handle when it did not start. Shared with
+// the channel part.
+Client::Utility::CScopedHandle StartFrameWriter(const wchar_t* arguments);
+// PSNR (dB) of one picture's bytes against another's: 99 when equal, 0 when the sizes differ.
+double FramePsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 class CVideoDemo final {
 public:

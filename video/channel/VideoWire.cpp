@@ -15,6 +15,27 @@ constexpr size_t kMacroblockSide = 16;
 constexpr size_t kMaxMacroblockBytes = 6 * 64 * 4 + 64;
 constexpr size_t kMaxPictureOverhead = 4096;
 
+// The headers' fields in wire order, for the writer (a const header) and the reader alike.
+template <typename Header, typename Field16, typename Field32>
+void PieceFields(Header& header, Field16 u16, Field32 u32) {
+  u16(header.keyFlag);
+  u16(header.width);
+  u16(header.height);
+  u32(header.keyReference);
+  u32(header.frameNumber);
+  u32(header.pieceCount);
+  u32(header.pieceIndex);
+  u32(header.dataLength);
+}
+
+template <typename Header, typename Field32>
+void EnvelopeFields(Header& header, Field32 u32) {
+  u32(header.magic);
+  u32(header.reserved);
+  u32(header.type);
+  u32(header.payloadLength);
+}
+
 }  // namespace
 
 uint16_t PieceKeyFlagFromXvid(int xvidFlags) {
@@ -43,14 +64,8 @@ size_t WritePiece(uint8_t* output, size_t capacity, const PieceHeader& header, c
   const size_t total = kPieceHeaderSize + header.dataLength;
   if (capacity < total) return 0;
   CPacketBuffer writer(output, total);
-  writer.WriteU16(header.keyFlag);
-  writer.WriteU16(header.width);
-  writer.WriteU16(header.height);
-  writer.WriteU32(header.keyReference);
-  writer.WriteU32(header.frameNumber);
-  writer.WriteU32(header.pieceCount);
-  writer.WriteU32(header.pieceIndex);
-  writer.WriteU32(header.dataLength);
+  PieceFields(header, [&](uint16_t value) { writer.WriteU16(value); },
+              [&](uint32_t value) { writer.WriteU32(value); });
   writer.WriteBytes(header.dataLength, data);
   return writer.IsOk() ? total : 0;
 }
@@ -59,14 +74,8 @@ bool ReadPiece(const uint8_t* bytes, size_t length, PieceHeader& header, const u
   if (bytes == nullptr || length < kPieceHeaderSize) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(bytes), length);
   PieceHeader read{};
-  reader.ReadU16(read.keyFlag);
-  reader.ReadU16(read.width);
-  reader.ReadU16(read.height);
-  reader.ReadU32(read.keyReference);
-  reader.ReadU32(read.frameNumber);
-  reader.ReadU32(read.pieceCount);
-  reader.ReadU32(read.pieceIndex);
-  reader.ReadU32(read.dataLength);
+  PieceFields(read, [&](uint16_t& value) { reader.ReadU16(value); },
+              [&](uint32_t& value) { reader.ReadU32(value); });
   if (!reader.IsOk()) return false;
   if (read.dataLength == 0 || read.dataLength > kPieceDataSize ||
       read.dataLength > reader.GetRemaining()) {
@@ -85,10 +94,8 @@ size_t WriteEnvelope(uint8_t* output, size_t capacity, uint32_t type, const uint
   const size_t total = kEnvelopeHeaderSize + static_cast<size_t>(length);
   if (capacity < total) return 0;
   CPacketBuffer writer(output, total);
-  writer.WriteU32(kEnvelopeMagic);
-  writer.WriteU32(0);
-  writer.WriteU32(type);
-  writer.WriteU32(length);
+  const EnvelopeHeader header = {kEnvelopeMagic, 0, type, length};
+  EnvelopeFields(header, [&](uint32_t value) { writer.WriteU32(value); });
   writer.WriteBytes(length, payload);
   return writer.IsOk() ? total : 0;
 }
@@ -97,10 +104,7 @@ bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeHeader& header, c
   if (bytes == nullptr || length < kEnvelopeHeaderSize) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(bytes), length);
   EnvelopeHeader read{};
-  reader.ReadU32(read.magic);
-  reader.ReadU32(read.reserved);
-  reader.ReadU32(read.type);
-  reader.ReadU32(read.payloadLength);
+  EnvelopeFields(read, [&](uint32_t& value) { reader.ReadU32(value); });
   if (!reader.IsOk() || read.magic != kEnvelopeMagic) return false;
   if (static_cast<int32_t>(read.payloadLength) <= 0 || read.payloadLength > reader.GetRemaining()) return false;
   header = read;
