@@ -33,4 +33,18 @@ inline bool Select(const uint8_t* data, size_t size, unsigned count, Selected* o
   return true;
 }
 
+// Walks a run of records, each behind a one-byte length times scale (so that one byte reaches
+// the largest record); a last record cut short is given as it is.
+template <typename Record>
+void ForEachRecord(const uint8_t* data, size_t size, size_t scale, Record record) {
+  size_t at = 0;
+  while (at < size) {
+    size_t length = static_cast<size_t>(data[at]) * scale;
+    ++at;
+    if (length > size - at) length = size - at;
+    record(data + at, length);
+    at += length;
+  }
+}
+
 }  // namespace OmbraFuzz

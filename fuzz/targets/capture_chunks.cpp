@@ -12,16 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CFrameAssembler assembler;
   assembler.Reset();
-  size_t at = 0;
-  while (at < size) {
-    // Lengths up to 255 x 4 reach the full chunks of 900 bytes.
-    size_t length = static_cast<size_t>(data[at]) * 4;
-    ++at;
-    if (length > size - at) length = size - at;
-    const uint8_t* datagram = data + at;
-    at += length;
+  // Lengths up to 255 x 4 reach the full chunks of 900 bytes.
+  OmbraFuzz::ForEachRecord(data, size, 4, [](const uint8_t* datagram, size_t length) {
     ChunkFormat::Chunk chunk;
-    if (!ChunkFormat::ParseChunk(datagram, length, &chunk)) continue;
+    if (!ChunkFormat::ParseChunk(datagram, length, &chunk)) return;
     FUZZ_CHECK(chunk.data >= datagram && chunk.data + chunk.length <= datagram + length);
     FUZZ_CHECK(chunk.length >= 1 && chunk.length <= ChunkFormat::kMaxChunkData);
     const uint8_t* encoded = nullptr;
@@ -33,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)last;
       assembler.TakePending();
     }
-  }
+  });
   return 0;
 }

@@ -16,21 +16,15 @@ using namespace Ombra::Client::Utility::Talkcast;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kMaxFrames = 40;
   CFrameAssembler assembler(MaxPieceCount(320, 240), kMaxFrames);
-  size_t at = 0;
-  while (at < size) {
-    size_t length = static_cast<size_t>(data[at]) * 5;
-    ++at;
-    if (length > size - at) length = size - at;
-    const uint8_t* bytes = data + at;
-    at += length;
+  OmbraFuzz::ForEachRecord(data, size, 5, [&assembler](const uint8_t* bytes, size_t length) {
     EnvelopeHeader envelope;
     const uint8_t* payload = nullptr;
-    if (!ReadEnvelope(bytes, length, envelope, payload)) continue;
+    if (!ReadEnvelope(bytes, length, envelope, payload)) return;
     FUZZ_CHECK(payload == bytes + kEnvelopeHeaderSize);
     FUZZ_CHECK(envelope.payloadLength >= 1 && envelope.payloadLength <= length - kEnvelopeHeaderSize);
     PieceHeader header;
     const uint8_t* pieceData = nullptr;
-    if (!ReadPiece(payload, envelope.payloadLength, header, pieceData)) continue;
+    if (!ReadPiece(payload, envelope.payloadLength, header, pieceData)) return;
     FUZZ_CHECK(header.dataLength >= 1 && header.dataLength <= kPieceDataSize);
     FUZZ_CHECK(pieceData + header.dataLength <= payload + envelope.payloadLength);
     FUZZ_CHECK(header.pieceIndex < header.pieceCount);
@@ -44,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)last;
     }
     FUZZ_CHECK(assembler.PendingFrames() <= kMaxFrames);
-  }
+  });
   return 0;
 }
