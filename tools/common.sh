@@ -32,10 +32,16 @@ wine_env() {
 # prepare_prefix <build dir>: makes the private prefix once (null graphics driver, font
 # substitutes that GDI+ can find), then keeps one wineserver running for speed.
 # The caller must arrange stop_wineserver on exit.
+# The marker names the prefix's version: a prefix without the current one is made again
+# (one of version 1 predates the XviD bridge, so it lacks the xvidcore.dll placeholder that
+# wineboot puts in system32 for each builtin DLL on WINEDLLPATH). Bump it when the prefix
+# must hold something new.
+prefix_marker=.ombra-ready-2
 prepare_prefix() {
   local dir=$1
   wine_env "$dir"
-  if [ ! -f "$WINEPREFIX/.ombra-ready" ]; then
+  if [ ! -f "$WINEPREFIX/$prefix_marker" ]; then
+    /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
     /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -w
@@ -49,7 +55,7 @@ prepare_prefix() {
     } > "$reg"
     /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1
     /usr/lib/wine/wineserver -w
-    touch "$WINEPREFIX/.ombra-ready"
+    touch "$WINEPREFIX/$prefix_marker"
   fi
   # Fails when a server of this prefix runs already, which is as good.
   /usr/lib/wine/wineserver -p 2>/dev/null || true
