@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "tests/capture/CaptureTestSupport.h"
+#include "video/capture/NamedMutex.h"
 #include "video/capture/UserBuffer.h"
 
 namespace {
@@ -96,6 +98,55 @@ TEST(UserBuffer, AMutexAbandonedByADeadHolderCountsAsTaken) {
   dies.join();
   EXPECT_EQ(1, buffer.Lock(1000));
   buffer.Unlock(0);
+}
+
+// Taking two named mutexes in one wait: all or none is held, and one abandoned by a thread
+// that died holding it counts as taken.
+TEST(NamedMutexes, OneWaitTakesBothOrNoneAndAnAbandonedOneCountsAsTaken) {
+  const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
+  CNamedMutex first((L"OmbraTestFirst" + suffix).c_str());
+  CNamedMutex second((L"OmbraTestSecond" + suffix).c_str());
+  auto freeElsewhere = [](const CNamedMutex& mutex) {
+    bool taken = false;
+    std::thread other([&] {
+      taken = mutex.Lock(0);
+      if (taken) mutex.Unlock();
+    });
+    other.join();
+    return taken;
+  };
+  std::thread dies([&] { second.Lock(); });  // ends holding the second
+  dies.join();
+  {
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+      first.Lock();
+      SetEvent(held);
+      WaitForSingleObject(release, INFINITE);
+      first.Unlock();
+    });
+    WaitForSingleObject(held, INFINITE);
+    {
+      CNamedMutexesGuard busy({&first, &second}, 50);
+      EXPECT_FALSE(busy.Owns());
+    }
+    SetEvent(release);
+    holder.join();
+    CloseHandle(held);
+    CloseHandle(release);
+  }
+  {
+    CNamedMutexesGuard both({&first, &second}, 1000);
+    ASSERT_TRUE(both.Owns());
+    EXPECT_FALSE(freeElsewhere(first));
+    EXPECT_FALSE(freeElsewhere(second));
+    both.Release(second);
+    EXPECT_TRUE(freeElsewhere(second));
+    EXPECT_FALSE(freeElsewhere(first));
+  }
+  EXPECT_TRUE(freeElsewhere(first));
+  EXPECT_TRUE(freeElsewhere(second));
 }
 
 TEST(UserBuffer, ACopyOutlivesTheOriginal) {
