@@ -31,6 +31,7 @@ CLogicServerManager::~CLogicServerManager() {
 }
 
 bool CLogicServerManager::RequestLogicServer(int serverId, ILogicServerManagerEvent* listener) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (serverId == kNoServer || listener == nullptr) return false;
   m_listeners.Add(listener);
   const auto pooled = m_servers.find(serverId);
@@ -54,6 +55,7 @@ bool CLogicServerManager::RequestLogicServer(int serverId, ILogicServerManagerEv
 }
 
 void CLogicServerManager::ReleaseLogicServer(int serverId) {
+  OMBRA_ASSERT_THREAD(m_thread);
   const auto pooled = m_servers.find(serverId);
   if (pooled == m_servers.end()) return;
   CLogicServer* server = pooled->second.get();
@@ -62,6 +64,7 @@ void CLogicServerManager::ReleaseLogicServer(int serverId) {
 }
 
 void CLogicServerManager::ReleaseAll() {
+  OMBRA_ASSERT_THREAD(m_thread);
   std::map<int, std::unique_ptr<CLogicServer>> servers;
   servers.swap(m_servers);
   for (auto& pooled : servers) {
@@ -167,6 +170,7 @@ void CLogicServerManager::OnDirectMessageType5(ILogicServer* server, const char*
 }
 
 void CLogicServerManager::OnAsyncCallBack(int, void* object) {
+  OMBRA_ASSERT_THREAD(m_thread);
   delete static_cast<CLogicServer*>(static_cast<ILogicServer*>(object));
 }
 

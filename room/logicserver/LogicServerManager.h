@@ -16,6 +16,7 @@
 #include "room/logicserver/LogicServerSettings.h"
 #include "utility/AsyncCallBack.h"
 #include "utility/ListenerRegistry.h"
+#include "utility/ThreadChecker.h"
 #include "utility/UtilityModule.h"
 
 namespace Ombra {
@@ -119,6 +120,7 @@ class CLogicServerManager : public ILogicServerManager,
   IUserPropertyStore* m_store = nullptr;
   uint32_t m_loginValue1 = 0xFFFFFFFF;
   uint32_t m_loginValue2 = 0;
+  Utility::CThreadChecker m_thread;
 };
 
 }  // namespace LogicServer

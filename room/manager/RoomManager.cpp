@@ -66,6 +66,7 @@ std::vector<CGameRoom*> CRoomManager::AllRooms() const {
 }
 
 void CRoomManager::CloseAllRooms() {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (m_source != nullptr) m_source->RemoveEventHandler(this);
   m_sourceListened = false;
   // Collect first: every close comes back through OnRoomClosed and changes the collections.
@@ -124,6 +125,7 @@ int CRoomManager::CountRequests(int serverId, int roomId) const {
 
 int CRoomManager::OpenRoom(int serverId, int roomId, int kind, const char* roomConfigXml, int loginValue1,
                            int loginValue2) {
+  OMBRA_ASSERT_THREAD(m_thread);
   m_loginValue1 = loginValue1;
   m_loginValue2 = loginValue2;
   if (serverId == kNoId || roomId == kNoId) return kOpenBadIdentifier;
@@ -168,6 +170,7 @@ void CRoomManager::FailQueuedRequests(int serverId, int exceptRoomId) {
 }
 
 void CRoomManager::CloseRoom(int serverId, int roomId) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (IGameRoom* room = FindRoom(serverId, roomId)) room->Close();
 }
 
@@ -291,6 +294,7 @@ void CRoomManager::OnRoomDisconnected(IGameRoom* room) {
 }
 
 void CRoomManager::OnAsyncCallBack(int, void* object) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (object == nullptr) return;
   delete static_cast<CGameRoom*>(static_cast<IGameRoom*>(object));
 }

@@ -21,6 +21,7 @@
 #include "room/manager/RoomManagerInterfaces.h"
 #include "utility/AsyncCallBack.h"
 #include "utility/ListenerRegistry.h"
+#include "utility/ThreadChecker.h"
 
 namespace Ombra {
 namespace Client {
@@ -167,6 +168,7 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   std::map<int, int> m_building;  // server id -> builds under way (re-entrant host calls)
   std::set<int> m_releaseAfterBuild;  // servers whose last room closed during a build
   int m_poolCallbacks = 0;        // pool callbacks on the stack
+  Utility::CThreadChecker m_thread;
 };
 
 }  // namespace Refactoring
