@@ -47,6 +47,7 @@ void TcpConnection::CloseSocket() {
     peerClosed_ = false;
     closeReason_ = 0;
     readRepeat_ = false;
+    socketDrained_ = false;
 }
 
 bool TcpConnection::Connect(const wchar_t* address, uint16_t port) {
@@ -226,6 +227,7 @@ void TcpConnection::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
         EndWith(error, false);
         return;
     }
+    if (event == FD_READ || event == FD_CLOSE) socketDrained_ = false;
     // While a repeat is asked for, reading waits for it: not reading keeps further FD_READ
     // notices from overtaking the thread's input and timers.
     if (readRepeat_ && event != kRepeatedRead) return;
@@ -236,7 +238,6 @@ void TcpConnection::ReadAndDeliver() {
     readRepeat_ = false;
     std::shared_ptr<bool> alive = alive_;
     const unsigned generation = generation_;
-    bool drained = false;  // the last read took less than it could: the socket is empty
     for (size_t delivered = 0;;) {
         if (delivered == CallbackWindow::kBatch) {
             // The rest waits its turn behind the thread's other messages.
@@ -261,10 +262,11 @@ void TcpConnection::ReadAndDeliver() {
             continue;
         }
         // A read that empties the socket re-arms FD_READ for the next bytes: no read to
-        // find it empty, except to see the end after FD_CLOSE.
-        if (drained && !peerClosed_) return;
+        // find it empty (also not when a repeat continues the batch), except to see the end
+        // after FD_CLOSE.
+        if (socketDrained_ && !peerClosed_) return;
         const int got = recv(socket_, reinterpret_cast<char*>(readChunk_.data()), kReadChunk, 0);
-        drained = got < kReadChunk;
+        socketDrained_ = got < kReadChunk;
         if (got > 0) {
             try {
                 assembler_.Append(readChunk_.data(), static_cast<size_t>(got));

@@ -86,6 +86,7 @@ private:
     bool peerClosed_ = false;               // FD_CLOSE seen: what is left is read, then the end
     int closeReason_ = 0;
     bool readRepeat_ = false;               // a repeat of the read is asked for
+    bool socketDrained_ = false;            // the last read emptied the socket; no FD_READ since
     CallbackWindow callbacks_;
 };
 
