@@ -87,6 +87,8 @@ void SocketContext::Receive() {
             m_presenter.setRemoteAddr(from.sin_addr.s_addr, from.sin_port);
             Guarded([this] { m_handler->onPacketRcved(&m_presenter); });
             m_presenter.setContentPtr(nullptr, 0);
+            if (!DatagramWaits())
+                break;  // the read re-armed FD_READ: the next datagram brings a notification
             continue;
         }
         if (received == 0)
@@ -98,6 +100,13 @@ void SocketContext::Receive() {
             continue;
         break;
     }
+}
+
+bool SocketContext::DatagramWaits() const {
+    // Asked without reading: a read that finds the socket empty costs as much as one that
+    // gets a datagram. A failed query reads on, as before.
+    u_long queued = 0;
+    return ioctlsocket(m_socket, FIONREAD, &queued) != 0 || queued > 0;
 }
 
 void SocketContext::Send(Packet* packet) {

@@ -32,7 +32,10 @@ private:
     SocketContext(const SocketContext&);
     SocketContext& operator=(const SocketContext&);
 
+    // Reads the datagrams the socket holds and hands each to the handler.
     void Receive();
+    // Another datagram is queued (or the platform could not tell).
+    bool DatagramWaits() const;
     void Send(Packet* packet);
     void Arm(IOThread* io);
 
