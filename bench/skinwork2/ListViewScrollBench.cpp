@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BlockTimer.h"
+#include "ui/listview/ListViewItemBase.h"
 #include "ui/listview/SkinListView.h"
 
 using namespace Ombra::Client::UI;
@@ -29,43 +30,16 @@ const int kListHeight = 400;
 const int kStepsPerBlock = 50;
 const int kRounds = 15;
 
-class CBenchRow final : public ISkinListViewItem {
+class CBenchRow final : public CSkinListViewItemBase<ISkinListViewItem> {
  public:
   explicit CBenchRow(Gdiplus::ARGB colour) : m_brush(Gdiplus::Color(colour)) {}
-  void SetOwner(ISkinListView*) override {}
-  void SetCustomData(unsigned long) override {}
-  unsigned long GetCustomData() override { return 0; }
-  void SetIndex(int index) override { m_index = index; }
-  int GetIndex() override { return m_index; }
-  void SetFocus() override {}
-  void KillFocus() override {}
-  void ReservedSlot7() override {}
-  void Select() override {}
-  void Unselect() override {}
-  void ReservedSlot10() override {}
-  int AcceptDoubleClick() override { return 0; }
   int GetHeight() override { return kRowHeight; }
-  bool IsHidden() override { return false; }
-  void SetVisible(bool) override {}
-  void SetRectangle(int, int, int, int) override {}
   void Draw(Gdiplus::Graphics* graphics, int x, int y, int cx, int cy) override {
     graphics->FillRectangle(&m_brush, x + 2, y + 1, cx - 4, cy - 2);
   }
-  void ReservedSlot17() override {}
-  void OnMouseMove(UINT, CPoint) override {}
-  void OnLButtonDown(UINT, CPoint) override {}
-  void OnLButtonUp(UINT, CPoint) override {}
-  void OnRButtonDown(UINT, CPoint) override {}
-  void OnRButtonUp(UINT, CPoint) override {}
-  void OnLButtonDblClk(UINT, CPoint) override {}
-  void OnMouseLeave() override {}
-  void OnMouseEnter(UINT, CPoint) override {}
-  BOOL OnSetCursor(CWnd*, UINT, UINT, CPoint) override { return FALSE; }
-  void ReservedSlot27() override {}
 
  private:
   Gdiplus::SolidBrush m_brush;
-  int m_index = -1;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "hostmodules/main/ProgramFolder.h"
 #include "ui/framework/Wnd.h"
+#include "ui/listview/ListViewItemBase.h"
 #include "ui/listview/SkinListView.h"
 #include "ui/windows/WindowPicture.h"
 
@@ -64,28 +65,13 @@ std::unique_ptr<Gdiplus::Font> MakeFont(int style) {
 }
 
 // A row of the demo list: a table (level 0, folds its players) or a player (level 1).
-class CDemoRow final : public UI::ISkinListTreeViewItem {
+class CDemoRow final : public UI::CSkinListViewItemBase<UI::ISkinListTreeViewItem> {
 public:
     CDemoRow(std::wstring text, int level, bool header) : m_text(std::move(text)), m_level(level), m_header(header) {}
 
-    void SetOwner(UI::ISkinListView*) override {}
-    void SetCustomData(unsigned long data) override { m_data = data; }
-    unsigned long GetCustomData() override { return m_data; }
-    void SetIndex(int index) override { m_index = index; }
-    int GetIndex() override { return m_index; }
-    void SetFocus() override {}
-    void KillFocus() override {}
-    void ReservedSlot7() override {}
-    void Select() override { m_selected = true; }
-    void Unselect() override { m_selected = false; }
-    void ReservedSlot10() override {}
-    int AcceptDoubleClick() override { return 0; }
     int GetHeight() override { return m_header ? kTableRowHeight : kPlayerRowHeight; }
-    bool IsHidden() override { return m_hidden; }
-    void SetVisible(bool visible) override { m_hidden = !visible; }
-    void SetRectangle(int, int, int, int) override {}
     void Draw(Gdiplus::Graphics* graphics, int x, int y, int cx, int cy) override {
-        Gdiplus::SolidBrush back(Gdiplus::Color(m_selected ? kSelectedBack : m_hover ? kHoverBack
+        Gdiplus::SolidBrush back(Gdiplus::Color(IsSelected() ? kSelectedBack : m_hover ? kHoverBack
                                                 : m_header ? kTableBack : kPlayerBack));
         graphics->FillRectangle(&back, x, y, cx, cy);
         Gdiplus::Pen rule{Gdiplus::Color(kRule)};
@@ -101,7 +87,7 @@ public:
         }
         std::unique_ptr<Gdiplus::Font> font = MakeFont(m_header ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
         if (!font) return;  // no family installed: no text
-        Gdiplus::SolidBrush ink(Gdiplus::Color(m_selected ? kSelectedText : kText));
+        Gdiplus::SolidBrush ink(Gdiplus::Color(IsSelected() ? kSelectedText : kText));
         Gdiplus::StringFormat format;
         format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
         format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
@@ -111,31 +97,17 @@ public:
         graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
         graphics->DrawString(m_text.c_str(), -1, font.get(), area, &format, &ink);
     }
-    void ReservedSlot17() override {}
-    void OnMouseMove(UINT, CPoint) override {}
-    void OnLButtonDown(UINT, CPoint) override {}
-    void OnLButtonUp(UINT, CPoint) override {}
-    void OnRButtonDown(UINT, CPoint) override {}
-    void OnRButtonUp(UINT, CPoint) override {}
-    void OnLButtonDblClk(UINT, CPoint) override {}
     void OnMouseLeave() override { m_hover = false; }
     void OnMouseEnter(UINT, CPoint) override { m_hover = true; }
-    BOOL OnSetCursor(CWnd*, UINT, UINT, CPoint) override { return FALSE; }
-    void ReservedSlot27() override {}
     int GetLevel() override { return m_level; }
     void ToggleExpandState() override { m_expanded = !m_expanded; }
 
-    bool IsSelected() const { return m_selected; }
     bool IsHeader() const { return m_header; }
 
 private:
     std::wstring m_text;
     int m_level;
     bool m_header;
-    unsigned long m_data = 0;
-    int m_index = -1;
-    bool m_selected = false;
-    bool m_hidden = false;
     bool m_hover = false;
     bool m_expanded = true;
 };
