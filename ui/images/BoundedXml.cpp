@@ -11,9 +11,8 @@ namespace UI {
 
 namespace {
 
-// TinyXML reads a multi-byte character whole even when a NUL cuts it, so the buffer it
-// parses carries a few more NULs than the longest UTF-8 sequence.
-constexpr std::size_t kPadding = 8;
+// The prepared text ends in the NULs the utility library pads every parsed text with.
+using Utility::kXmlPadding;
 
 // The scanner follows TinyXML's own reading of markup (tinyxmlparser.cpp), so that every
 // element TinyXML would descend into is counted here first.
@@ -24,7 +23,7 @@ class CXmlScanner {
 
   bool Run() {
     m_out.clear();
-    m_out.reserve(m_size + kPadding);
+    m_out.reserve(m_size + kXmlPadding);
     if (std::memchr(m_data, 0, m_size) != nullptr) return false;
     while (m_pos < m_size) {
       if (m_data[m_pos] != '<') {
@@ -34,7 +33,7 @@ class CXmlScanner {
       }
     }
     if (!m_open.empty()) return false;
-    m_out.append(kPadding, '\0');
+    m_out.append(kXmlPadding, '\0');
     return true;
   }
 
@@ -282,7 +281,7 @@ bool ParseXmlBytes(TiXmlDocument& document, const char* data, std::size_t size,
     return false;
   }
   CWhitespaceScope whitespace(options.keepWhitespace);
-  if (!Utility::ParseXmlDocument(document, text.data(), text.size() - kPadding, TIXML_ENCODING_UTF8)) {
+  if (!Utility::ParseXmlDocument(document, text.data(), text.size() - kXmlPadding, TIXML_ENCODING_UTF8)) {
     document.Clear();
     return false;
   }
