@@ -36,6 +36,14 @@ public:
     // Replaces the pending copy (taken over).
     void SetPending(D* detail) { pending_.reset(detail); }
 
+    // Starts over with a pending copy only, reusing a copy already made: the one to
+    // overwrite, or null when there was none.
+    D* Restart() {
+        if (!pending_) pending_ = std::move(current_);
+        current_.reset();
+        return pending_.get();
+    }
+
     void Commit() {
         if (pending_) {
             current_ = std::move(pending_);

@@ -39,6 +39,14 @@ CPlayer::CPlayer(const PlayerRecord& record, IModifiableRoomData* roomData)
 
 CPlayerDetail* CPlayer::ReadDetail() const { return copies_.Read(); }
 
+void CPlayer::Restart(const PlayerRecord& record) {
+    if (CPlayerDetail* detail = copies_.Restart()) {
+        detail->MutableRecord() = record;
+    } else {
+        copies_.SetPending(new CPlayerDetail(record, roomData_));
+    }
+}
+
 ITable* CPlayer::GetTable() { return Answer<ITable*>(ReadDetail(), &CPlayerDetail::GetTable, nullptr); }
 int CPlayer::GetUserId() { return Answer(ReadDetail(), &CPlayerDetail::GetUserId, -1); }
 const wchar_t* CPlayer::GetName() { return Answer<const wchar_t*>(ReadDetail(), &CPlayerDetail::GetName, nullptr); }

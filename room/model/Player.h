@@ -24,6 +24,9 @@ public:
 
     // The copy that reads answer from (pending, else current); null with neither.
     CPlayerDetail* ReadDetail() const;
+    // Becomes a new player of the room: the record is its pending copy and it has no
+    // current copy (the room data reuses players that left).
+    void Restart(const PlayerRecord& record);
 
     ITable* GetTable() override;
     int GetUserId() override;

@@ -1,5 +1,6 @@
 #include "room/model/RoomData.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Ombra {
@@ -7,6 +8,13 @@ namespace Client {
 namespace Lobby {
 namespace Room {
 namespace Refactoring {
+
+namespace {
+
+// Players that left and are kept for reuse: enough for the leaves of one event packet.
+constexpr size_t kSparePlayers = 100;
+
+}  // namespace
 
 CRoomData::CRoomData(int serverId, int roomId, uint16_t roomKind, IUserIdentity* identity, IUserProfile* profile,
                      const char* configXml)
@@ -17,6 +25,7 @@ CRoomData::CRoomData(int serverId, int roomId, uint16_t roomKind, IUserIdentity*
       identity_(identity),
       profile_(profile),
       selfUserId_(identity != nullptr ? identity->GetUserId() : -1) {
+    spares_.reserve(kSparePlayers);  // so that keeping a player that left never allocates
     ApplyConfig();
 }
 
@@ -26,8 +35,9 @@ void CRoomData::Reset() {
     ownSessionId_ = kNoSession;
     selfPlayer_ = nullptr;
     tables_.clear();
-    places_.clear();
+    strayPlaces_.clear();
     players_.clear();
+    spares_.clear();
     firstTableNo_ = kNoTable;
     lastTableNo_ = kNoTable;
     seatCount_ = kDefaultSeatCount;
@@ -98,10 +108,12 @@ void CRoomData::VisitPlayers(IPlayerVisitor* visitor) {
     if (visitor == nullptr) {
         return;
     }
-    // The visitor may remove players; walk the session ids and look each one up again.
+    // The visitor may remove players; walk the session ids (in order) and look each one up
+    // again.
     std::vector<int> sessions;
     sessions.reserve(players_.size());
     for (const auto& entry : players_) sessions.push_back(entry.first);
+    std::sort(sessions.begin(), sessions.end());
     for (int session : sessions) {
         IPlayer* player = FindPlayer(session);
         if (player != nullptr && !visitor->Visit(player)) return;
@@ -135,14 +147,18 @@ ITable* CRoomData::GetTable(int tableNo) { return TableAt(tableNo); }
 
 IPlayer* CRoomData::FindPlayer(int sessionId) {
     auto it = players_.find(sessionId);
-    return it != players_.end() ? it->second.get() : nullptr;
+    return it != players_.end() ? it->second.player.get() : nullptr;
 }
 
 IPlayer* CRoomData::FindPlayerById(int userId) {
+    // The lowest session id of the user, whatever order the hash keeps.
+    const PlayerMap::value_type* found = nullptr;
     for (const auto& entry : players_) {
-        if (entry.second->GetUserId() == userId) return entry.second.get();
+        if (entry.second.player->GetUserId() == userId && (found == nullptr || entry.first < found->first)) {
+            found = &entry;
+        }
     }
-    return nullptr;
+    return found != nullptr ? found->second.player.get() : nullptr;
 }
 
 void CRoomData::ReloadConfig() {
@@ -160,7 +176,8 @@ void CRoomData::CreateTables(int first, int last) {
         return;
     }
     tables_.clear();
-    places_.clear();
+    strayPlaces_.clear();
+    for (auto& entry : players_) entry.second.places.clear();
     firstTableNo_ = first;
     lastTableNo_ = last;
     tables_.reserve(static_cast<size_t>(last - first + 1));
@@ -175,7 +192,8 @@ void CRoomData::OnPlaceTaken(int sessionId, int tableNo) {
     // Few entries per session: a player sits or watches at one table at a time, so the list
     // is pruned of tables that no longer hold it before it grows past a handful.
     constexpr size_t kPlacesBeforePrune = 8;
-    std::vector<int>& places = places_[sessionId];
+    auto resident = players_.find(sessionId);
+    std::vector<int>& places = resident != players_.end() ? resident->second.places : strayPlaces_[sessionId];
     for (int listed : places) {
         if (listed == tableNo) return;
     }
@@ -210,15 +228,22 @@ IPlayer* CRoomData::AddOrUpdatePlayer(const PlayerRecord* record) {
     CPlayer* player = nullptr;
     auto it = players_.find(key);
     if (it != players_.end()) {
-        player = it->second.get();
+        player = it->second.player.get();
         const int oldTableNo = player->GetTableNo();
         const uint8_t oldSeat = player->GetSeatNo();
         const bool oldWatching = player->IsWatchingTable();
         player->StageRecord(record);
         LeaveOldPlace(key, oldTableNo, oldSeat, oldWatching, *player);
+    } else if (!spares_.empty()) {
+        PlayerMap::node_type spare = std::move(spares_.back());
+        spares_.pop_back();
+        spare.key() = key;
+        player = spare.mapped().player.get();
+        player->Restart(*record);
+        players_.insert(std::move(spare));
     } else {
         player = new CPlayer(*record, this);
-        players_[key].reset(player);
+        players_[key].player.reset(player);
     }
     if (ITable* table = player->GetTable()) {
         if (player->IsOnSeat()) {
@@ -240,6 +265,13 @@ void CRoomData::RemovePlayer(IPlayer* player) {
     }
 }
 
+void CRoomData::ForgetPlaces(int sessionId, std::vector<int>& places) {
+    for (int tableNo : places) {
+        if (CTable* table = TableAt(tableNo)) table->ForgetSession(sessionId);
+    }
+    places.clear();
+}
+
 void CRoomData::RemovePlayerById(int sessionId) {
     auto it = players_.find(sessionId);
     if (it == players_.end()) {
@@ -247,17 +279,19 @@ void CRoomData::RemovePlayerById(int sessionId) {
     }
     // Entries may be left on more than one table (a move the server reported only through
     // a table's own events), so every table that entered the session forgets it.
-    auto places = places_.find(sessionId);
-    if (places != places_.end()) {
-        for (int tableNo : places->second) {
-            if (CTable* table = TableAt(tableNo)) table->ForgetSession(sessionId);
+    ForgetPlaces(sessionId, it->second.places);
+    if (!strayPlaces_.empty()) {
+        auto stray = strayPlaces_.find(sessionId);
+        if (stray != strayPlaces_.end()) {
+            ForgetPlaces(sessionId, stray->second);
+            strayPlaces_.erase(stray);
         }
-        places_.erase(places);
     }
-    if (selfPlayer_ == it->second.get()) {
+    if (selfPlayer_ == it->second.player.get()) {
         selfPlayer_ = nullptr;
     }
-    players_.erase(it);
+    PlayerMap::node_type left = players_.extract(it);
+    if (spares_.size() < kSparePlayers) spares_.push_back(std::move(left));
 }
 
 }  // namespace Refactoring

@@ -1,13 +1,13 @@
 // CRoomData: everything the room client knows about one open room (see IRoomData.h).
 // Embedded in the game room and destroyed with it; owns its tables and players. Tables
-// number first..last of the range the server gave on entering; players are filed under
-// their session id, and for each session the tables it was entered at are indexed, so a
-// player leaving costs its own places only. Changes land in the pending copies of players and
-// tables; the room data never commits them. UI thread only.
+// number first..last of the range the server gave on entering; players are hashed by their
+// session id, and for each session the tables it was entered at are indexed, so a player
+// leaving costs its own places only. A few players that left are kept to be reused by the
+// next that enter (their records are large). Changes land in the pending copies of players
+// and tables; the room data never commits them. UI thread only.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -81,6 +81,8 @@ private:
     // Drops the session's seat and watcher entries from the table it sat or watched at,
     // when the update moved it elsewhere.
     void LeaveOldPlace(int sessionId, int oldTableNo, uint8_t oldSeat, bool oldWatching, CPlayer& player);
+    // Every table listed forgets the session; the list is emptied.
+    void ForgetPlaces(int sessionId, std::vector<int>& places);
 
     const int serverId_;
     const int roomId_;
@@ -96,11 +98,19 @@ private:
     int firstTableNo_ = kNoTable;
     int lastTableNo_ = kNoTable;
     uint8_t seatCount_ = kDefaultSeatCount;
-    std::map<int, std::unique_ptr<CPlayer>> players_;  // by session id
+    struct Resident {
+        std::unique_ptr<CPlayer> player;
+        // Numbers of the tables that entered the session: every table holding it is listed
+        // (entries taken out since may still be listed).
+        std::vector<int> places;
+    };
+    using PlayerMap = std::unordered_map<int, Resident>;
+    PlayerMap players_;                                // by session id
+    std::vector<PlayerMap::node_type> spares_;         // players that left, to be reused
     std::vector<std::unique_ptr<CTable>> tables_;      // index: number - first number
-    // Session id -> numbers of the tables that entered it: every table holding the session
-    // is listed (entries taken out since may still be listed).
-    std::unordered_map<int, std::vector<int>> places_;
+    // The places of sessions that no player of the room has (a table given another
+    // player object), kept as for a resident.
+    std::unordered_map<int, std::vector<int>> strayPlaces_;
     const int selfUserId_;
     int ownSessionId_ = kNoSession;
     CPlayer* selfPlayer_ = nullptr;                    // one of players_, or null

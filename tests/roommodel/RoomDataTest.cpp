@@ -237,6 +237,38 @@ TEST_F(RoomDataTest, UpdatesGoToThePendingCopyOfAnExistingPlayer) {
     EXPECT_EQ(room_.FindPlayerById(1), nullptr);  // reads see the pending copy
 }
 
+TEST_F(RoomDataTest, PlayerEnteringAfterOthersLeftHasOnlyItsOwnRecord) {
+    // Players that left, with a current copy, a pending one or both.
+    IPlayer* both = Add(61, 1);
+    both->CommitDetail();
+    Add(61, 5);
+    Add(62, 2)->CommitDetail();
+    Add(65, 6);
+    room_.RemovePlayerById(61);
+    room_.RemovePlayerById(62);
+    room_.RemovePlayerById(65);
+    for (int session : {63, 64, 66, 67}) {
+        IPlayer* player = Add(session, session * 10);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->GetDetail(), nullptr) << session;
+        EXPECT_TRUE(player->HasPendingDetail()) << session;
+        EXPECT_EQ(player->GetUserId(), session * 10);
+        EXPECT_EQ(player->GetSessionId(), session);
+        EXPECT_STREQ(player->GetName(), (L"player" + std::to_wstring(session)).c_str());
+    }
+    EXPECT_EQ(room_.GetPlayerCount(), 4);
+    for (int gone : {61, 62, 65}) EXPECT_EQ(room_.FindPlayer(gone), nullptr) << gone;
+    for (int user : {1, 2, 5, 6}) EXPECT_EQ(room_.FindPlayerById(user), nullptr) << user;
+    EXPECT_EQ(room_.FindPlayer(64)->GetUserId(), 640);
+}
+
+TEST_F(RoomDataTest, UserWithTwoSessionsIsFoundAtTheLowerOne) {
+    Add(90, 7);
+    Add(80, 7);
+    Add(85, 7);
+    EXPECT_EQ(room_.FindPlayerById(7)->GetSessionId(), 80);
+}
+
 class CRemovingVisitor : public IPlayerVisitor {
 public:
     explicit CRemovingVisitor(IModifiableRoomData& room) : room_(room) {}
