@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks: builds the x86_64 tree and runs every bench/<component>/run*.sh under Wine.
 # Figures are printed, never asserted; at the end one table of every "ratio <name> <value>"
-# line with the goal where one is set. Optional arguments name components (e.g. network).
+# line with the goal where one is set. Optional arguments name components (e.g. network);
+# without them every component but the hour-long soak runs (`tools/bench.sh soak` runs it).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$root/tools/setup.sh"
@@ -10,7 +11,7 @@ x64="$root/build/x86_64"
 trap stop_wineserver EXIT
 prepare_prefix "$x64"
 components=("$@")
-[ ${#components[@]} -gt 0 ] || components=($(cd "$root/bench" && ls -d */ | tr -d /))
+[ ${#components[@]} -gt 0 ] || components=($(cd "$root/bench" && ls -d */ | tr -d / | grep -vx soak))
 ratios=$(mktemp) out=$(mktemp)
 trap 'rm -f "$ratios" "$out"; stop_wineserver' EXIT
 for component in "${components[@]}"; do
