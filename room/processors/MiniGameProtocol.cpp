@@ -20,14 +20,17 @@ namespace {
 
 constexpr int kNoRoom = -1;
 
-void ReadRecords(CPacketBuffer& reader, std::vector<PlayerRecord>* records) {
+// False when the players run past the body (a count the bytes cannot hold, a record cut
+// short): the answer is refused whole, as the other player lists are, rather than seating
+// blank players.
+bool ReadRecords(CPacketBuffer& reader, std::vector<PlayerRecord>* records) {
   uint8_t countByte = 0;
-  if (!reader.ReadU8(countByte)) return;
+  if (!reader.ReadU8(countByte)) return true;
   const int count = static_cast<int8_t>(countByte);
-  if (count <= 0) return;
-  const Room::Refactoring::LocalDate today = Room::Refactoring::GetLocalDate();
-  records->assign(static_cast<size_t>(count), PlayerRecord{});
-  for (PlayerRecord& record : *records) Room::Refactoring::ReadPlayerRecord(reader, &record, today);
+  if (count <= 0) return true;
+  if (Room::Refactoring::ReadPlayerRecordList(reader, count, records, Room::Refactoring::GetLocalDate())) return true;
+  records->clear();
+  return false;
 }
 
 }  // namespace
@@ -42,8 +45,8 @@ bool DecodeSeatAnswer(const uint8_t* body, uint32_t length, int roomId, TableAns
   }
   if (answer->result != kResultAccepted) {
     ReadTextField(reader, &answer->text);
-  } else {
-    ReadRecords(reader, &answer->records);
+  } else if (!ReadRecords(reader, &answer->records)) {
+    return false;
   }
   return true;
 }

@@ -85,7 +85,9 @@ struct TableNotice {
 };
 
 // Each returns false when the packet is for another room (or has no room id): it is dropped.
-bool DecodeSeatAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);  // 0x2201, 0x2209
+// 0x2201, 0x2209: also false for an accepted answer whose players run past the body; players
+// whose records do not decode are left out.
+bool DecodeSeatAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);
 bool DecodeLeaveAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);  // 0x2202
 bool DecodeWatchAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);  // 0x2203
 bool DecodeStopWatchingAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);  // 0x2204

@@ -108,6 +108,39 @@ TEST(SeatAnswer, RefusedShortForeignAndNegativeCountsDecodeToTheirDefaults) {
   EXPECT_TRUE(answer.records.empty());
 }
 
+// An accepted answer seats exactly the players its bytes carry: a count or a record that runs
+// past the body refuses the answer whole, and a record that does not decode is left out.
+TEST(SeatAnswer, PlayersBeyondTheBodyRefuseTheAnswer) {
+  WirePlayer first, second;
+  second.sessionId = 502;
+  Bytes cut = second.Encode();
+  cut.resize(cut.size() - 3);
+  const Bytes head = CWire().U16(0).U8(0).U32(kRoom).U32(4).U8(1).U32(100).bytes;
+  const struct {
+    const char* name;
+    Bytes players;  // the count byte and the records
+    bool accepted;
+    std::vector<int> sessions;
+  } cases[] = {
+      {"count 5, no records", CWire().U8(5).bytes, false, {}},
+      {"count 2, one record", CWire().U8(2).Append(first.Encode()).bytes, false, {}},
+      {"last record cut short", CWire().U8(2).Append(first.Encode()).Append(cut).bytes, false, {}},
+      {"record of length 0", CWire().U8(2).U16(0).Append(second.Encode()).bytes, true, {502}},
+      {"both records", CWire().U8(2).Append(first.Encode()).Append(second.Encode()).bytes, true, {501, 502}},
+  };
+  Ombra::TestSupport::CGuardedMemory guard(0);
+  for (const auto& c : cases) {
+    const Bytes body = CWire().Append(head).Append(c.players).bytes;
+    TableAnswer answer;
+    EXPECT_EQ(c.accepted, DecodeSeatAnswer(guard.Place(body.data(), body.size()), static_cast<uint32_t>(body.size()),
+                                           kRoom, &answer))
+        << c.name;
+    std::vector<int> sessions;
+    for (const auto& record : answer.records) sessions.push_back(record.SessionId);
+    EXPECT_EQ(c.sessions, sessions) << c.name;
+  }
+}
+
 TEST(ServerGameData, ItemsOfLengthZeroAreSkippedAndOversizedItemsEndTheList) {
   std::vector<Bytes> items;
   Bytes body = CWire().U32(kRoom).U32(0).U16(3).U32(0).U32(5).U8(1).U8(2).U8(3).U8(4).U8(5).U32(0).U32(0).U32(0).U32(2).U8(6).U8(7).bytes;
