@@ -35,8 +35,8 @@ void BindService() {
   HMODULE module = GetModuleHandleW(path.GetString());
   if (module == nullptr) return;
   service.module = module;
-  service.request = ExportAs<RequestAsyncCallBackFunction>(
-      GetProcAddress(module, kRequestAsyncCallBackExport));
+  service.request =
+      ExportAs<RequestAsyncCallBackFunction>(GetProcAddress(module, kRequestAsyncCallBackExport));
   service.remove = ExportAs<RemoveAsyncCallBackEventHandlerFunction>(
       GetProcAddress(module, kRemoveAsyncCallBackEventHandlerExport));
 }

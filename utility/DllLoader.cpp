@@ -30,8 +30,7 @@ FARPROC CDllLoader::GetExport(const char* name) {
 
 INetworkFactory* CDllLoader::GetNetworkFactoryObject() {
   // Looked up anew on each use; the factory is never released by its users.
-  const auto function =
-      ExportAs<GetNetworkFactoryObjectFn>(GetExport(kNetworkFactoryExport));
+  const auto function = ExportAs<GetNetworkFactoryObjectFn>(GetExport(kNetworkFactoryExport));
   return function != nullptr ? function() : nullptr;
 }
 

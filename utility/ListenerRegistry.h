@@ -76,7 +76,8 @@ class TListenerRegistry {
   void Fire(TMember member, TArgs&&... args) {
     OMBRA_ASSERT_THREAD(m_thread);
     List pending(m_first);
-    for (const auto& group : m_groups) pending.insert(pending.end(), group.second.begin(), group.second.end());
+    for (const auto& group : m_groups)
+      pending.insert(pending.end(), group.second.begin(), group.second.end());
     pending.insert(pending.end(), m_default.begin(), m_default.end());
     pending.insert(pending.end(), m_last.begin(), m_last.end());
     while (!pending.empty()) {
@@ -91,10 +92,14 @@ class TListenerRegistry {
 
   List* SpecialList(int group) {
     switch (group) {
-      case kDefaultGroup: return &m_default;
-      case kLastGroup: return &m_last;
-      case kFirstGroup: return &m_first;
-      default: return nullptr;
+      case kDefaultGroup:
+        return &m_default;
+      case kLastGroup:
+        return &m_last;
+      case kFirstGroup:
+        return &m_first;
+      default:
+        return nullptr;
     }
   }
 
@@ -105,9 +110,9 @@ class TListenerRegistry {
     return false;
   }
 
-  List m_default;  // group -1
-  List m_last;     // group -2
-  List m_first;    // group -3
+  List m_default;                // group -1
+  List m_last;                   // group -2
+  List m_first;                  // group -3
   std::map<int, List> m_groups;  // groups 0 and above; no empty lists
   CThreadChecker m_thread;
 };

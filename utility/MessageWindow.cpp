@@ -48,11 +48,11 @@ HWND CMessageWindow::Create(IMessageWindowCallback* callback) {
   // A window belongs to the thread that creates it; so does this object until Destroy.
   m_thread.Detach();
   OMBRA_ASSERT_THREAD(m_thread);
-  HWND window = CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                nullptr, nullptr);
+  HWND window =
+      CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   if (window == nullptr || !IsWindow(window)) return nullptr;
-  const LONG_PTR previous = SetWindowLongPtrW(
-      window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SharedWindowProcedure));
+  const LONG_PTR previous =
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SharedWindowProcedure));
   if (previous == 0) {
     DestroyWindow(window);
     m_window = nullptr;

@@ -89,8 +89,8 @@ CPath GetGameDirectory(uint16_t gameId) {
   const TiXmlNode* games = document.FirstChild("Games");
   if (games == nullptr) return CPath();
   const TiXmlNode* first = games->FirstChild("Game");
-  for (const TiXmlElement* game = first != nullptr ? first->ToElement() : nullptr;
-       game != nullptr; game = game->NextSiblingElement("Game")) {
+  for (const TiXmlElement* game = first != nullptr ? first->ToElement() : nullptr; game != nullptr;
+       game = game->NextSiblingElement("Game")) {
     const char* idText = game->Attribute("ID");
     if (idText == nullptr) continue;
     const int id = std::atoi(idText);

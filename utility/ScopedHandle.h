@@ -79,8 +79,8 @@ class CScopedHandle : public TScopedResource<KernelHandleTraits> {
 
 // A view as MapViewOfFile returns it, read as bytes.
 template <class Byte>
-class TScopedView : public TScopedResource<TMappedViewTraits<Byte> > {
-  typedef TScopedResource<TMappedViewTraits<Byte> > Base;
+class TScopedView : public TScopedResource<TMappedViewTraits<Byte>> {
+  typedef TScopedResource<TMappedViewTraits<Byte>> Base;
 
  public:
   TScopedView() = default;

@@ -13,8 +13,7 @@ const UINT kEndMessage = WM_CLOSE;
 
 }  // namespace
 
-CThread::CThread()
-    : m_threadId(0), m_job(nullptr), m_owner(nullptr) {}
+CThread::CThread() : m_threadId(0), m_job(nullptr), m_owner(nullptr) {}
 
 CThread::~CThread() { Stop(); }
 
@@ -46,7 +45,8 @@ unsigned __stdcall CThread::ThreadProcedure(void* context) {
   HANDLE stopEvent = self->m_stopEvent.Get();
   IWorkThread* job = self->m_job;
   HWND notifyWindow = self->m_notifyWindow.GetHandle();
-  if (stopEvent == nullptr || job == nullptr || notifyWindow == nullptr || !IsWindow(notifyWindow)) {
+  if (stopEvent == nullptr || job == nullptr || notifyWindow == nullptr ||
+      !IsWindow(notifyWindow)) {
     return 0;
   }
   int result = 0;

@@ -49,8 +49,8 @@ Measure MeasureConversion(int (*convert)(const TIn*, int, TOut*, int), const TIn
 }
 
 template <typename TIn, typename TOut>
-TOut* ConvertInto(int (*convert)(const TIn*, int, TOut*, int), TOut* destination,
-                  const TIn* source, int size) {
+TOut* ConvertInto(int (*convert)(const TIn*, int, TOut*, int), TOut* destination, const TIn* source,
+                  int size) {
   // A size of 0 leaves no room even for the terminator.
   if (destination == nullptr || source == nullptr || size <= 0) return nullptr;
   int length = 0;

@@ -31,39 +31,39 @@ constexpr std::size_t kMaxLogLineLength = 10239;
 
 // The module's log. Owned by the module, never released by callers.
 class ILogObject {
-public:
-    // Slot 0. Takes one zero-terminated line (a trailing newline is allowed and not doubled);
-    // at most kMaxLogLineLength characters are kept. Returns nonzero when the line was
-    // written; callers may ignore the result.
-    virtual int Log(const wchar_t* line) = 0;
+ public:
+  // Slot 0. Takes one zero-terminated line (a trailing newline is allowed and not doubled);
+  // at most kMaxLogLineLength characters are kept. Returns nonzero when the line was
+  // written; callers may ignore the result.
+  virtual int Log(const wchar_t* line) = 0;
 
-protected:
-    ~ILogObject() = default;
+ protected:
+  ~ILogObject() = default;
 };
 
 // Replaces listed words in a text in place. Owned by the module, never released by callers.
 class ISensitiveWordsFilter {
-public:
-    // Slot 0. Loads (replaces) the word list from the file at `path`. Returns false when the
-    // file cannot be read or parsed; the previous list is then kept.
-    virtual bool LoadWordList(const wchar_t* path) = 0;
-    // Slot 1. Masks every listed word in the zero-terminated, writable `text`; the text never
-    // grows. Returns true when anything was replaced. A null text is left alone (false).
-    virtual bool Filter(wchar_t* text) = 0;
+ public:
+  // Slot 0. Loads (replaces) the word list from the file at `path`. Returns false when the
+  // file cannot be read or parsed; the previous list is then kept.
+  virtual bool LoadWordList(const wchar_t* path) = 0;
+  // Slot 1. Masks every listed word in the zero-terminated, writable `text`; the text never
+  // grows. Returns true when anything was replaced. A null text is left alone (false).
+  virtual bool Filter(wchar_t* text) = 0;
 
-protected:
-    ~ISensitiveWordsFilter() = default;
+ protected:
+  ~ISensitiveWordsFilter() = default;
 };
 
 // Receives deferred callbacks. Implemented by the owners that request them (the room manager,
 // the logic-server pool); they delete `object` there.
 class IAsyncCallBackEvent {
-public:
-    // Slot 0. `value` is the int given with the request; `object` the pointer given with it.
-    virtual void OnAsyncCallBack(int value, void* object) = 0;
+ public:
+  // Slot 0. `value` is the int given with the request; `object` the pointer given with it.
+  virtual void OnAsyncCallBack(int value, void* object) = 0;
 
-protected:
-    ~IAsyncCallBackEvent() = default;
+ protected:
+  ~IAsyncCallBackEvent() = default;
 };
 
 extern "C" {
@@ -75,7 +75,8 @@ typedef ISensitiveWordsFilter*(__cdecl* GetSensitiveWordsFilterFunction)();
 // after this call has returned, from that thread's message loop, in the order of the
 // requests. Returns nonzero when queued, 0 when refused (null handler, or no message
 // window could be made for the thread).
-typedef int(__cdecl* RequestAsyncCallBackFunction)(IAsyncCallBackEvent* handler, int value, void* object);
+typedef int(__cdecl* RequestAsyncCallBackFunction)(IAsyncCallBackEvent* handler, int value,
+                                                   void* object);
 // Drops every queued callback of `handler`; none reaches it afterwards, also not one whose
 // delivery is in progress for another handler.
 typedef void(__cdecl* RemoveAsyncCallBackEventHandlerFunction)(IAsyncCallBackEvent* handler);

@@ -115,8 +115,9 @@ void Refuse(TiXmlDocument& document, int error) {
 // The whole file, or false when it cannot be opened or read or is larger than kMaxXmlBytes.
 bool ReadXmlFile(const CPath& path, std::vector<char>& bytes) {
   if (!path.IsValid() || path.IsEmpty()) return false;
-  const CScopedHandle file(CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const CScopedHandle file(CreateFileW(path.GetString(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size = {};
   if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
       static_cast<unsigned long long>(size.QuadPart) > kMaxXmlBytes) {
@@ -150,7 +151,8 @@ int MeasureXmlDepth(const char* text, size_t length) {
   return CDepthScanner(text, length).Run();
 }
 
-bool ParseXmlDocument(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding) {
+bool ParseXmlDocument(TiXmlDocument& document, const char* text, size_t length,
+                      TiXmlEncoding encoding) {
   document.Clear();
   document.ClearError();
   if (text == nullptr || length > kMaxXmlBytes) {

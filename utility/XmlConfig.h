@@ -40,7 +40,8 @@ bool ParseXmlDocument(TiXmlDocument& document, const char* text, size_t length,
 // Reads the file at path (at most kMaxXmlBytes), turns CR LF and lone CR into LF as TinyXML's
 // own file loading does, and parses it as above. False, with the document's error flag set,
 // when the path is not valid or the file cannot be opened, read or parsed.
-bool LoadXmlDocument(TiXmlDocument& document, const CPath& path, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+bool LoadXmlDocument(TiXmlDocument& document, const CPath& path,
+                     TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
 class CXmlConfig : public TiXmlDocument, public CPath {
  public:
