@@ -5,8 +5,8 @@
 #include "netruntime/WirecoreApi.h"
 
 class WIRECORE_API AssertLogger {
-public:
-    void LogAssert(const char* format, ...);
+ public:
+  void LogAssert(const char* format, ...);
 };
 
 extern WIRECORE_API AssertLogger g_Logger;

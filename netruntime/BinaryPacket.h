@@ -7,24 +7,24 @@
 #include "netruntime/WirecoreApi.h"
 
 class WIRECORE_API BinaryPacket {
-public:
-    enum : unsigned { kHeaderSize = 4 };
+ public:
+  enum : unsigned { kHeaderSize = 4 };
 
-    BinaryPacket();
-    virtual ~BinaryPacket();
+  BinaryPacket();
+  virtual ~BinaryPacket();
 
-    // A new packet (count 0) of payloadLength + 4 bytes, header written, offset 4;
-    // null when the buffer cannot be had.
-    static Packet* makePacket(int socketId, unsigned short version, unsigned short packetType,
-                              unsigned payloadLength);
+  // A new packet (count 0) of payloadLength + 4 bytes, header written, offset 4;
+  // null when the buffer cannot be had.
+  static Packet* makePacket(int socketId, unsigned short version, unsigned short packetType,
+                            unsigned payloadLength);
 
-    // Reads the header at the packet's offset: 1 and offset + 4, or 0 and nothing read.
-    virtual unsigned short parserPacket(Packet* packet);
+  // Reads the header at the packet's offset: 1 and offset + 4, or 0 and nothing read.
+  virtual unsigned short parserPacket(Packet* packet);
 
-    unsigned short getVersion();
-    unsigned short getPacketType();
+  unsigned short getVersion();
+  unsigned short getPacketType();
 
-private:
-    unsigned short m_version;
-    unsigned short m_packetType;
+ private:
+  unsigned short m_version;
+  unsigned short m_packetType;
 };

@@ -6,65 +6,63 @@
 #include "netruntime/Mutex.h"
 
 CommandEvent::CommandEvent() : flags(0), data(nullptr), socketId(-1) {
-    elem.prev = nullptr;
-    elem.next = nullptr;
-    elem.queue = nullptr;
-    elem.owner = this;
+  elem.prev = nullptr;
+  elem.next = nullptr;
+  elem.queue = nullptr;
+  elem.owner = this;
 }
 
 namespace {
 
 Mutex& PoolMutex() {
-    static Mutex mutex;
-    return mutex;
+  static Mutex mutex;
+  return mutex;
 }
 
 std::deque<CommandEvent*>& FreeRecords() {
-    static std::deque<CommandEvent*> records;
-    return records;
+  static std::deque<CommandEvent*> records;
+  return records;
 }
 
 }  // namespace
 
 CommandEvent* CommandPool::Take() {
-    {
-        MutexLocker lock(&PoolMutex());
-        std::deque<CommandEvent*>& records = FreeRecords();
-        if (!records.empty()) {
-            CommandEvent* event = records.front();
-            records.pop_front();
-            return event;
-        }
+  {
+    MutexLocker lock(&PoolMutex());
+    std::deque<CommandEvent*>& records = FreeRecords();
+    if (!records.empty()) {
+      CommandEvent* event = records.front();
+      records.pop_front();
+      return event;
     }
-    return new (std::nothrow) CommandEvent();
+  }
+  return new (std::nothrow) CommandEvent();
 }
 
 void CommandPool::Return(CommandEvent* event) {
-    if (!event)
+  if (!event) return;
+  event->flags = 0;
+  event->data = nullptr;
+  event->socketId = -1;
+  {
+    MutexLocker lock(&PoolMutex());
+    std::deque<CommandEvent*>& records = FreeRecords();
+    if (records.size() < kMaxPooled) {
+      try {
+        records.push_back(event);
         return;
-    event->flags = 0;
-    event->data = nullptr;
-    event->socketId = -1;
-    {
-        MutexLocker lock(&PoolMutex());
-        std::deque<CommandEvent*>& records = FreeRecords();
-        if (records.size() < kMaxPooled) {
-            try {
-                records.push_back(event);
-                return;
-            } catch (...) {
-            }
-        }
+      } catch (...) {
+      }
     }
-    delete event;
+  }
+  delete event;
 }
 
 void CommandPool::Clear() {
-    std::deque<CommandEvent*> records;
-    {
-        MutexLocker lock(&PoolMutex());
-        records.swap(FreeRecords());
-    }
-    for (CommandEvent* event : records)
-        delete event;
+  std::deque<CommandEvent*> records;
+  {
+    MutexLocker lock(&PoolMutex());
+    records.swap(FreeRecords());
+  }
+  for (CommandEvent* event : records) delete event;
 }

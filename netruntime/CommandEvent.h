@@ -20,20 +20,20 @@ const unsigned kCommandRemoveTimer = 0x20000;
 const unsigned kSocketCommandMask = 0xFFFF;
 
 struct QueueElem {
-    QueueElem* prev;
-    QueueElem* next;
-    WorkQueue* queue;  // the queue that holds this element, null when none
-    CommandEvent* owner;
+  QueueElem* prev;
+  QueueElem* next;
+  WorkQueue* queue;  // the queue that holds this element, null when none
+  CommandEvent* owner;
 };
 
 class CommandEvent {
-public:
-    CommandEvent();
+ public:
+  CommandEvent();
 
-    unsigned flags;
-    void* data;
-    int socketId;  // -1 when new
-    QueueElem elem;
+  unsigned flags;
+  void* data;
+  int socketId;  // -1 when new
+  QueueElem elem;
 };
 
 // The pool of free records (at most kMaxPooled kept), guarded by its own mutex.

@@ -8,50 +8,50 @@
 class Heap;
 
 class WIRECORE_API HeapElem {
-public:
-    HeapElem();
-    explicit HeapElem(void* enclosingObject);
+ public:
+  HeapElem();
+  explicit HeapElem(void* enclosingObject);
 
-    void SetValue(long long value);
-    long long GetValue();
-    void SetEnclosingObject(void* object);
-    void* GetEnclosingObject();
-    unsigned short IsMemberOfAnyHeap();
+  void SetValue(long long value);
+  long long GetValue();
+  void SetEnclosingObject(void* object);
+  void* GetEnclosingObject();
+  unsigned short IsMemberOfAnyHeap();
 
-private:
-    friend class Heap;
+ private:
+  friend class Heap;
 
-    long long m_value;
-    void* m_enclosingObject;
-    Heap* m_heap;  // the heap that holds this element, null when none
+  long long m_value;
+  void* m_enclosingObject;
+  Heap* m_heap;  // the heap that holds this element, null when none
 };
 
 class WIRECORE_API Heap {
-public:
-    enum Capacity : unsigned { kDefaultCapacity = 64, kMinimumCapacity = 2 };
+ public:
+  enum Capacity : unsigned { kDefaultCapacity = 64, kMinimumCapacity = 2 };
 
-    explicit Heap(unsigned capacity = kDefaultCapacity);
-    ~Heap();
+  explicit Heap(unsigned capacity = kDefaultCapacity);
+  ~Heap();
 
-    void Insert(HeapElem* elem);
-    HeapElem* PeekMin();
-    HeapElem* ExtractMin();
-    // Removes elem from anywhere in this heap; null when this heap does not hold it.
-    HeapElem* Remove(HeapElem* elem);
-    unsigned GetCurHeapSize();
-    unsigned GetCapacity();
+  void Insert(HeapElem* elem);
+  HeapElem* PeekMin();
+  HeapElem* ExtractMin();
+  // Removes elem from anywhere in this heap; null when this heap does not hold it.
+  HeapElem* Remove(HeapElem* elem);
+  unsigned GetCurHeapSize();
+  unsigned GetCapacity();
 
-private:
-    Heap(const Heap&);
-    Heap& operator=(const Heap&);
+ private:
+  Heap(const Heap&);
+  Heap& operator=(const Heap&);
 
-    HeapElem* ExtractAt(unsigned index);
-    bool Grow();
-    void SiftUp(unsigned index);
-    void SiftDown(unsigned index);
-    void Place(unsigned index, HeapElem* elem);
+  HeapElem* ExtractAt(unsigned index);
+  bool Grow();
+  void SiftUp(unsigned index);
+  void SiftDown(unsigned index);
+  void Place(unsigned index, HeapElem* elem);
 
-    HeapElem** m_elems;  // used from index 1; the parent of i is i / 2
-    unsigned m_freeIndex;  // size + 1
-    unsigned m_capacity;
+  HeapElem** m_elems;    // used from index 1; the parent of i is i / 2
+  unsigned m_freeIndex;  // size + 1
+  unsigned m_capacity;
 };

@@ -16,47 +16,47 @@
 #include "netruntime/Mutex.h"
 
 class IOThread : public BaseThread {
-public:
-    IOThread(unsigned slotCount, unsigned workThreads);
-    ~IOThread();
+ public:
+  IOThread(unsigned slotCount, unsigned workThreads);
+  ~IOThread();
 
-    // Starts the thread and waits until its window exists: false when either failed.
-    bool StartAndWaitReady();
-    // Ends the message loop and waits for the thread.
-    void Stop();
-    void Entry() override;
+  // Starts the thread and waits until its window exists: false when either failed.
+  bool StartAndWaitReady();
+  // Ends the message loop and waits for the thread.
+  void Stop();
+  void Entry() override;
 
-    // On a work thread, at registration: points the slot at the socket and asks for its
-    // notifications.
-    // false when the platform refused (the socket stays disarmed).
-    bool Arm(int slot, int socketId, SOCKET socket);
-    // On a work thread: no more notifications for socket (before it is closed).
-    void Disarm(int slot, SOCKET socket);
-    // On a work thread: the events gathered for the slot since it last asked (0x1000 plus
-    // read and close bits, or 0x1004 with an error).
-    unsigned TakePending(int slot);
-    bool IsNotificationRecord(const CommandEvent* event) const;
+  // On a work thread, at registration: points the slot at the socket and asks for its
+  // notifications.
+  // false when the platform refused (the socket stays disarmed).
+  bool Arm(int slot, int socketId, SOCKET socket);
+  // On a work thread: no more notifications for socket (before it is closed).
+  void Disarm(int slot, SOCKET socket);
+  // On a work thread: the events gathered for the slot since it last asked (0x1000 plus
+  // read and close bits, or 0x1004 with an error).
+  unsigned TakePending(int slot);
+  bool IsNotificationRecord(const CommandEvent* event) const;
 
-private:
-    struct Slot {
-        CommandEvent record;  // flags kCommandIoNotification; socketId = the slot
-        volatile LONG pending;
-        SOCKET armed;         // the socket armed on this slot, INVALID_SOCKET when none
-    };
-    static const unsigned kLockStripes = 64;
+ private:
+  struct Slot {
+    CommandEvent record;  // flags kCommandIoNotification; socketId = the slot
+    volatile LONG pending;
+    SOCKET armed;  // the socket armed on this slot, INVALID_SOCKET when none
+  };
+  static const unsigned kLockStripes = 64;
 
-    bool CreateWindowOfThread();
-    void DestroyWindowOfThread();
-    void OnSocketMessage(unsigned slot, SOCKET socket, LPARAM event);
-    Mutex& LockOf(unsigned slot);
+  bool CreateWindowOfThread();
+  void DestroyWindowOfThread();
+  void OnSocketMessage(unsigned slot, SOCKET socket, LPARAM event);
+  Mutex& LockOf(unsigned slot);
 
-    Slot* m_slots;
-    unsigned m_slotCount;
-    unsigned m_workThreads;
-    Mutex m_locks[kLockStripes];  // slot s is guarded by m_locks[s % kLockStripes]
-    HWND m_window;                // written before m_ready is set, constant after
-    HANDLE m_ready;
-    bool m_windowMade;
-    volatile LONG m_exited;
-    std::wstring m_className;
+  Slot* m_slots;
+  unsigned m_slotCount;
+  unsigned m_workThreads;
+  Mutex m_locks[kLockStripes];  // slot s is guarded by m_locks[s % kLockStripes]
+  HWND m_window;                // written before m_ready is set, constant after
+  HANDLE m_ready;
+  bool m_windowMade;
+  volatile LONG m_exited;
+  std::wstring m_className;
 };

@@ -7,21 +7,21 @@
 #include "netruntime/WirecoreApi.h"
 
 class WIRECORE_API RCObject {
-public:
-    RCObject();
-    RCObject(const RCObject&);
-    RCObject& operator=(const RCObject&);
-    virtual ~RCObject() = 0;
+ public:
+  RCObject();
+  RCObject(const RCObject&);
+  RCObject& operator=(const RCObject&);
+  virtual ~RCObject() = 0;
 
-    void AddReference();
-    // The release from 1 to 0 deletes the object; a release from 2 wakes WaitUnshared.
-    void RemoveReference();
-    bool isShared();
-    // Returns once no more than one reference (the caller's) is left.
-    void WaitUnshared();
+  void AddReference();
+  // The release from 1 to 0 deletes the object; a release from 2 wakes WaitUnshared.
+  void RemoveReference();
+  bool isShared();
+  // Returns once no more than one reference (the caller's) is left.
+  void WaitUnshared();
 
-private:
-    Mutex m_mutex;
-    Cond m_cond;
-    int m_refCount;  // guarded by m_mutex
+ private:
+  Mutex m_mutex;
+  Cond m_cond;
+  int m_refCount;  // guarded by m_mutex
 };

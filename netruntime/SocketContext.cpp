@@ -9,127 +9,125 @@ namespace {
 // Calls into the user's handler; nothing it throws may end the work thread.
 template <typename Call>
 void Guarded(Call call) {
-    try {
-        call();
-    } catch (...) {
-    }
+  try {
+    call();
+  } catch (...) {
+  }
 }
 
 }  // namespace
 
-SocketContext::SocketContext(int socketId, SOCKET socket, SocketHandler* handler, unsigned char* receiveBuffer,
-                             unsigned receiveLength)
-    : m_socket(socket), m_state(kNew), m_receiveLength(receiveLength), m_receiveBuffer(receiveBuffer),
-      m_handler(handler), m_socketId(socketId), m_presenter(socketId, 0), m_socketClosed(false) {}
+SocketContext::SocketContext(int socketId, SOCKET socket, SocketHandler* handler,
+                             unsigned char* receiveBuffer, unsigned receiveLength)
+    : m_socket(socket),
+      m_state(kNew),
+      m_receiveLength(receiveLength),
+      m_receiveBuffer(receiveBuffer),
+      m_handler(handler),
+      m_socketId(socketId),
+      m_presenter(socketId, 0),
+      m_socketClosed(false) {}
 
 SocketContext::~SocketContext() {
-    CloseSocket(nullptr);
-    m_presenter.setContentPtr(nullptr, 0);  // the buffer is ours, not the presenter's
-    Guarded([this] { delete m_handler; });
-    delete[] m_receiveBuffer;
+  CloseSocket(nullptr);
+  m_presenter.setContentPtr(nullptr, 0);  // the buffer is ours, not the presenter's
+  Guarded([this] { delete m_handler; });
+  delete[] m_receiveBuffer;
 }
 
 SocketHandler* SocketContext::ReleaseHandler() {
-    SocketHandler* handler = m_handler;
-    m_handler = nullptr;
-    return handler;
+  SocketHandler* handler = m_handler;
+  m_handler = nullptr;
+  return handler;
 }
 
 void SocketContext::CloseSocket(IOThread* io) {
-    if (m_socketClosed)
-        return;
-    if (io)
-        io->Disarm(m_socketId, m_socket);
-    closesocket(m_socket);
-    m_socketClosed = true;
-    m_state = kClosed;
+  if (m_socketClosed) return;
+  if (io) io->Disarm(m_socketId, m_socket);
+  closesocket(m_socket);
+  m_socketClosed = true;
+  m_state = kClosed;
 }
 
 void SocketContext::Process(unsigned flags, Packet* packet, IOThread* io) {
-    if (flags & kCommandUnregister) {
-        CloseSocket(io);
-        if (packet)
-            packet->RemoveReference();
-        return;
-    }
-    // Armed once, on registration; reading re-enables the platform's FD_READ.
-    bool arm = (flags & kCommandRegister) != 0;
-    if (flags & kCommandRegister)
-        m_state = kOpen;
-    if (m_state == kOpen) {
-        // Any notification, an error or a close included, drains what the socket holds.
-        if (flags & kCommandIoNotification)
-            Receive();
-        if ((flags & kCommandSend) && packet)
-            Send(packet);
-    } else if ((flags & kCommandSend) && packet) {
-        Guarded([this, packet] { m_handler->onSendingFailed(packet); });
-    }
-    if (arm && m_state != kClosed)
-        Arm(io);
+  if (flags & kCommandUnregister) {
+    CloseSocket(io);
+    if (packet) packet->RemoveReference();
+    return;
+  }
+  // Armed once, on registration; reading re-enables the platform's FD_READ.
+  bool arm = (flags & kCommandRegister) != 0;
+  if (flags & kCommandRegister) m_state = kOpen;
+  if (m_state == kOpen) {
+    // Any notification, an error or a close included, drains what the socket holds.
+    if (flags & kCommandIoNotification) Receive();
+    if ((flags & kCommandSend) && packet) Send(packet);
+  } else if ((flags & kCommandSend) && packet) {
+    Guarded([this, packet] { m_handler->onSendingFailed(packet); });
+  }
+  if (arm && m_state != kClosed) Arm(io);
 }
 
 void SocketContext::Arm(IOThread* io) {
-    if (io && io->Arm(m_socketId, m_socketId, m_socket))
-        return;
-    m_state = kClosed;
-    Guarded([this] { m_handler->onClosed(); });
+  if (io && io->Arm(m_socketId, m_socketId, m_socket)) return;
+  m_state = kClosed;
+  Guarded([this] { m_handler->onClosed(); });
 }
 
 void SocketContext::Receive() {
-    for (;;) {
-        sockaddr_in from = {};
-        int fromLength = sizeof from;
-        int received = recvfrom(m_socket, reinterpret_cast<char*>(m_receiveBuffer), static_cast<int>(m_receiveLength),
-                                0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (received > 0) {
-            m_presenter.setContentPtr(m_receiveBuffer, static_cast<unsigned>(received));
-            m_presenter.setRemoteAddr(from.sin_addr.s_addr, from.sin_port);
-            Guarded([this] { m_handler->onPacketRcved(&m_presenter); });
-            m_presenter.setContentPtr(nullptr, 0);
-            if (!DatagramWaits())
-                break;  // the read re-armed FD_READ: the next datagram brings a notification
-            continue;
-        }
-        if (received == 0)
-            continue;  // an empty datagram carries nothing for the handler
-        int error = WSAGetLastError();
-        // A datagram larger than the buffer is lost; an ICMP "port unreachable" for an
-        // earlier send shows up here too. Neither ends what is still queued behind it.
-        if (error == WSAEMSGSIZE || error == WSAECONNRESET)
-            continue;
-        break;
+  for (;;) {
+    sockaddr_in from = {};
+    int fromLength = sizeof from;
+    int received = recvfrom(m_socket, reinterpret_cast<char*>(m_receiveBuffer),
+                            static_cast<int>(m_receiveLength), 0,
+                            reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (received > 0) {
+      m_presenter.setContentPtr(m_receiveBuffer, static_cast<unsigned>(received));
+      m_presenter.setRemoteAddr(from.sin_addr.s_addr, from.sin_port);
+      Guarded([this] { m_handler->onPacketRcved(&m_presenter); });
+      m_presenter.setContentPtr(nullptr, 0);
+      if (!DatagramWaits())
+        break;  // the read re-armed FD_READ: the next datagram brings a notification
+      continue;
     }
+    if (received == 0) continue;  // an empty datagram carries nothing for the handler
+    int error = WSAGetLastError();
+    // A datagram larger than the buffer is lost; an ICMP "port unreachable" for an
+    // earlier send shows up here too. Neither ends what is still queued behind it.
+    if (error == WSAEMSGSIZE || error == WSAECONNRESET) continue;
+    break;
+  }
 }
 
 bool SocketContext::DatagramWaits() const {
-    // Asked without reading: a read that finds the socket empty costs as much as one that
-    // gets a datagram. A failed query reads on, as before.
-    u_long queued = 0;
-    return ioctlsocket(m_socket, FIONREAD, &queued) != 0 || queued > 0;
+  // Asked without reading: a read that finds the socket empty costs as much as one that
+  // gets a datagram. A failed query reads on, as before.
+  u_long queued = 0;
+  return ioctlsocket(m_socket, FIONREAD, &queued) != 0 || queued > 0;
 }
 
 void SocketContext::Send(Packet* packet) {
-    unsigned ip = 0;
-    unsigned short port = 0;
-    packet->getRemoteAddr(ip, port);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = ip;
-    to.sin_port = port;
-    int result = sendto(m_socket, reinterpret_cast<const char*>(packet->getPacketContent()),
-                        static_cast<int>(packet->getPacketLen()), 0, reinterpret_cast<const sockaddr*>(&to),
-                        sizeof to);
-    g_Logger.LogAssert("SocketContext::sendUDPPacket()[len=%d] [%s : %d], [result=%d] \n",
-                       static_cast<int>(packet->getPacketLen()), "", static_cast<int>(ntohs(port)), result);
-    if (result < 0) {
-        // The handler learns of the failure and takes over the reference.
-        Guarded([this, packet] { m_handler->onSendingFailed(packet); });
-        return;
-    }
-    if (result > 0) {
-        Guarded([this, result] { m_handler->onDataSent(static_cast<unsigned>(result)); });
-        Guarded([this, packet] { m_handler->onPacketSent(packet); });
-    }
-    packet->RemoveReference();
+  unsigned ip = 0;
+  unsigned short port = 0;
+  packet->getRemoteAddr(ip, port);
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = ip;
+  to.sin_port = port;
+  int result = sendto(m_socket, reinterpret_cast<const char*>(packet->getPacketContent()),
+                      static_cast<int>(packet->getPacketLen()), 0,
+                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  g_Logger.LogAssert("SocketContext::sendUDPPacket()[len=%d] [%s : %d], [result=%d] \n",
+                     static_cast<int>(packet->getPacketLen()), "", static_cast<int>(ntohs(port)),
+                     result);
+  if (result < 0) {
+    // The handler learns of the failure and takes over the reference.
+    Guarded([this, packet] { m_handler->onSendingFailed(packet); });
+    return;
+  }
+  if (result > 0) {
+    Guarded([this, result] { m_handler->onDataSent(static_cast<unsigned>(result)); });
+    Guarded([this, packet] { m_handler->onPacketSent(packet); });
+  }
+  packet->RemoveReference();
 }

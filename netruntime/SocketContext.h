@@ -11,40 +11,40 @@
 class IOThread;
 
 class SocketContext {
-public:
-    enum State { kNew = 0, kOpen = 1, kClosed = 2 };
+ public:
+  enum State { kNew = 0, kOpen = 1, kClosed = 2 };
 
-    // Takes ownership of socket, handler and receiveBuffer (new[], receiveLength bytes).
-    SocketContext(int socketId, SOCKET socket, SocketHandler* handler, unsigned char* receiveBuffer,
-                  unsigned receiveLength);
-    ~SocketContext();
+  // Takes ownership of socket, handler and receiveBuffer (new[], receiveLength bytes).
+  SocketContext(int socketId, SOCKET socket, SocketHandler* handler, unsigned char* receiveBuffer,
+                unsigned receiveLength);
+  ~SocketContext();
 
-    // One command of the low 16 flag bits; packet is a send command's packet (its
-    // reference is passed on: to the handler or released).
-    void Process(unsigned flags, Packet* packet, IOThread* io);
-    // Disarms and closes the platform socket (unregistering).
-    void CloseSocket(IOThread* io);
-    int Id() const { return m_socketId; }
-    // Gives the handler back (a registration that could not be queued).
-    SocketHandler* ReleaseHandler();
+  // One command of the low 16 flag bits; packet is a send command's packet (its
+  // reference is passed on: to the handler or released).
+  void Process(unsigned flags, Packet* packet, IOThread* io);
+  // Disarms and closes the platform socket (unregistering).
+  void CloseSocket(IOThread* io);
+  int Id() const { return m_socketId; }
+  // Gives the handler back (a registration that could not be queued).
+  SocketHandler* ReleaseHandler();
 
-private:
-    SocketContext(const SocketContext&);
-    SocketContext& operator=(const SocketContext&);
+ private:
+  SocketContext(const SocketContext&);
+  SocketContext& operator=(const SocketContext&);
 
-    // Reads the datagrams the socket holds and hands each to the handler.
-    void Receive();
-    // Another datagram is queued (or the platform could not tell).
-    bool DatagramWaits() const;
-    void Send(Packet* packet);
-    void Arm(IOThread* io);
+  // Reads the datagrams the socket holds and hands each to the handler.
+  void Receive();
+  // Another datagram is queued (or the platform could not tell).
+  bool DatagramWaits() const;
+  void Send(Packet* packet);
+  void Arm(IOThread* io);
 
-    SOCKET m_socket;
-    State m_state;
-    unsigned m_receiveLength;
-    unsigned char* m_receiveBuffer;
-    SocketHandler* m_handler;
-    int m_socketId;
-    Packet m_presenter;  // lends itself the receive buffer for each datagram, owns nothing
-    bool m_socketClosed;
+  SOCKET m_socket;
+  State m_state;
+  unsigned m_receiveLength;
+  unsigned char* m_receiveBuffer;
+  SocketHandler* m_handler;
+  int m_socketId;
+  Packet m_presenter;  // lends itself the receive buffer for each datagram, owns nothing
+  bool m_socketClosed;
 };

@@ -13,14 +13,9 @@ void SocketHandler::onPacketSent(Packet*) {}
 void SocketHandler::onDataSent(unsigned) {}
 
 void SocketHandler::onSendingFailed(Packet* packet) {
-    if (packet)
-        packet->RemoveReference();
+  if (packet) packet->RemoveReference();
 }
 
-void SocketHandler::setSocketID(int socketId) {
-    m_socketId = socketId;
-}
+void SocketHandler::setSocketID(int socketId) { m_socketId = socketId; }
 
-int SocketHandler::getSocketID() {
-    return m_socketId;
-}
+int SocketHandler::getSocketID() { return m_socketId; }

@@ -9,23 +9,23 @@
 #include "netruntime/WirecoreApi.h"
 
 class WIRECORE_API Timer : public RCObject {
-public:
-    Timer(unsigned id, long long firstDelay, long long period, TimerHandler* handler);
-    ~Timer();
+ public:
+  Timer(unsigned id, long long firstDelay, long long period, TimerHandler* handler);
+  ~Timer();
 
-    unsigned GetID();
-    long long GetFirstDelay();
-    long long GetPeriod();
-    int GetFireCount();
-    HeapElem* GetHeapElem();
-    // Calls onFirstExpired the first time, onPeriodExpired after, and counts the firing.
-    void Fire();
+  unsigned GetID();
+  long long GetFirstDelay();
+  long long GetPeriod();
+  int GetFireCount();
+  HeapElem* GetHeapElem();
+  // Calls onFirstExpired the first time, onPeriodExpired after, and counts the firing.
+  void Fire();
 
-private:
-    unsigned m_id;
-    int m_fireCount;
-    long long m_firstDelay;
-    long long m_period;
-    TimerHandler* m_handler;  // owned, may be null
-    HeapElem m_elem;          // key: the due time in ms (TimeUtils::Milliseconds)
+ private:
+  unsigned m_id;
+  int m_fireCount;
+  long long m_firstDelay;
+  long long m_period;
+  TimerHandler* m_handler;  // owned, may be null
+  HeapElem m_elem;          // key: the due time in ms (TimeUtils::Milliseconds)
 };

@@ -5,8 +5,8 @@
 #include "netruntime/WirecoreApi.h"
 
 class WIRECORE_API TimerHandler {
-public:
-    virtual ~TimerHandler();
-    virtual void onFirstExpired();
-    virtual void onPeriodExpired();
+ public:
+  virtual ~TimerHandler();
+  virtual void onFirstExpired();
+  virtual void onPeriodExpired();
 };

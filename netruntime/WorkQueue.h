@@ -9,27 +9,27 @@
 #include "netruntime/Mutex.h"
 
 class WorkQueue {
-public:
-    WorkQueue();
+ public:
+  WorkQueue();
 
-    void Push(QueueElem* elem);
-    // The first element, or after waiting up to ms (< 1: without limit) for a push, the
-    // element that came meanwhile; null when none came.
-    QueueElem* Pop(int ms);
-    // Wakes the reader without giving it anything (a stop request).
-    void Wake();
-    unsigned Count();
+  void Push(QueueElem* elem);
+  // The first element, or after waiting up to ms (< 1: without limit) for a push, the
+  // element that came meanwhile; null when none came.
+  QueueElem* Pop(int ms);
+  // Wakes the reader without giving it anything (a stop request).
+  void Wake();
+  unsigned Count();
 
-private:
-    WorkQueue(const WorkQueue&);
-    WorkQueue& operator=(const WorkQueue&);
+ private:
+  WorkQueue(const WorkQueue&);
+  WorkQueue& operator=(const WorkQueue&);
 
-    QueueElem* TakeFirst();
+  QueueElem* TakeFirst();
 
-    Cond m_cond;
-    Mutex m_mutex;  // guards the list and every element's links while it is queued
-    QueueElem* m_head;
-    QueueElem* m_tail;
-    unsigned m_count;
-    bool m_readerWaits;  // guarded by m_mutex: the reader is inside Pop's wait
+  Cond m_cond;
+  Mutex m_mutex;  // guards the list and every element's links while it is queued
+  QueueElem* m_head;
+  QueueElem* m_tail;
+  unsigned m_count;
+  bool m_readerWaits;  // guarded by m_mutex: the reader is inside Pop's wait
 };

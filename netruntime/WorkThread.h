@@ -16,30 +16,30 @@ class SocketContext;
 class Timer;
 
 class WorkThread : public BaseThread {
-public:
-    // Wait in ms when no timer is due sooner (and without timers).
-    static const int kIdleWait = 10;
+ public:
+  // Wait in ms when no timer is due sooner (and without timers).
+  static const int kIdleWait = 10;
 
-    WorkThread(unsigned index, unsigned workThreads, unsigned socketsPerThread, IOThread* io);
-    ~WorkThread();
+  WorkThread(unsigned index, unsigned workThreads, unsigned socketsPerThread, IOThread* io);
+  ~WorkThread();
 
-    void Entry() override;
-    void Post(CommandEvent* event);
-    // Stop request plus a wake-up, so the thread sees it at once.
-    void RequestStop();
+  void Entry() override;
+  void Post(CommandEvent* event);
+  // Stop request plus a wake-up, so the thread sees it at once.
+  void RequestStop();
 
-private:
-    int FireTimers();
-    void Handle(CommandEvent* event);
-    void HandleSocketCommand(CommandEvent* event);
-    void HandleTimerCommand(CommandEvent* event);
-    unsigned PlaceOf(int socketId) const;
-    void Release(CommandEvent* event);
+ private:
+  int FireTimers();
+  void Handle(CommandEvent* event);
+  void HandleSocketCommand(CommandEvent* event);
+  void HandleTimerCommand(CommandEvent* event);
+  unsigned PlaceOf(int socketId) const;
+  void Release(CommandEvent* event);
 
-    WorkQueue m_queue;
-    Heap m_timers;
-    std::vector<SocketContext*> m_sockets;  // null = free place
-    std::vector<Timer*> m_due;              // the timers of one firing pass, kept to reuse
-    unsigned m_workThreads;
-    IOThread* m_io;
+  WorkQueue m_queue;
+  Heap m_timers;
+  std::vector<SocketContext*> m_sockets;  // null = free place
+  std::vector<Timer*> m_due;              // the timers of one firing pass, kept to reuse
+  unsigned m_workThreads;
+  IOThread* m_io;
 };
