@@ -10,7 +10,8 @@ namespace Lobby {
 namespace Item {
 
 bool LoadCatalogue(const wchar_t* path, TiXmlDocument& document) {
-  return path != nullptr && Utility::LoadXmlDocument(document, Utility::CPath(path), TIXML_ENCODING_UTF8);
+  return path != nullptr &&
+         Utility::LoadXmlDocument(document, Utility::CPath(path), TIXML_ENCODING_UTF8);
 }
 
 }  // namespace Item

@@ -43,7 +43,7 @@ bool ParseCatalogue(const char* bytes, std::size_t size, TiXmlDocument& document
 // The entries of a parsed document in document order, with their keys: entries without the
 // key attribute or with the key -1 are left out, and of several entries with one key only
 // the first is kept. The elements belong to document.
-typedef std::vector<std::pair<int, const TiXmlElement*> > KeyedEntries;
+typedef std::vector<std::pair<int, const TiXmlElement*>> KeyedEntries;
 KeyedEntries CollectEntries(const TiXmlDocument& document, const CatalogueFormat& format);
 
 }  // namespace Item
