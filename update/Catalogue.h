@@ -20,23 +20,23 @@ constexpr int16_t kLobbyId = 0;
 constexpr wchar_t kLobbyName[] = L"Ombrahub游戏大厅";
 
 struct PartialPackageInfo {
-    int16_t id = 0;
-    std::wstring PathInServer;
-    std::wstring InstallName;
-    ComponentVersion version;
-    uint32_t flags = 0;
+  int16_t id = 0;
+  std::wstring PathInServer;
+  std::wstring InstallName;
+  ComponentVersion version;
+  uint32_t flags = 0;
 };
 
 struct DependenceInfo {
-    int16_t id = 0;
-    int optional = 0;
+  int16_t id = 0;
+  int optional = 0;
 };
 
 struct ComponentRecord : ComponentInfo {
-    std::vector<PartialPackageInfo> packages;
-    std::vector<DependenceInfo> dependences;
-    std::vector<std::wstring> files;
-    std::vector<std::wstring> missingFiles;
+  std::vector<PartialPackageInfo> packages;
+  std::vector<DependenceInfo> dependences;
+  std::vector<std::wstring> files;
+  std::vector<std::wstring> missingFiles;
 };
 
 using Catalogue = std::map<int16_t, std::unique_ptr<ComponentRecord>>;

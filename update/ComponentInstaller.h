@@ -26,42 +26,41 @@ bool ElevationNeeded(DWORD platformId, DWORD majorVersion, bool isAdministrator)
 class CComponentInstaller : public IComponentInstall,
                             public Utility::IWorkThread,
                             public Utility::ICallerThread {
-public:
-    CComponentInstaller();  // the program's policy
-    explicit CComponentInstaller(InstallPolicy policy);
-    ~CComponentInstaller() override;
-    CComponentInstaller(const CComponentInstaller&) = delete;
-    CComponentInstaller& operator=(const CComponentInstaller&) = delete;
+ public:
+  CComponentInstaller();  // the program's policy
+  explicit CComponentInstaller(InstallPolicy policy);
+  ~CComponentInstaller() override;
+  CComponentInstaller(const CComponentInstaller&) = delete;
+  CComponentInstaller& operator=(const CComponentInstaller&) = delete;
 
-    bool AddListener(IComponentInstallEvent* listener) override;
-    bool RemoveListener(IComponentInstallEvent* listener) override;
-    bool NeedsElevation() override;
-    // 0 when started (or reported as failed); kInstallRefusedBusy while an earlier
-    // installation is still awaited, without any event.
-    int Install(short id, const wchar_t* path) override;
-    BOOL Cancel() override;
+  bool AddListener(IComponentInstallEvent* listener) override;
+  bool RemoveListener(IComponentInstallEvent* listener) override;
+  bool NeedsElevation() override;
+  // 0 when started (or reported as failed); kInstallRefusedBusy while an earlier
+  // installation is still awaited, without any event.
+  int Install(short id, const wchar_t* path) override;
+  BOOL Cancel() override;
 
-    int Run(HANDLE stopEvent, HWND notifyWindow) override;
-    void OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  int Run(HANDLE stopEvent, HWND notifyWindow) override;
+  void OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-protected:
-    // Starts the checked installer; its process handle, null when the shell started no
-    // process of its own, INVALID_HANDLE_VALUE on failure.
-    virtual HANDLE Launch(const std::wstring& fullPath);
+ protected:
+  // Starts the checked installer; its process handle, null when the shell started no
+  // process of its own, INVALID_HANDLE_VALUE on failure.
+  virtual HANDLE Launch(const std::wstring& fullPath);
 
-private:
-
-    Utility::CThread thread_;
-    Utility::TListenerRegistry<IComponentInstallEvent> listeners_;
-    // Read by Run; set before the worker starts. INVALID_HANDLE_VALUE: the launch failed.
-    Utility::CScopedHandle process_;
-    int16_t id_ = -1;
-    std::wstring path_;
-    InstallPolicy policy_;
-    bool pending_ = false;
-    // Cancel's signal to the watcher (manual reset; reset by each Install). The worker's own
-    // stop event belongs to the thread object, which signals it when it stops the worker.
-    Utility::CScopedHandle cancelEvent_;
+ private:
+  Utility::CThread m_thread;
+  Utility::TListenerRegistry<IComponentInstallEvent> m_listeners;
+  // Read by Run; set before the worker starts. INVALID_HANDLE_VALUE: the launch failed.
+  Utility::CScopedHandle m_process;
+  int16_t m_id = -1;
+  std::wstring m_path;
+  InstallPolicy m_policy;
+  bool m_pending = false;
+  // Cancel's signal to the watcher (manual reset; reset by each Install). The worker's own
+  // stop event belongs to the thread object, which signals it when it stops the worker.
+  Utility::CScopedHandle m_cancelEvent;
 };
 
 }  // namespace Ombra::Client::Lobby::Update

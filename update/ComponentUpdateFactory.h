@@ -14,22 +14,22 @@ class CComponentDownloader;
 class CComponentInstaller;
 
 class CComponentUpdateFactory : public IComponentUpdateFactory {
-public:
-    CComponentUpdateFactory() = default;
-    virtual ~CComponentUpdateFactory() = default;
-    CComponentUpdateFactory(const CComponentUpdateFactory&) = delete;
-    CComponentUpdateFactory& operator=(const CComponentUpdateFactory&) = delete;
+ public:
+  CComponentUpdateFactory() = default;
+  virtual ~CComponentUpdateFactory() = default;
+  CComponentUpdateFactory(const CComponentUpdateFactory&) = delete;
+  CComponentUpdateFactory& operator=(const CComponentUpdateFactory&) = delete;
 
-    IComponentDownload* CreateDownloader(IComponentCheck** outCheck) override;
-    void DestroyDownloader(IComponentDownload* object, INT_PTR unused) override;
-    IComponentInstall* CreateInstaller() override;
-    void DestroyInstaller(IComponentInstall* object, INT_PTR unused) override;
+  IComponentDownload* CreateDownloader(IComponentCheck** outCheck) override;
+  void DestroyDownloader(IComponentDownload* object, INT_PTR unused) override;
+  IComponentInstall* CreateInstaller() override;
+  void DestroyInstaller(IComponentInstall* object, INT_PTR unused) override;
 
-private:
-    // Objects of every factory of the process: one made by an earlier factory may still be
-    // destroyed through a later one.
-    static std::set<const void*>& LiveDownloaders();
-    static std::set<const void*>& LiveInstallers();
+ private:
+  // Objects of every factory of the process: one made by an earlier factory may still be
+  // destroyed through a later one.
+  static std::set<const void*>& LiveDownloaders();
+  static std::set<const void*>& LiveInstallers();
 };
 
 }  // namespace Ombra::Client::Lobby::Update

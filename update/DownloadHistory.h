@@ -14,17 +14,18 @@
 namespace Ombra::Client::Lobby::Update {
 
 struct DownloadHistoryRecord {
-    int16_t id = 0;
-    std::wstring fileName;
-    ComponentVersion version;
-    int32_t kind = kKindInstaller;
+  int16_t id = 0;
+  std::wstring fileName;
+  ComponentVersion version;
+  int32_t kind = kKindInstaller;
 };
 
 constexpr char kHistoryTag[4] = {'O', 'M', 'H', 'B'};
 constexpr uint16_t kHistoryHeaderZero = 0;
 constexpr uint16_t kHistoryHeaderOne = 1;
 constexpr size_t kHistoryHeaderSize = 8;
-constexpr size_t kHistoryVersionBytes = 8;  // Major, Minor, Private, Type, TypeCode, reserved, Build
+constexpr size_t kHistoryVersionBytes =
+    8;  // Major, Minor, Private, Type, TypeCode, reserved, Build
 constexpr uint32_t kHistoryMaxNameUnits = 259;
 constexpr wchar_t kHistoryFileName[] = L"download.his";
 
@@ -34,25 +35,25 @@ std::vector<DownloadHistoryRecord> DecodeHistory(const uint8_t* data, size_t siz
 std::vector<uint8_t> EncodeHistory(const std::vector<DownloadHistoryRecord>& records);
 
 class CDownloadHistory {
-public:
-    explicit CDownloadHistory(std::wstring downloadFolder);
+ public:
+  explicit CDownloadHistory(std::wstring downloadFolder);
 
-    void LoadHistory();
-    // Writes a temporary file beside download.his and then replaces it, so the file is
-    // always either the old or the new history. Nothing happens without the folder.
-    void SaveHistory() const;
+  void LoadHistory();
+  // Writes a temporary file beside download.his and then replaces it, so the file is
+  // always either the old or the new history. Nothing happens without the folder.
+  void SaveHistory() const;
 
-    ComponentVersion FindDownloadedVersion(short id) const;
-    bool DownloadedFileExists(short id) const;
-    bool FindDownloadKind(short id, int& kind) const;
-    void UpsertHistory(const DownloadHistoryRecord& record);
+  ComponentVersion FindDownloadedVersion(short id) const;
+  bool DownloadedFileExists(short id) const;
+  bool FindDownloadKind(short id, int& kind) const;
+  void UpsertHistory(const DownloadHistoryRecord& record);
 
-    const std::vector<DownloadHistoryRecord>& Records() const { return records_; }
-    std::wstring FilePath() const;
+  const std::vector<DownloadHistoryRecord>& Records() const { return m_records; }
+  std::wstring FilePath() const;
 
-private:
-    std::wstring folder_;
-    std::vector<DownloadHistoryRecord> records_;
+ private:
+  std::wstring m_folder;
+  std::vector<DownloadHistoryRecord> m_records;
 };
 
 }  // namespace Ombra::Client::Lobby::Update

@@ -8,11 +8,12 @@ Ombra::Client::Lobby::Update::CComponentUpdateFactory* g_factory = nullptr;
 extern "C" bool InitializeComponentUpdater() { return true; }
 
 extern "C" Ombra::Client::Lobby::Update::IComponentUpdateFactory* GetComponentUpdateFactory() {
-    if (!g_factory) g_factory = new (std::nothrow) Ombra::Client::Lobby::Update::CComponentUpdateFactory();
-    return g_factory;
+  if (!g_factory)
+    g_factory = new (std::nothrow) Ombra::Client::Lobby::Update::CComponentUpdateFactory();
+  return g_factory;
 }
 
 extern "C" void FinalizeComponentUpdater() {
-    delete g_factory;
-    g_factory = nullptr;
+  delete g_factory;
+  g_factory = nullptr;
 }

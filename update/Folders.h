@@ -8,8 +8,8 @@
 namespace Ombra::Client::Lobby::Update {
 
 struct UpdateFolders {
-    std::wstring program;   // no trailing backslash
-    std::wstring download;  // no trailing backslash; created by the download queue
+  std::wstring program;   // no trailing backslash
+  std::wstring download;  // no trailing backslash; created by the download queue
 };
 
 // %APPDATA%\Ombrahub\Download, or <program>\Install without APPDATA. Cached.

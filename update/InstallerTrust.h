@@ -16,18 +16,18 @@
 namespace Ombra::Client::Lobby::Update {
 
 enum class InstallerVerdict {
-    kTrusted,
-    kOutsideFolder,   // does not resolve inside the download folder
-    kNotAnInstaller,  // neither .exe nor .msi
-    kUnreadable,
-    kUnsigned,
-    kBadSignature,    // tampered, or a signature that does not verify
-    kForeignSigner,   // signed, but not by a pinned publisher
+  kTrusted,
+  kOutsideFolder,   // does not resolve inside the download folder
+  kNotAnInstaller,  // neither .exe nor .msi
+  kUnreadable,
+  kUnsigned,
+  kBadSignature,   // tampered, or a signature that does not verify
+  kForeignSigner,  // signed, but not by a pinned publisher
 };
 
 struct InstallPolicy {
-    std::wstring downloadFolder;
-    std::vector<std::wstring> publisherThumbprints;  // SHA-1 of the signer certificate, hex
+  std::wstring downloadFolder;
+  std::vector<std::wstring> publisherThumbprints;  // SHA-1 of the signer certificate, hex
 };
 
 // The program's policy: the download folder, and every Thumbprint of

@@ -13,47 +13,47 @@
 namespace Ombra::Client::Lobby::Update {
 
 struct DependentInfo {
-    int16_t id = 0;
-    int optional = 0;
+  int16_t id = 0;
+  int optional = 0;
 };
 
 class CComponentVersionController : public IComponentCheck {
-public:
-    explicit CComponentVersionController(UpdateFolders folders);
-    ~CComponentVersionController() override;
-    CComponentVersionController(const CComponentVersionController&) = delete;
-    CComponentVersionController& operator=(const CComponentVersionController&) = delete;
+ public:
+  explicit CComponentVersionController(UpdateFolders folders);
+  ~CComponentVersionController() override;
+  CComponentVersionController(const CComponentVersionController&) = delete;
+  CComponentVersionController& operator=(const CComponentVersionController&) = delete;
 
-    int CheckVersion(short id, const ComponentVersion* version) override;
-    int GetStatus(short id) override;
-    void Reload() override;
-    int GetComponentInfo(short id, ComponentInfo* out) override;
-    ComponentVersion GetDownloadedVersion(short id) override;
-    int MarkDownloaded(short id, int kind) override;
-    void GetDependencies(short id, std::vector<short>* out) override;
-    void GetDependents(short id, std::vector<short>* out) override;
-    int CountMissingFiles(short id) override;
+  int CheckVersion(short id, const ComponentVersion* version) override;
+  int GetStatus(short id) override;
+  void Reload() override;
+  int GetComponentInfo(short id, ComponentInfo* out) override;
+  ComponentVersion GetDownloadedVersion(short id) override;
+  int MarkDownloaded(short id, int kind) override;
+  void GetDependencies(short id, std::vector<short>* out) override;
+  void GetDependents(short id, std::vector<short>* out) override;
+  int CountMissingFiles(short id) override;
 
-    // For the download queue.
-    const ComponentRecord* Find(short id) const;
-    CDownloadHistory& History() { return history_; }
-    const UpdateFolders& Folders() const { return folders_; }
+  // For the download queue.
+  const ComponentRecord* Find(short id) const;
+  CDownloadHistory& History() { return m_history; }
+  const UpdateFolders& Folders() const { return m_folders; }
 
-private:
-    void RebuildCatalogue();
-    void ReadGameVersions();
-    void ComputeStatuses();
-    void CollectDependencies(short current, std::vector<short>& list) const;
-    void CollectDependents(short current, std::vector<short>& list) const;
+ private:
+  void RebuildCatalogue();
+  void ReadGameVersions();
+  void ComputeStatuses();
+  void CollectDependencies(short current, std::vector<short>& list) const;
+  void CollectDependents(short current, std::vector<short>& list) const;
 
-    UpdateFolders folders_;
-    Catalogue catalogue_;
-    std::map<int16_t, int> statuses_;
-    CDownloadHistory history_;
-    ComponentRecord hall_;
-    int64_t hallPacked_ = 0;
-    std::map<int16_t, std::list<DependentInfo>> dependents_;
-    bool firstBuildDone_ = false;
+  UpdateFolders m_folders;
+  Catalogue m_catalogue;
+  std::map<int16_t, int> m_statuses;
+  CDownloadHistory m_history;
+  ComponentRecord m_hall;
+  int64_t m_hallPacked = 0;
+  std::map<int16_t, std::list<DependentInfo>> m_dependents;
+  bool m_firstBuildDone = false;
 };
 
 // Reads a whole file as text; false when it cannot be read.
