@@ -18,31 +18,32 @@ constexpr wchar_t kTraceLine[] = L"GetStartUpModule break\n";
 
 template <typename Function>
 Function FindExport(HMODULE module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
 HMODULE GetStartUpModule() {
-    const StartUpModuleChoice choice = ChooseStartUpModule(__argc, __wargv, Utility::GetModuleDirectory());
-    HMODULE module = choice.path.empty() ? nullptr : LoadLibraryW(choice.path.c_str());
-    if (choice.fromArgument) LogMessage(kTraceLine);
-    return module;
+  const StartUpModuleChoice choice =
+      ChooseStartUpModule(__argc, __wargv, Utility::GetModuleDirectory());
+  HMODULE module = choice.path.empty() ? nullptr : LoadLibraryW(choice.path.c_str());
+  if (choice.fromArgument) LogMessage(kTraceLine);
+  return module;
 }
 
 int RunStartUpModule(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
-    HMODULE module = GetStartUpModule();
-    if (module == nullptr) return kFailureExitCode;
+  HMODULE module = GetStartUpModule();
+  if (module == nullptr) return kFailureExitCode;
 
-    auto getObject = FindExport<GetStartUpObjectFunction>(module, kGetStartUpObjectExport);
-    IStartUpObject* object = getObject != nullptr ? getObject() : nullptr;
-    if (object == nullptr) {
-        FreeLibrary(module);
-        return kFailureExitCode;
-    }
-    const int exitCode = object->Run(instance, commandLine, showCommand);
-    if (auto destroy = FindExport<DestroyStartUpObjectFunction>(module, kDestroyStartUpObjectExport))
-        destroy(object);
+  auto getObject = FindExport<GetStartUpObjectFunction>(module, kGetStartUpObjectExport);
+  IStartUpObject* object = getObject != nullptr ? getObject() : nullptr;
+  if (object == nullptr) {
     FreeLibrary(module);
-    return exitCode;
+    return kFailureExitCode;
+  }
+  const int exitCode = object->Run(instance, commandLine, showCommand);
+  if (auto destroy = FindExport<DestroyStartUpObjectFunction>(module, kDestroyStartUpObjectExport))
+    destroy(object);
+  FreeLibrary(module);
+  return exitCode;
 }
 
 }  // namespace
@@ -53,9 +54,9 @@ int RunStartUpModule(HINSTANCE instance, const wchar_t* commandLine, int showCom
 // The run-time hands over the command line after the program name and its blanks, and the
 // show command of the start-up information (SW_SHOWDEFAULT when it carries none).
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) {
-    try {
-        return Ombra::Client::Launcher::RunStartUpModule(instance, commandLine, showCommand);
-    } catch (...) {
-        return Ombra::Client::Launcher::kFailureExitCode;
-    }
+  try {
+    return Ombra::Client::Launcher::RunStartUpModule(instance, commandLine, showCommand);
+  } catch (...) {
+    return Ombra::Client::Launcher::kFailureExitCode;
+  }
 }

@@ -22,15 +22,15 @@ constexpr char kGetStartUpObjectExport[] = "GetStartUpObject";
 constexpr char kDestroyStartUpObjectExport[] = "DestroyStartUpObject";
 
 class IStartUpObject {
-public:
-    // Slot 0. Runs the whole hall and returns when it ends; the result is the process's exit
-    // code. commandLine is the process's command line after the program name and the blanks
-    // that follow it (any "-d" argument included); showCommand is the start-up show command
-    // (SW_SHOWDEFAULT when the process was given none).
-    virtual int Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand) = 0;
+ public:
+  // Slot 0. Runs the whole hall and returns when it ends; the result is the process's exit
+  // code. commandLine is the process's command line after the program name and the blanks
+  // that follow it (any "-d" argument included); showCommand is the start-up show command
+  // (SW_SHOWDEFAULT when the process was given none).
+  virtual int Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand) = 0;
 
-protected:
-    ~IStartUpObject() = default;
+ protected:
+  ~IStartUpObject() = default;
 };
 
 extern "C" {

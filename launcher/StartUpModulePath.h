@@ -13,13 +13,14 @@ namespace Client {
 namespace Launcher {
 
 struct StartUpModuleChoice {
-    // Full path to load; empty when the named module was refused.
-    std::wstring path;
-    // True when an argument named the module (the launcher then writes its trace line).
-    bool fromArgument = false;
+  // Full path to load; empty when the named module was refused.
+  std::wstring path;
+  // True when an argument named the module (the launcher then writes its trace line).
+  bool fromArgument = false;
 };
 
-StartUpModuleChoice ChooseStartUpModule(int argc, const wchar_t* const* argv, const Utility::CPath& programFolder);
+StartUpModuleChoice ChooseStartUpModule(int argc, const wchar_t* const* argv,
+                                        const Utility::CPath& programFolder);
 
 // The full, normalised path of `relative` joined below `folder`, when it stays strictly
 // inside that folder; empty otherwise.
