@@ -40,17 +40,18 @@ constexpr size_t kQueueReadPosition = 12;
 constexpr uint32_t kRecordPrefix = 4;  // the u32 length before each message
 
 struct QueuePlace {
-    uint32_t dataOffset;
-    uint32_t capacity;  // a multiple of 4
+  uint32_t dataOffset;
+  uint32_t capacity;  // a multiple of 4
 };
 
 // Where the two queues of a mapping of this size lie.
 inline QueuePlace ToGamePlace(uint32_t size) {
-    return {static_cast<uint32_t>(kDataStart), ((size - static_cast<uint32_t>(kDataStart)) / 2) & ~3u};
+  return {static_cast<uint32_t>(kDataStart),
+          ((size - static_cast<uint32_t>(kDataStart)) / 2) & ~3u};
 }
 inline QueuePlace ToHostPlace(uint32_t size) {
-    const QueuePlace toGame = ToGamePlace(size);
-    return {toGame.dataOffset + toGame.capacity, toGame.capacity};
+  const QueuePlace toGame = ToGamePlace(size);
+  return {toGame.dataOffset + toGame.capacity, toGame.capacity};
 }
 
 // Largest message a queue of this capacity carries.
@@ -64,12 +65,12 @@ inline std::wstring HostReadEventName(const std::wstring& name) { return name + 
 
 // A usable channel name: 1-200 characters, no backslash (no namespace prefix of its own).
 inline bool IsValidChannelName(const wchar_t* name) {
-    if (!name || !*name) return false;
-    size_t length = 0;
-    for (const wchar_t* p = name; *p; ++p, ++length) {
-        if (*p == L'\\' || *p < L' ' || length >= 200) return false;
-    }
-    return true;
+  if (!name || !*name) return false;
+  size_t length = 0;
+  for (const wchar_t* p = name; *p; ++p, ++length) {
+    if (*p == L'\\' || *p < L' ' || length >= 200) return false;
+  }
+  return true;
 }
 
 }  // namespace GameChannel

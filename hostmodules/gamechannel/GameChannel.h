@@ -16,35 +16,35 @@ namespace Ombra {
 namespace GameChannel {
 
 class GameChannel {
-public:
-    enum class ReceiveResult { kMessage, kTimeout, kClosed, kCorrupt };
+ public:
+  enum class ReceiveResult { kMessage, kTimeout, kClosed, kCorrupt };
 
-    GameChannel() = default;
-    GameChannel(const GameChannel&) = delete;
-    GameChannel& operator=(const GameChannel&) = delete;
+  GameChannel() = default;
+  GameChannel(const GameChannel&) = delete;
+  GameChannel& operator=(const GameChannel&) = delete;
 
-    // Opens the channel that the room created under this name.
-    bool Open(const wchar_t* name);
-    void Close();
-    bool IsOpen() const { return view_.Get() != nullptr; }
+  // Opens the channel that the room created under this name.
+  bool Open(const wchar_t* name);
+  void Close();
+  bool IsOpen() const { return m_view.Get() != nullptr; }
 
-    // Tells the room that the game side is there.
-    bool SayReady();
-    // Sends one whole message, waiting up to waitMs for space; false when it cannot go.
-    bool Send(const uint8_t* bytes, uint32_t length, DWORD waitMs = 2000);
-    // Takes the next message, waiting up to timeoutMs.
-    ReceiveResult Receive(std::vector<uint8_t>* message, DWORD timeoutMs);
-    // True while the room keeps its side open.
-    bool HostOpen() const;
-    uint32_t MaxMessageSize() const { return toHost_ ? toHost_->MaxMessageSize() : 0; }
-    // The mapping itself, for test programs that misbehave on purpose.
-    uint8_t* View() const { return view_.Get(); }
+  // Tells the room that the game side is there.
+  bool SayReady();
+  // Sends one whole message, waiting up to waitMs for space; false when it cannot go.
+  bool Send(const uint8_t* bytes, uint32_t length, DWORD waitMs = 2000);
+  // Takes the next message, waiting up to timeoutMs.
+  ReceiveResult Receive(std::vector<uint8_t>* message, DWORD timeoutMs);
+  // True while the room keeps its side open.
+  bool HostOpen() const;
+  uint32_t MaxMessageSize() const { return m_toHost ? m_toHost->MaxMessageSize() : 0; }
+  // The mapping itself, for test programs that misbehave on purpose.
+  uint8_t* View() const { return m_view.Get(); }
 
-private:
-    ScopedHandle mapping_;
-    ScopedView view_;
-    ScopedHandle toGameEvent_, toHostEvent_, gameReadEvent_, hostReadEvent_;
-    std::unique_ptr<MessageQueue> toGame_, toHost_;
+ private:
+  ScopedHandle m_mapping;
+  ScopedView m_view;
+  ScopedHandle m_toGameEvent, m_toHostEvent, m_gameReadEvent, m_hostReadEvent;
+  std::unique_ptr<MessageQueue> m_toGame, m_toHost;
 };
 
 }  // namespace GameChannel

@@ -13,32 +13,32 @@ namespace Ombra {
 namespace GameChannel {
 
 class MessageQueue {
-public:
-    enum class Result { kOk, kEmpty, kFull, kTooLarge, kCorrupt };
+ public:
+  enum class Result { kOk, kEmpty, kFull, kTooLarge, kCorrupt };
 
-    // base: start of the mapping; header: offset of this queue's header.
-    MessageQueue(uint8_t* base, size_t header, QueuePlace place);
+  // base: start of the mapping; header: offset of this queue's header.
+  MessageQueue(uint8_t* base, size_t header, QueuePlace place);
 
-    // Writer side: sets the header of a new, empty queue.
-    void Initialize();
-    // Both sides: the shared header still says what this side knows.
-    bool HeaderMatches() const;
+  // Writer side: sets the header of a new, empty queue.
+  void Initialize();
+  // Both sides: the shared header still says what this side knows.
+  bool HeaderMatches() const;
 
-    Result Write(const uint8_t* bytes, uint32_t length);
-    Result Read(std::vector<uint8_t>* message);
+  Result Write(const uint8_t* bytes, uint32_t length);
+  Result Read(std::vector<uint8_t>* message);
 
-    uint32_t MaxMessageSize() const { return MaxMessage(place_.capacity); }
+  uint32_t MaxMessageSize() const { return MaxMessage(m_place.capacity); }
 
-private:
-    volatile uint32_t* Field(size_t offset) const;
-    // Reads both positions; false when they cannot be this queue's.
-    bool Positions(uint32_t* write, uint32_t* read) const;
-    void CopyIn(uint32_t at, const uint8_t* bytes, uint32_t length);
-    void CopyOut(uint32_t at, uint8_t* bytes, uint32_t length) const;
+ private:
+  volatile uint32_t* Field(size_t offset) const;
+  // Reads both positions; false when they cannot be this queue's.
+  bool Positions(uint32_t* write, uint32_t* read) const;
+  void CopyIn(uint32_t at, const uint8_t* bytes, uint32_t length);
+  void CopyOut(uint32_t at, uint8_t* bytes, uint32_t length) const;
 
-    uint8_t* base_;
-    size_t header_;
-    QueuePlace place_;
+  uint8_t* m_base;
+  size_t m_header;
+  QueuePlace m_place;
 };
 
 }  // namespace GameChannel

@@ -17,7 +17,9 @@ constexpr size_t kOffsetWaitFlags = 20;
 constexpr LONG kRoomWriterWaits = 1;
 constexpr LONG kGameWriterWaits = 2;
 
-inline volatile LONG* WaitFlags(uint8_t* view) { return reinterpret_cast<volatile LONG*>(view + kOffsetWaitFlags); }
+inline volatile LONG* WaitFlags(uint8_t* view) {
+  return reinterpret_cast<volatile LONG*>(view + kOffsetWaitFlags);
+}
 
 // Writer, after its queue was full and before it looks once more: a full barrier, so either
 // this look sees the reader's progress or the reader sees the flag.
@@ -25,9 +27,9 @@ inline void AnnounceWait(uint8_t* view, LONG bit) { InterlockedOr(WaitFlags(view
 
 // Reader, after it took messages: true (and the flag cleared) when the writer waits.
 inline bool TakeWaitingWriter(uint8_t* view, LONG bit) {
-    MemoryBarrier();
-    if ((*WaitFlags(view) & bit) == 0) return false;
-    return (InterlockedAnd(WaitFlags(view), ~bit) & bit) != 0;
+  MemoryBarrier();
+  if ((*WaitFlags(view) & bit) == 0) return false;
+  return (InterlockedAnd(WaitFlags(view), ~bit) & bit) != 0;
 }
 
 }  // namespace GameChannel
