@@ -14,123 +14,127 @@ const UINT_PTR kSocketRepeatTimer = 0x4F4E;
 bool InputOrTimerWaits() { return HIWORD(GetQueueStatus(QS_INPUT | QS_TIMER | QS_PAINT)) != 0; }
 
 HINSTANCE ModuleInstance() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ModuleInstance), &module);
-    return module;
+  HMODULE module = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&ModuleInstance), &module);
+  return module;
 }
 
 }  // namespace
 
 void UnregisterCallbackWindowClass(HINSTANCE instance) { UnregisterClassW(kClassName, instance); }
 
-CallbackWindow::CallbackWindow() : alive_(std::make_shared<bool>(true)) {
-    HINSTANCE instance = ModuleInstance();
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &CallbackWindow::WindowProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kClassName;
-    RegisterClassExW(&wc);  // fails harmlessly when already registered
-    window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+CallbackWindow::CallbackWindow() : m_alive(std::make_shared<bool>(true)) {
+  HINSTANCE instance = ModuleInstance();
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &CallbackWindow::WindowProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = kClassName;
+  RegisterClassExW(&wc);  // fails harmlessly when already registered
+  m_window =
+      CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  if (m_window) SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 CallbackWindow::~CallbackWindow() {
-    *alive_ = false;
-    if (window_) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
+  *m_alive = false;
+  if (m_window) {
+    SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+    DestroyWindow(m_window);
+  }
 }
 
 void CallbackWindow::Post(std::function<void()> work) {
-    std::lock_guard<std::mutex> guard(lock_);
-    queue_.push_back(std::move(work));
-    if (!notified_) NotifyLocked();
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_queue.push_back(std::move(work));
+  if (!m_notified) NotifyLocked();
 }
 
 void CallbackWindow::NotifyLocked() {
-    notified_ = window_ && PostMessageW(window_, kDrainMessage, 0, 0) != FALSE;
+  m_notified = m_window && PostMessageW(m_window, kDrainMessage, 0, 0) != FALSE;
 }
 
 void CallbackWindow::Drain() {
-    std::shared_ptr<bool> alive = alive_;
-    for (size_t done = 0;; ++done) {
-        std::function<void()> work;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (queue_.empty()) {
-                notified_ = false;
-                return;
-            }
-            if (done == kBatch) {
-                // The rest waits its turn behind what else the thread has to do.
-                if (InputOrTimerWaits() &&
-                    SetTimer(window_, kContinueTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
-                    return;
-                }
-                NotifyLocked();
-                return;
-            }
-            work = std::move(queue_.front());
-            queue_.pop_front();
+  std::shared_ptr<bool> alive = m_alive;
+  for (size_t done = 0;; ++done) {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_queue.empty()) {
+        m_notified = false;
+        return;
+      }
+      if (done == kBatch) {
+        // The rest waits its turn behind what else the thread has to do.
+        if (InputOrTimerWaits() &&
+            SetTimer(m_window, kContinueTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
+          return;
         }
-        work();
-        work = nullptr;  // what the work held goes before the next piece runs
-        if (!*alive) return;  // the owner was destroyed by the work it ran
+        NotifyLocked();
+        return;
+      }
+      work = std::move(m_queue.front());
+      m_queue.pop_front();
     }
+    work();
+    work = nullptr;       // what the work held goes before the next piece runs
+    if (!*alive) return;  // the owner was destroyed by the work it ran
+  }
 }
 
 void CallbackWindow::RepeatSocketMessage(WPARAM wParam, LPARAM lParam) {
-    if (!window_) return;
-    if (InputOrTimerWaits() && SetTimer(window_, kSocketRepeatTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
-        repeatWParam_ = wParam;
-        repeatLParam_ = lParam;
-        return;
-    }
-    PostMessageW(window_, kSocketMessage, wParam, lParam);
+  if (!m_window) return;
+  if (InputOrTimerWaits() &&
+      SetTimer(m_window, kSocketRepeatTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
+    m_repeatWParam = wParam;
+    m_repeatLParam = lParam;
+    return;
+  }
+  PostMessageW(m_window, kSocketMessage, wParam, lParam);
 }
 
 void CallbackWindow::DropSocketMessages() {
-    if (!window_) return;
-    KillTimer(window_, kSocketRepeatTimer);
-    MSG message;
-    while (PeekMessageW(&message, window_, kSocketMessage, kSocketMessage, PM_REMOVE)) {
-    }
+  if (!m_window) return;
+  KillTimer(m_window, kSocketRepeatTimer);
+  MSG message;
+  while (PeekMessageW(&message, m_window, kSocketMessage, kSocketMessage, PM_REMOVE)) {
+  }
 }
 
-LRESULT CALLBACK CallbackWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kSocketMessage || (message == WM_TIMER && wParam == kSocketRepeatTimer)) {
-        auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (message == WM_TIMER) {
-            KillTimer(window, kSocketRepeatTimer);
-            if (self) wParam = self->repeatWParam_, lParam = self->repeatLParam_;
-        }
-        if (self && self->socketHandler_) {
-            // A copy: the handler may destroy the window's owner, and this object with it.
-            const std::function<void(WPARAM, LPARAM)> handler = self->socketHandler_;
-            try {
-                handler(wParam, lParam);
-            } catch (...) {
-                // No exception leaves a window procedure.
-            }
-        }
-        return 0;
+LRESULT CALLBACK CallbackWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+  if (message == kSocketMessage || (message == WM_TIMER && wParam == kSocketRepeatTimer)) {
+    auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_TIMER) {
+      KillTimer(window, kSocketRepeatTimer);
+      if (self) wParam = self->m_repeatWParam, lParam = self->m_repeatLParam;
     }
-    if (message == WM_TIMER && wParam == kContinueTimer) KillTimer(window, kContinueTimer);
-    if (message == kDrainMessage || (message == WM_TIMER && wParam == kContinueTimer)) {
-        auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self) {
-            try {
-                self->Drain();
-            } catch (...) {
-                // No exception leaves a window procedure.
-            }
-        }
-        return 0;
+    if (self && self->m_socketHandler) {
+      // A copy: the handler may destroy the window's owner, and this object with it.
+      const std::function<void(WPARAM, LPARAM)> handler = self->m_socketHandler;
+      try {
+        handler(wParam, lParam);
+      } catch (...) {
+        // No exception leaves a window procedure.
+      }
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kContinueTimer) KillTimer(window, kContinueTimer);
+  if (message == kDrainMessage || (message == WM_TIMER && wParam == kContinueTimer)) {
+    auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self) {
+      try {
+        self->Drain();
+      } catch (...) {
+        // No exception leaves a window procedure.
+      }
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace Network

@@ -21,44 +21,46 @@ namespace Network {
 void UnregisterCallbackWindowClass(HINSTANCE instance);
 
 class CallbackWindow {
-public:
-    static constexpr size_t kBatch = 16;
+ public:
+  static constexpr size_t kBatch = 16;
 
-    CallbackWindow();
-    ~CallbackWindow();
-    CallbackWindow(const CallbackWindow&) = delete;
-    CallbackWindow& operator=(const CallbackWindow&) = delete;
+  CallbackWindow();
+  ~CallbackWindow();
+  CallbackWindow(const CallbackWindow&) = delete;
+  CallbackWindow& operator=(const CallbackWindow&) = delete;
 
-    bool IsValid() const { return window_ != nullptr; }
-    // Queues work for the owner thread; any thread.
-    void Post(std::function<void()> work);
+  bool IsValid() const { return m_window != nullptr; }
+  // Queues work for the owner thread; any thread.
+  void Post(std::function<void()> work);
 
-    // Socket notifications (WSAAsyncSelect) come to this window as kSocketMessage and go to
-    // the handler, on the owner thread. The handler may destroy the owner.
-    static constexpr UINT kSocketMessage = WM_APP + 0x32;
-    HWND Handle() const { return window_; }
-    void SetSocketHandler(std::function<void(WPARAM, LPARAM)> handler) { socketHandler_ = std::move(handler); }
-    // Owner thread: the handler is called again with these values, after the thread's
-    // waiting input and timers when there are any, else after what is posted already.
-    void RepeatSocketMessage(WPARAM wParam, LPARAM lParam);
-    // Owner thread, after the socket was closed: its notices still queued and a repeat go,
-    // so none can reach a later socket that got the same handle value.
-    void DropSocketMessages();
+  // Socket notifications (WSAAsyncSelect) come to this window as kSocketMessage and go to
+  // the handler, on the owner thread. The handler may destroy the owner.
+  static constexpr UINT kSocketMessage = WM_APP + 0x32;
+  HWND Handle() const { return m_window; }
+  void SetSocketHandler(std::function<void(WPARAM, LPARAM)> handler) {
+    m_socketHandler = std::move(handler);
+  }
+  // Owner thread: the handler is called again with these values, after the thread's
+  // waiting input and timers when there are any, else after what is posted already.
+  void RepeatSocketMessage(WPARAM wParam, LPARAM lParam);
+  // Owner thread, after the socket was closed: its notices still queued and a repeat go,
+  // so none can reach a later socket that got the same handle value.
+  void DropSocketMessages();
 
-private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Drain();
-    // Asks for the next drain; protected by lock_.
-    void NotifyLocked();
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void Drain();
+  // Asks for the next drain; protected by m_lock.
+  void NotifyLocked();
 
-    HWND window_ = nullptr;
-    std::mutex lock_;
-    std::deque<std::function<void()>> queue_;  // Protected by lock_.
-    bool notified_ = false;                    // Protected by lock_: a drain message is pending.
-    std::shared_ptr<bool> alive_;              // Cleared by the destructor; read by Drain.
-    std::function<void(WPARAM, LPARAM)> socketHandler_;  // owner thread only
-    WPARAM repeatWParam_ = 0;                  // owner thread only: the values of a repeat
-    LPARAM repeatLParam_ = 0;                  // that waits for its timer
+  HWND m_window = nullptr;
+  std::mutex m_lock;
+  std::deque<std::function<void()>> m_queue;  // Protected by m_lock.
+  bool m_notified = false;                    // Protected by m_lock: a drain message is pending.
+  std::shared_ptr<bool> m_alive;              // Cleared by the destructor; read by Drain.
+  std::function<void(WPARAM, LPARAM)> m_socketHandler;  // owner thread only
+  WPARAM m_repeatWParam = 0;                            // owner thread only: the values of a repeat
+  LPARAM m_repeatLParam = 0;                            // that waits for its timer
 };
 
 }  // namespace Network

@@ -14,66 +14,69 @@ namespace Ombra {
 namespace Network {
 
 class DeliveryBudget {
-public:
-    DeliveryBudget(size_t maxItems, size_t maxBytes)
-        : maxItems_(maxItems), maxBytes_(maxBytes), space_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-    ~DeliveryBudget() {
-        if (space_) CloseHandle(space_);
-    }
-    DeliveryBudget(const DeliveryBudget&) = delete;
-    DeliveryBudget& operator=(const DeliveryBudget&) = delete;
+ public:
+  DeliveryBudget(size_t maxItems, size_t maxBytes)
+      : m_maxItems(maxItems),
+        m_maxBytes(maxBytes),
+        m_space(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+  ~DeliveryBudget() {
+    if (m_space) CloseHandle(m_space);
+  }
+  DeliveryBudget(const DeliveryBudget&) = delete;
+  DeliveryBudget& operator=(const DeliveryBudget&) = delete;
 
-    bool IsValid() const { return space_ != nullptr; }
-    // Set (auto-reset) when the worker found the budget spent and some came back since.
-    HANDLE SpaceEvent() const { return space_; }
+  bool IsValid() const { return m_space != nullptr; }
+  // Set (auto-reset) when the worker found the budget spent and some came back since.
+  HANDLE SpaceEvent() const { return m_space; }
 
-    // Worker: true when one more item may be posted now. An empty budget always admits one,
-    // however large, so no item can be stuck. False means: stop reading and wait on SpaceEvent.
-    bool HasRoom() {
-        if (Open()) return true;
-        waiting_.store(true);
-        if (!Open()) return false;
-        waiting_.store(false);  // room came back between the two looks
-        return true;
-    }
-    void Take(size_t bytes) {
-        items_.fetch_add(1);
-        bytes_.fetch_add(bytes);
-    }
-    // Owner thread (or whoever drops posted work): one item is gone.
-    void Give(size_t bytes) {
-        items_.fetch_sub(1);
-        bytes_.fetch_sub(bytes);
-        if (waiting_.exchange(false)) SetEvent(space_);
-    }
+  // Worker: true when one more item may be posted now. An empty budget always admits one,
+  // however large, so no item can be stuck. False means: stop reading and wait on SpaceEvent.
+  bool HasRoom() {
+    if (Open()) return true;
+    m_waiting.store(true);
+    if (!Open()) return false;
+    m_waiting.store(false);  // room came back between the two looks
+    return true;
+  }
+  void Take(size_t bytes) {
+    m_items.fetch_add(1);
+    m_bytes.fetch_add(bytes);
+  }
+  // Owner thread (or whoever drops posted work): one item is gone.
+  void Give(size_t bytes) {
+    m_items.fetch_sub(1);
+    m_bytes.fetch_sub(bytes);
+    if (m_waiting.exchange(false)) SetEvent(m_space);
+  }
 
-private:
-    bool Open() const {
-        const size_t items = items_.load();
-        return items == 0 || (items < maxItems_ && bytes_.load() < maxBytes_);
-    }
+ private:
+  bool Open() const {
+    const size_t items = m_items.load();
+    return items == 0 || (items < m_maxItems && m_bytes.load() < m_maxBytes);
+  }
 
-    const size_t maxItems_;
-    const size_t maxBytes_;
-    HANDLE space_;
-    std::atomic<size_t> items_{0};
-    std::atomic<size_t> bytes_{0};
-    std::atomic<bool> waiting_{false};
+  const size_t m_maxItems;
+  const size_t m_maxBytes;
+  HANDLE m_space;
+  std::atomic<size_t> m_items{0};
+  std::atomic<size_t> m_bytes{0};
+  std::atomic<bool> m_waiting{false};
 };
 
 // Gives one item back when it goes, whether its work ran or was dropped unrun.
 class BudgetShare {
-public:
-    BudgetShare(std::shared_ptr<DeliveryBudget> budget, size_t bytes) : budget_(std::move(budget)), bytes_(bytes) {
-        budget_->Take(bytes_);
-    }
-    ~BudgetShare() { budget_->Give(bytes_); }
-    BudgetShare(const BudgetShare&) = delete;
-    BudgetShare& operator=(const BudgetShare&) = delete;
+ public:
+  BudgetShare(std::shared_ptr<DeliveryBudget> budget, size_t bytes)
+      : m_budget(std::move(budget)), m_bytes(bytes) {
+    m_budget->Take(m_bytes);
+  }
+  ~BudgetShare() { m_budget->Give(m_bytes); }
+  BudgetShare(const BudgetShare&) = delete;
+  BudgetShare& operator=(const BudgetShare&) = delete;
 
-private:
-    std::shared_ptr<DeliveryBudget> budget_;
-    size_t bytes_;
+ private:
+  std::shared_ptr<DeliveryBudget> m_budget;
+  size_t m_bytes;
 };
 
 }  // namespace Network

@@ -24,8 +24,8 @@ constexpr uint32_t kFrameHeaderSize = 24;
 constexpr uint32_t kMaxSignedCount = 32767;
 constexpr uint32_t kMaxSnapshotTableEntry = 1 + 127;
 constexpr uint32_t kMaxSnapshotPlayerRecord = 2 + 32767;
-constexpr uint32_t kMaxSnapshotBody =
-    2 + 4 + 2 + kMaxSignedCount * kMaxSnapshotTableEntry + 2 + kMaxSignedCount * kMaxSnapshotPlayerRecord;
+constexpr uint32_t kMaxSnapshotBody = 2 + 4 + 2 + kMaxSignedCount * kMaxSnapshotTableEntry + 2 +
+                                      kMaxSignedCount * kMaxSnapshotPlayerRecord;
 constexpr uint32_t kMaxFrameLength = kFrameHeaderSize + kMaxSnapshotBody;  // 1,077,936,033
 static_assert(kMaxFrameLength == 1077936033u, "the frame cap follows the snapshot's bounds");
 
@@ -40,11 +40,11 @@ constexpr size_t kOffsetSession = 16;
 constexpr size_t kOffsetUser = 20;
 
 struct FrameFields {
-    uint16_t command = 0;
-    uint8_t option = 0;
-    uint32_t optionValue = 0;
-    uint32_t sessionId = 0;
-    uint32_t userId = 0;
+  uint16_t command = 0;
+  uint8_t option = 0;
+  uint32_t optionValue = 0;
+  uint32_t sessionId = 0;
+  uint32_t userId = 0;
 };
 
 // Writes the 24-byte header for a body of bodyLength bytes into out.
@@ -55,16 +55,16 @@ uint32_t CheckFrameHeader(const uint8_t* header);
 
 // Cuts a byte stream into whole frames.
 class FrameAssembler {
-public:
-    enum class Result { kNeedMore, kFrame, kMalformed };
+ public:
+  enum class Result { kNeedMore, kFrame, kMalformed };
 
-    void Append(const uint8_t* bytes, size_t length);
-    // Takes the next whole frame (header and body) into frame.
-    Result Next(std::vector<uint8_t>* frame);
+  void Append(const uint8_t* bytes, size_t length);
+  // Takes the next whole frame (header and body) into frame.
+  Result Next(std::vector<uint8_t>* frame);
 
-private:
-    std::vector<uint8_t> buffer_;
-    size_t start_ = 0;  // first unread byte of buffer_
+ private:
+  std::vector<uint8_t> m_buffer;
+  size_t m_start = 0;  // first unread byte of m_buffer
 };
 
 }  // namespace Network

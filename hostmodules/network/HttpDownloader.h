@@ -21,30 +21,31 @@ constexpr int kStartBadHost = 2;
 constexpr int kStartNoResources = 3;
 
 class HttpDownloader final : public Client::Utility::INetworkDownloader {
-public:
-    HttpDownloader() = default;
-    ~HttpDownloader();
-    bool IsValid() const { return callbacks_.IsValid(); }
+ public:
+  HttpDownloader() = default;
+  ~HttpDownloader();
+  bool IsValid() const { return m_callbacks.IsValid(); }
 
-    void Reserved0() override {}
-    int Start(Client::Utility::IDownloadEvent* events, const wchar_t* host, const wchar_t* remotePath,
-              const wchar_t* localPath, const wchar_t* host2, int* taskId, int resume) override;
-    void Cancel(int taskId) override;
+  void Reserved0() override {}
+  int Start(Client::Utility::IDownloadEvent* events, const wchar_t* host, const wchar_t* remotePath,
+            const wchar_t* localPath, const wchar_t* host2, int* taskId, int resume) override;
+  void Cancel(int taskId) override;
 
-private:
-    struct Entry {
-        Client::Utility::IDownloadEvent* events;
-        std::unique_ptr<DownloadTask> task;
-    };
-    void OnReport(int taskId, const DownloadReport& report);
+ private:
+  struct Entry {
+    Client::Utility::IDownloadEvent* events;
+    std::unique_ptr<DownloadTask> task;
+  };
+  void OnReport(int taskId, const DownloadReport& report);
 
-    std::map<int, Entry> tasks_;
-    int nextTaskId_ = 1;
-    CallbackWindow callbacks_;  // declared last: destroyed after the tasks are joined
+  std::map<int, Entry> m_tasks;
+  int m_nextTaskId = 1;
+  CallbackWindow m_callbacks;  // declared last: destroyed after the tasks are joined
 };
 
 // Splits "name", "name:port" or "name[:port]/prefix" into its parts; false when unusable.
-bool SplitHostText(const std::wstring& text, std::wstring* name, uint16_t* port, std::wstring* pathPrefix);
+bool SplitHostText(const std::wstring& text, std::wstring* name, uint16_t* port,
+                   std::wstring* pathPrefix);
 
 }  // namespace Network
 }  // namespace Ombra

@@ -14,259 +14,273 @@ namespace {
 
 // Makes a named event that must not exist yet.
 HANDLE CreateFreshEvent(const std::wstring& name) {
-    HANDLE h = CreateEventW(nullptr, FALSE, FALSE, name.c_str());
-    if (h && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(h);
-        return nullptr;
-    }
-    return h;
+  HANDLE h = CreateEventW(nullptr, FALSE, FALSE, name.c_str());
+  if (h && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return h;
 }
 
 }  // namespace
 
 // One notice on its way to the owner thread; a message gives its budget back when it goes.
 struct SharedMemoryChannel::Posted {
-    std::vector<uint8_t> message;
-    std::unique_ptr<BudgetShare> share;
+  std::vector<uint8_t> message;
+  std::unique_ptr<BudgetShare> share;
 };
 
-SharedMemoryChannel::~SharedMemoryChannel() {
-    Close();
-}
+SharedMemoryChannel::~SharedMemoryChannel() { Close(); }
 
 bool SharedMemoryChannel::Create(const wchar_t* name, uint32_t size) {
-    if (view_.Get() || !IsValidChannelName(name) || size < kMinChannelSize || size > kMaxChannelSize) return false;
-    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
-    const DWORD error = GetLastError();
-    mapping_ = ScopedHandle(mapping);
-    if (!mapping_ || error == ERROR_ALREADY_EXISTS) return Close(), false;
-    view_.Reset(MapViewOfFile(mapping_.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size));
-    if (!view_.Get()) return Close(), false;
-    const std::wstring base = name;
-    toGameEvent_ = ScopedHandle(CreateFreshEvent(ToGameEventName(base)));
-    toHostEvent_ = ScopedHandle(CreateFreshEvent(ToHostEventName(base)));
-    gameReadEvent_ = ScopedHandle(CreateFreshEvent(GameReadEventName(base)));
-    hostReadEvent_ = ScopedHandle(CreateFreshEvent(HostReadEventName(base)));
-    stopEvent_ = ScopedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    wakeEvent_ = ScopedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!toGameEvent_ || !toHostEvent_ || !gameReadEvent_ || !hostReadEvent_ || !stopEvent_ || !wakeEvent_) {
-        return Close(), false;
-    }
+  if (m_view.Get() || !IsValidChannelName(name) || size < kMinChannelSize || size > kMaxChannelSize)
+    return false;
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+  const DWORD error = GetLastError();
+  m_mapping = ScopedHandle(mapping);
+  if (!m_mapping || error == ERROR_ALREADY_EXISTS) return Close(), false;
+  m_view.Reset(MapViewOfFile(m_mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size));
+  if (!m_view.Get()) return Close(), false;
+  const std::wstring base = name;
+  m_toGameEvent = ScopedHandle(CreateFreshEvent(ToGameEventName(base)));
+  m_toHostEvent = ScopedHandle(CreateFreshEvent(ToHostEventName(base)));
+  m_gameReadEvent = ScopedHandle(CreateFreshEvent(GameReadEventName(base)));
+  m_hostReadEvent = ScopedHandle(CreateFreshEvent(HostReadEventName(base)));
+  m_stopEvent = ScopedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  m_wakeEvent = ScopedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!m_toGameEvent || !m_toHostEvent || !m_gameReadEvent || !m_hostReadEvent || !m_stopEvent ||
+      !m_wakeEvent) {
+    return Close(), false;
+  }
 
-    uint8_t* view = view_.Get();
-    auto put = [view](size_t offset, uint32_t value) { *reinterpret_cast<volatile uint32_t*>(view + offset) = value; };
-    toGame_.reset(new (std::nothrow) MessageQueue(view, kOffsetToGameQueue, ToGamePlace(size)));
-    toHost_.reset(new (std::nothrow) MessageQueue(view, kOffsetToHostQueue, ToHostPlace(size)));
-    std::shared_ptr<DeliveryBudget> budget(new (std::nothrow) DeliveryBudget(kMaxUndelivered, kMaxUndeliveredBytes));
-    if (!toGame_ || !toHost_ || !budget || !budget->IsValid()) return Close(), false;
-    toGame_->Initialize();
-    toHost_->Initialize();
-    put(kOffsetVersion, kChannelVersion);
-    put(kOffsetSize, size);
-    put(kOffsetHostState, 1);
-    put(kOffsetGameState, 0);
-    put(kOffsetWaitFlags, 0);
-    MemoryBarrier();
-    put(kOffsetMagic, kChannelMagic);  // last: a game that sees the magic sees a whole header
-    broken_ = false;
-    finishing_ = false;
-    finishPosted_ = false;
-    droppedWrites_ = 0;
-    watching_ = true;
-    try {
-        watcher_ = std::thread(&SharedMemoryChannel::Watch, this, generation_, budget);
-    } catch (...) {
-        watching_ = false;
-        return Close(), false;
-    }
-    return true;
+  uint8_t* view = m_view.Get();
+  auto put = [view](size_t offset, uint32_t value) {
+    *reinterpret_cast<volatile uint32_t*>(view + offset) = value;
+  };
+  m_toGame.reset(new (std::nothrow) MessageQueue(view, kOffsetToGameQueue, ToGamePlace(size)));
+  m_toHost.reset(new (std::nothrow) MessageQueue(view, kOffsetToHostQueue, ToHostPlace(size)));
+  std::shared_ptr<DeliveryBudget> budget(new (std::nothrow)
+                                             DeliveryBudget(kMaxUndelivered, kMaxUndeliveredBytes));
+  if (!m_toGame || !m_toHost || !budget || !budget->IsValid()) return Close(), false;
+  m_toGame->Initialize();
+  m_toHost->Initialize();
+  put(kOffsetVersion, kChannelVersion);
+  put(kOffsetSize, size);
+  put(kOffsetHostState, 1);
+  put(kOffsetGameState, 0);
+  put(kOffsetWaitFlags, 0);
+  MemoryBarrier();
+  put(kOffsetMagic, kChannelMagic);  // last: a game that sees the magic sees a whole header
+  m_broken = false;
+  m_finishing = false;
+  m_finishPosted = false;
+  m_droppedWrites = 0;
+  m_watching = true;
+  try {
+    m_watcher = std::thread(&SharedMemoryChannel::Watch, this, m_generation, budget);
+  } catch (...) {
+    m_watching = false;
+    return Close(), false;
+  }
+  return true;
 }
 
 void SharedMemoryChannel::FinishReading() {
-    if (!view_.Get() || finishing_.exchange(true)) return;
-    // A watcher that stopped on a scribbled queue reads nothing more: the end is now.
-    if (!watching_) {
-        PostFinished(generation_);
-        return;
-    }
-    SetEvent(wakeEvent_.Get());
+  if (!m_view.Get() || m_finishing.exchange(true)) return;
+  // A watcher that stopped on a scribbled queue reads nothing more: the end is now.
+  if (!m_watching) {
+    PostFinished(m_generation);
+    return;
+  }
+  SetEvent(m_wakeEvent.Get());
 }
 
 void SharedMemoryChannel::Close() {
-    ++generation_;
-    if (stopEvent_) SetEvent(stopEvent_.Get());
-    if (watcher_.joinable()) watcher_.join();
-    if (view_.Get()) {
-        InterlockedExchange(reinterpret_cast<volatile LONG*>(view_.Get() + kOffsetHostState), 0);
-        if (toGameEvent_) SetEvent(toGameEvent_.Get());  // a waiting game sees the close at once
+  ++m_generation;
+  if (m_stopEvent) SetEvent(m_stopEvent.Get());
+  if (m_watcher.joinable()) m_watcher.join();
+  if (m_view.Get()) {
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(m_view.Get() + kOffsetHostState), 0);
+    if (m_toGameEvent) SetEvent(m_toGameEvent.Get());  // a waiting game sees the close at once
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_writeLock);
+    m_droppedWrites += static_cast<unsigned>(m_queued.size());
+    if (m_droppedWrites > 0) {
+      char line[96];
+      std::snprintf(line, sizeof(line), "Network: %u messages to the game were dropped\n",
+                    m_droppedWrites);
+      OutputDebugStringA(line);
     }
-    {
-        std::lock_guard<std::mutex> guard(writeLock_);
-        droppedWrites_ += static_cast<unsigned>(queued_.size());
-        if (droppedWrites_ > 0) {
-            char line[96];
-            std::snprintf(line, sizeof(line), "Network: %u messages to the game were dropped\n", droppedWrites_);
-            OutputDebugStringA(line);
-        }
-        droppedWrites_ = 0;
-        queued_.clear();
-        queuedBytes_ = 0;
-    }
-    toGame_.reset();
-    toHost_.reset();
-    view_.Reset();
-    mapping_.Reset();
-    for (ScopedHandle* h : {&toGameEvent_, &toHostEvent_, &gameReadEvent_, &hostReadEvent_, &stopEvent_, &wakeEvent_}) {
-        h->Reset();
-    }
+    m_droppedWrites = 0;
+    m_queued.clear();
+    m_queuedBytes = 0;
+  }
+  m_toGame.reset();
+  m_toHost.reset();
+  m_view.Reset();
+  m_mapping.Reset();
+  for (ScopedHandle* h : {&m_toGameEvent, &m_toHostEvent, &m_gameReadEvent, &m_hostReadEvent,
+                          &m_stopEvent, &m_wakeEvent}) {
+    h->Reset();
+  }
 }
 
 bool SharedMemoryChannel::Write(const uint8_t* bytes, uint32_t length, int) {
-    if (!toGame_ || broken_ || (length > 0 && !bytes) || length > toGame_->MaxMessageSize()) return false;
-    std::lock_guard<std::mutex> guard(writeLock_);
-    if (queued_.empty()) {
-        const MessageQueue::Result r = toGame_->Write(bytes, length);
-        if (r == MessageQueue::Result::kOk) return SetEvent(toGameEvent_.Get()), true;
-        if (r == MessageQueue::Result::kCorrupt) broken_ = true;
-        if (r != MessageQueue::Result::kFull) return false;
-    }
-    // The game has no room now: the watcher writes it out later, behind what waits already.
-    if (!queued_.empty() && (queued_.size() >= kMaxQueuedWrites || queuedBytes_ + length > kMaxQueuedWriteBytes)) {
-        ++droppedWrites_;
-        return false;
-    }
-    try {
-        queued_.emplace_back(bytes, bytes + length);
-    } catch (...) {
-        ++droppedWrites_;
-        return false;
-    }
-    queuedBytes_ += length;
-    SetEvent(wakeEvent_.Get());
-    return true;
+  if (!m_toGame || m_broken || (length > 0 && !bytes) || length > m_toGame->MaxMessageSize())
+    return false;
+  std::lock_guard<std::mutex> guard(m_writeLock);
+  if (m_queued.empty()) {
+    const MessageQueue::Result r = m_toGame->Write(bytes, length);
+    if (r == MessageQueue::Result::kOk) return SetEvent(m_toGameEvent.Get()), true;
+    if (r == MessageQueue::Result::kCorrupt) m_broken = true;
+    if (r != MessageQueue::Result::kFull) return false;
+  }
+  // The game has no room now: the watcher writes it out later, behind what waits already.
+  if (!m_queued.empty() &&
+      (m_queued.size() >= kMaxQueuedWrites || m_queuedBytes + length > kMaxQueuedWriteBytes)) {
+    ++m_droppedWrites;
+    return false;
+  }
+  try {
+    m_queued.emplace_back(bytes, bytes + length);
+  } catch (...) {
+    ++m_droppedWrites;
+    return false;
+  }
+  m_queuedBytes += length;
+  SetEvent(m_wakeEvent.Get());
+  return true;
 }
 
 bool SharedMemoryChannel::FlushQueuedWrites() {
-    std::lock_guard<std::mutex> guard(writeLock_);
-    bool wrote = false;
-    bool announced = false;
-    while (!queued_.empty()) {
-        const std::vector<uint8_t>& next = queued_.front();
-        const MessageQueue::Result r = toGame_->Write(next.data(), static_cast<uint32_t>(next.size()));
-        if (r == MessageQueue::Result::kFull && !announced) {
-            // Ask the game to say when it has read, then look once more.
-            AnnounceWait(view_.Get(), kRoomWriterWaits);
-            announced = true;
-            continue;
-        }
-        if (r == MessageQueue::Result::kFull) break;
-        if (r != MessageQueue::Result::kOk) {
-            queued_.clear();
-            queuedBytes_ = 0;
-            return false;
-        }
-        queuedBytes_ -= next.size();
-        queued_.pop_front();
-        wrote = true;
+  std::lock_guard<std::mutex> guard(m_writeLock);
+  bool wrote = false;
+  bool announced = false;
+  while (!m_queued.empty()) {
+    const std::vector<uint8_t>& next = m_queued.front();
+    const MessageQueue::Result r = m_toGame->Write(next.data(), static_cast<uint32_t>(next.size()));
+    if (r == MessageQueue::Result::kFull && !announced) {
+      // Ask the game to say when it has read, then look once more.
+      AnnounceWait(m_view.Get(), kRoomWriterWaits);
+      announced = true;
+      continue;
     }
-    if (wrote) SetEvent(toGameEvent_.Get());
-    return true;
+    if (r == MessageQueue::Result::kFull) break;
+    if (r != MessageQueue::Result::kOk) {
+      m_queued.clear();
+      m_queuedBytes = 0;
+      return false;
+    }
+    m_queuedBytes -= next.size();
+    m_queued.pop_front();
+    wrote = true;
+  }
+  if (wrote) SetEvent(m_toGameEvent.Get());
+  return true;
 }
 
-void SharedMemoryChannel::PostNotice(unsigned generation, Notice notice, std::shared_ptr<Posted> posted) {
-    callbacks_.Post([this, generation, notice, posted] {
-        static const std::vector<uint8_t> kNone;
-        OnNotice(generation, notice, posted ? posted->message : kNone);
-    });
+void SharedMemoryChannel::PostNotice(unsigned generation, Notice notice,
+                                     std::shared_ptr<Posted> posted) {
+  m_callbacks.Post([this, generation, notice, posted] {
+    static const std::vector<uint8_t> kNone;
+    OnNotice(generation, notice, posted ? posted->message : kNone);
+  });
 }
 
 void SharedMemoryChannel::PostFinished(unsigned generation) {
-    if (!finishPosted_.exchange(true)) PostNotice(generation, Notice::kFinished, nullptr);
+  if (!m_finishPosted.exchange(true)) PostNotice(generation, Notice::kFinished, nullptr);
 }
 
-bool SharedMemoryChannel::ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget, bool* empty,
+bool SharedMemoryChannel::ReadMessages(unsigned generation,
+                                       const std::shared_ptr<DeliveryBudget>& budget, bool* empty,
                                        size_t* finishLeft) {
-    bool took = false;
-    *empty = false;
-    while ((!finishLeft || *finishLeft > 0) && budget->HasRoom()) {
-        std::shared_ptr<Posted> posted = std::make_shared<Posted>();
-        const MessageQueue::Result r = toHost_->Read(&posted->message);
-        if (r == MessageQueue::Result::kEmpty) {
-            *empty = true;
-            break;
-        }
-        if (r != MessageQueue::Result::kOk) return false;
-        took = true;
-        if (finishLeft) {
-            const size_t record = kRecordPrefix + ((posted->message.size() + 3) & ~static_cast<size_t>(3));
-            *finishLeft -= record < *finishLeft ? record : *finishLeft;
-        }
-        posted->share.reset(new BudgetShare(budget, posted->message.size()));
-        PostNotice(generation, Notice::kData, std::move(posted));
+  bool took = false;
+  *empty = false;
+  while ((!finishLeft || *finishLeft > 0) && budget->HasRoom()) {
+    std::shared_ptr<Posted> posted = std::make_shared<Posted>();
+    const MessageQueue::Result r = m_toHost->Read(&posted->message);
+    if (r == MessageQueue::Result::kEmpty) {
+      *empty = true;
+      break;
     }
-    if (took && TakeWaitingWriter(view_.Get(), kGameWriterWaits)) SetEvent(hostReadEvent_.Get());
-    return true;
+    if (r != MessageQueue::Result::kOk) return false;
+    took = true;
+    if (finishLeft) {
+      const size_t record =
+          kRecordPrefix + ((posted->message.size() + 3) & ~static_cast<size_t>(3));
+      *finishLeft -= record < *finishLeft ? record : *finishLeft;
+    }
+    posted->share.reset(new BudgetShare(budget, posted->message.size()));
+    PostNotice(generation, Notice::kData, std::move(posted));
+  }
+  if (took && TakeWaitingWriter(m_view.Get(), kGameWriterWaits)) SetEvent(m_hostReadEvent.Get());
+  return true;
 }
 
 void SharedMemoryChannel::Watch(unsigned generation, std::shared_ptr<DeliveryBudget> budget) {
-    const volatile uint32_t* gameState = reinterpret_cast<const volatile uint32_t*>(view_.Get() + kOffsetGameState);
-    bool readyTold = false;
-    bool finishSeen = false;
-    // Once the game has ended its queue holds at most its capacity: reading more than that
-    // means another writer, which must not hold off the end.
-    size_t finishLeft = 0;
-    // Woken by the game's messages, by the game having read (room for queued writes), by
-    // Write queueing one, and by delivered messages giving budget back.
-    HANDLE handles[] = {stopEvent_.Get(), toHostEvent_.Get(), gameReadEvent_.Get(), wakeEvent_.Get(),
-                        budget->SpaceEvent()};
-    for (;;) {
-        const DWORD woke = WaitForMultipleObjects(5, handles, FALSE, INFINITE);
-        if (woke == WAIT_OBJECT_0 || woke >= WAIT_OBJECT_0 + 5) return;
-        // Read before the queue: once the game has ended, an empty queue is its end.
-        const bool finishing = finishing_;
-        if (finishing && !finishSeen) {
-            finishSeen = true;
-            finishLeft = toHost_->MaxMessageSize() + 2 * kRecordPrefix;
-        }
-        if (!readyTold && *gameState == 1) {
-            readyTold = true;
-            PostNotice(generation, Notice::kReady, nullptr);
-        }
-        bool empty = false;
-        if (!FlushQueuedWrites() || !ReadMessages(generation, budget, &empty, finishing ? &finishLeft : nullptr)) {
-            // A queue the game has scribbled on: stop rather than trust it.
-            broken_ = true;
-            watching_ = false;
-            if (finishing_) {
-                PostFinished(generation);
-            } else {
-                PostNotice(generation, Notice::kBroken, nullptr);
-            }
-            return;
-        }
-        if (finishing && (empty || finishLeft == 0)) {
-            // Everything the game wrote is posted; the end follows it.
-            watching_ = false;
-            PostFinished(generation);
-            return;
-        }
+  const volatile uint32_t* gameState =
+      reinterpret_cast<const volatile uint32_t*>(m_view.Get() + kOffsetGameState);
+  bool readyTold = false;
+  bool finishSeen = false;
+  // Once the game has ended its queue holds at most its capacity: reading more than that
+  // means another writer, which must not hold off the end.
+  size_t finishLeft = 0;
+  // Woken by the game's messages, by the game having read (room for queued writes), by
+  // Write queueing one, and by delivered messages giving budget back.
+  HANDLE handles[] = {m_stopEvent.Get(), m_toHostEvent.Get(), m_gameReadEvent.Get(),
+                      m_wakeEvent.Get(), budget->SpaceEvent()};
+  for (;;) {
+    const DWORD woke = WaitForMultipleObjects(5, handles, FALSE, INFINITE);
+    if (woke == WAIT_OBJECT_0 || woke >= WAIT_OBJECT_0 + 5) return;
+    // Read before the queue: once the game has ended, an empty queue is its end.
+    const bool finishing = m_finishing;
+    if (finishing && !finishSeen) {
+      finishSeen = true;
+      finishLeft = m_toHost->MaxMessageSize() + 2 * kRecordPrefix;
     }
+    if (!readyTold && *gameState == 1) {
+      readyTold = true;
+      PostNotice(generation, Notice::kReady, nullptr);
+    }
+    bool empty = false;
+    if (!FlushQueuedWrites() ||
+        !ReadMessages(generation, budget, &empty, finishing ? &finishLeft : nullptr)) {
+      // A queue the game has scribbled on: stop rather than trust it.
+      m_broken = true;
+      m_watching = false;
+      if (m_finishing) {
+        PostFinished(generation);
+      } else {
+        PostNotice(generation, Notice::kBroken, nullptr);
+      }
+      return;
+    }
+    if (finishing && (empty || finishLeft == 0)) {
+      // Everything the game wrote is posted; the end follows it.
+      m_watching = false;
+      PostFinished(generation);
+      return;
+    }
+  }
 }
 
-void SharedMemoryChannel::OnNotice(unsigned generation, Notice notice, const std::vector<uint8_t>& message) {
-    if (generation != generation_ || !listener_) return;
-    switch (notice) {
+void SharedMemoryChannel::OnNotice(unsigned generation, Notice notice,
+                                   const std::vector<uint8_t>& message) {
+  if (generation != m_generation || !m_listener) return;
+  switch (notice) {
     case Notice::kReady:
-        listener_->OnPeerReady();
-        break;
+      m_listener->OnPeerReady();
+      break;
     case Notice::kData:
-        if (!message.empty()) listener_->OnData(message.data(), static_cast<uint32_t>(message.size()));
-        break;
+      if (!message.empty())
+        m_listener->OnData(message.data(), static_cast<uint32_t>(message.size()));
+      break;
     case Notice::kBroken:
     case Notice::kFinished:
-        listener_->OnStateNotice();
-        break;
-    }
+      m_listener->OnStateNotice();
+      break;
+  }
 }
 
 }  // namespace Network

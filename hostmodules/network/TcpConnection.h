@@ -21,73 +21,74 @@ namespace Ombra {
 namespace Network {
 
 class TcpConnection final : public Client::Utility::INetworkConnection {
-public:
-    TcpConnection();
-    ~TcpConnection();
-    bool IsValid() const { return callbacks_.IsValid(); }
+ public:
+  TcpConnection();
+  ~TcpConnection();
+  bool IsValid() const { return m_callbacks.IsValid(); }
 
-    bool Connect(const wchar_t* address, uint16_t port) override;
-    void Reserved1() override {}
-    void Close() override;
-    int GetState() override { return state_; }
-    void Reserved4() override {}
-    void Reserved5() override {}
-    uint32_t GetHeaderSize() override { return kFrameHeaderSize; }
-    void Reserved7() override {}
-    bool Send(uint16_t command, const uint8_t* buffer, uint32_t bodyLength, uint8_t option, uint32_t optionValue,
-              uint32_t headerSize) override;
-    void AddEventHandler(Client::Protocol::IBaseProtocolEvent* handler) override;
-    void RemoveEventHandler(Client::Protocol::IBaseProtocolEvent* handler) override;
-    void RegisterProtocol(Client::Protocol::IProtocol* protocol, const uint16_t* ids, uint32_t count) override;
-    void UnregisterProtocol(Client::Protocol::IProtocol* protocol) override;
-    void SetSessionId(uint32_t sessionId) override { sessionId_ = sessionId; }
-    void Reserved14() override {}
-    void SetUserId(uint32_t userId) override { userId_ = userId; }
-    void Reserved16() override {}
-    void Configure(int) override {}
+  bool Connect(const wchar_t* address, uint16_t port) override;
+  void Reserved1() override {}
+  void Close() override;
+  int GetState() override { return m_state; }
+  void Reserved4() override {}
+  void Reserved5() override {}
+  uint32_t GetHeaderSize() override { return kFrameHeaderSize; }
+  void Reserved7() override {}
+  bool Send(uint16_t command, const uint8_t* buffer, uint32_t bodyLength, uint8_t option,
+            uint32_t optionValue, uint32_t headerSize) override;
+  void AddEventHandler(Client::Protocol::IBaseProtocolEvent* handler) override;
+  void RemoveEventHandler(Client::Protocol::IBaseProtocolEvent* handler) override;
+  void RegisterProtocol(Client::Protocol::IProtocol* protocol, const uint16_t* ids,
+                        uint32_t count) override;
+  void UnregisterProtocol(Client::Protocol::IProtocol* protocol) override;
+  void SetSessionId(uint32_t sessionId) override { m_sessionId = sessionId; }
+  void Reserved14() override {}
+  void SetUserId(uint32_t userId) override { m_userId = userId; }
+  void Reserved16() override {}
+  void Configure(int) override {}
 
-private:
-    struct Registration {
-        Client::Protocol::IProtocol* protocol;
-        std::vector<uint16_t> ids;
-    };
+ private:
+  struct Registration {
+    Client::Protocol::IProtocol* protocol;
+    std::vector<uint16_t> ids;
+  };
 
-    void OnWorkerEvent(unsigned generation, WorkerEvent& event);
-    void OnConnected(SOCKET socket);
-    void OnSocketMessage(WPARAM wParam, LPARAM lParam);
-    // Delivers whole frames and reads while the socket has bytes, up to a batch.
-    void ReadAndDeliver();
-    // Writes what waits; 0 or a Winsock error.
-    int Flush();
-    // The connection ended: everything is closed, then the handlers hear it.
-    void EndWith(int reason, bool connectFailed);
-    void CloseSocket();
-    void DeliverFrame(const std::vector<uint8_t>& frame);
-    bool HasHandler(Client::Protocol::IBaseProtocolEvent* handler) const;
-    bool IsRegistered(Client::Protocol::IProtocol* protocol, uint16_t command) const;
-    // Calls fn for each handler still registered; false when the connection went away meanwhile.
-    template <typename Fn>
-    bool ForEachHandler(Fn fn);
+  void OnWorkerEvent(unsigned generation, WorkerEvent& event);
+  void OnConnected(SOCKET socket);
+  void OnSocketMessage(WPARAM wParam, LPARAM lParam);
+  // Delivers whole frames and reads while the socket has bytes, up to a batch.
+  void ReadAndDeliver();
+  // Writes what waits; 0 or a Winsock error.
+  int Flush();
+  // The connection ended: everything is closed, then the handlers hear it.
+  void EndWith(int reason, bool connectFailed);
+  void CloseSocket();
+  void DeliverFrame(const std::vector<uint8_t>& frame);
+  bool HasHandler(Client::Protocol::IBaseProtocolEvent* handler) const;
+  bool IsRegistered(Client::Protocol::IProtocol* protocol, uint16_t command) const;
+  // Calls fn for each handler still registered; false when the connection went away meanwhile.
+  template <typename Fn>
+  bool ForEachHandler(Fn fn);
 
-    std::vector<Client::Protocol::IBaseProtocolEvent*> handlers_;
-    std::vector<Registration> protocols_;
-    int state_ = Client::Utility::kConnectionIdle;
-    unsigned generation_ = 0;  // bumped by Close: events of an earlier attempt are dropped
-    uint32_t sessionId_ = 0;
-    uint32_t userId_ = 0;
-    std::shared_ptr<bool> alive_;
-    bool winsockStarted_ = false;
-    std::unique_ptr<SocketWorker> worker_;  // destroyed before callbacks_
-    SOCKET socket_ = INVALID_SOCKET;        // from the connect until the end or Close
-    FrameAssembler assembler_;
-    std::vector<uint8_t> readChunk_;
-    std::vector<uint8_t> outbox_;           // bytes the socket did not take yet
-    size_t outboxStart_ = 0;
-    bool peerClosed_ = false;               // FD_CLOSE seen: what is left is read, then the end
-    int closeReason_ = 0;
-    bool readRepeat_ = false;               // a repeat of the read is asked for
-    bool socketDrained_ = false;            // the last read emptied the socket; no FD_READ since
-    CallbackWindow callbacks_;
+  std::vector<Client::Protocol::IBaseProtocolEvent*> m_handlers;
+  std::vector<Registration> m_protocols;
+  int m_state = Client::Utility::kConnectionIdle;
+  unsigned m_generation = 0;  // bumped by Close: events of an earlier attempt are dropped
+  uint32_t m_sessionId = 0;
+  uint32_t m_userId = 0;
+  std::shared_ptr<bool> m_alive;
+  bool m_winsockStarted = false;
+  std::unique_ptr<SocketWorker> m_worker;  // destroyed before m_callbacks
+  SOCKET m_socket = INVALID_SOCKET;        // from the connect until the end or Close
+  FrameAssembler m_assembler;
+  std::vector<uint8_t> m_readChunk;
+  std::vector<uint8_t> m_outbox;  // bytes the socket did not take yet
+  size_t m_outboxStart = 0;
+  bool m_peerClosed = false;  // FD_CLOSE seen: what is left is read, then the end
+  int m_closeReason = 0;
+  bool m_readRepeat = false;     // a repeat of the read is asked for
+  bool m_socketDrained = false;  // the last read emptied the socket; no FD_READ since
+  CallbackWindow m_callbacks;
 };
 
 }  // namespace Network
