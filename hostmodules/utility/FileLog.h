@@ -28,27 +28,27 @@ constexpr wchar_t kDefaultLogFolder[] = L"Logs";
 std::wstring ResolveLogFolder(const std::wstring& programFolder);
 
 class CFileLog : public Client::Utility::ILogObject {
-public:
-    // folder: where the log files go; empty = debugger output only.
-    explicit CFileLog(std::wstring folder);
-    ~CFileLog();
-    CFileLog(const CFileLog&) = delete;
-    CFileLog& operator=(const CFileLog&) = delete;
+ public:
+  // folder: where the log files go; empty = debugger output only.
+  explicit CFileLog(std::wstring folder);
+  ~CFileLog();
+  CFileLog(const CFileLog&) = delete;
+  CFileLog& operator=(const CFileLog&) = delete;
 
-    // Returns 1 when the line reached the file, 0 otherwise (null text, no folder, I/O error).
-    int Log(const wchar_t* line) override;
+  // Returns 1 when the line reached the file, 0 otherwise (null text, no folder, I/O error).
+  int Log(const wchar_t* line) override;
 
-    // The text as it is written: at most kMaxLogLineLength characters, no trailing newline,
-    // inner CR/LF replaced by blanks.
-    static std::wstring CleanLine(const wchar_t* line);
+  // The text as it is written: at most kMaxLogLineLength characters, no trailing newline,
+  // inner CR/LF replaced by blanks.
+  static std::wstring CleanLine(const wchar_t* line);
 
-private:
-    bool OpenFor(const SYSTEMTIME& now);
+ private:
+  bool OpenFor(const SYSTEMTIME& now);
 
-    std::mutex m_lock;
-    const std::wstring m_folder;
-    std::wstring m_fileName;             // Protected by m_lock; name of the open file.
-    HANDLE m_file = INVALID_HANDLE_VALUE;  // Protected by m_lock.
+  std::mutex m_lock;
+  const std::wstring m_folder;
+  std::wstring m_fileName;               // Protected by m_lock; name of the open file.
+  HANDLE m_file = INVALID_HANDLE_VALUE;  // Protected by m_lock.
 };
 
 }  // namespace UtilityModule
