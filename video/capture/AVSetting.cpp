@@ -22,7 +22,8 @@ void CAVSetting::Reload() {
   m_videoIsLog = 0;
   if (m_path.empty()) return;
   m_videoDev = static_cast<int>(GetPrivateProfileIntA(kSection, kVideoDevKey, 0, m_path.c_str()));
-  m_videoIsLog = static_cast<int>(GetPrivateProfileIntA(kSection, kVideoIsLogKey, 0, m_path.c_str()));
+  m_videoIsLog =
+      static_cast<int>(GetPrivateProfileIntA(kSection, kVideoIsLogKey, 0, m_path.c_str()));
 }
 
 bool CAVSetting::WriteVideoDev(int index) {

@@ -16,7 +16,8 @@ HRESULT ForEachNamedDevice(Visit visit) {
   CComPointer<ICreateDevEnum> devices;
   if (FAILED(devices.Create(CLSID_SystemDeviceEnum))) return E_FAIL;
   CComPointer<IEnumMoniker> monikers;
-  HRESULT result = devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0);
+  HRESULT result =
+      devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0);
   if (result != S_OK || !monikers) return S_FALSE;
   unsigned position = 0;
   for (;;) {

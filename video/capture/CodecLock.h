@@ -42,7 +42,9 @@ class CCodecLock {
     return m_mode == CxvidVideoCodec::kEncoder ? m_codec.Encode(pixels, encoded, keyFrame) : 0;
   }
   int DecodeHeld(const void* bitstream, size_t length, void* output, size_t outputBytes) {
-    return m_mode == CxvidVideoCodec::kDecoder ? m_codec.Decode(bitstream, length, output, outputBytes) : 0;
+    return m_mode == CxvidVideoCodec::kDecoder
+               ? m_codec.Decode(bitstream, length, output, outputBytes)
+               : 0;
   }
 
  private:

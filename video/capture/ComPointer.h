@@ -11,7 +11,9 @@ class CComPointer {
   ~CComPointer() { Reset(); }
   CComPointer(const CComPointer&) = delete;
   CComPointer& operator=(const CComPointer&) = delete;
-  CComPointer(CComPointer&& other) noexcept : m_pointer(other.m_pointer) { other.m_pointer = nullptr; }
+  CComPointer(CComPointer&& other) noexcept : m_pointer(other.m_pointer) {
+    other.m_pointer = nullptr;
+  }
   CComPointer& operator=(CComPointer&& other) noexcept {
     if (this != &other) {
       Reset();
@@ -35,7 +37,8 @@ class CComPointer {
   }
   HRESULT Create(REFCLSID clsid, DWORD context = CLSCTX_INPROC_SERVER) {
     Reset();
-    return CoCreateInstance(clsid, nullptr, context, __uuidof(T), reinterpret_cast<void**>(&m_pointer));
+    return CoCreateInstance(clsid, nullptr, context, __uuidof(T),
+                            reinterpret_cast<void**>(&m_pointer));
   }
   // Asks another object for T.
   template <typename U>

@@ -13,8 +13,7 @@
 
 class CNamedMutex {
  public:
-  explicit CNamedMutex(const wchar_t* name)
-      : m_handle(CreateMutexW(nullptr, FALSE, name)) {}
+  explicit CNamedMutex(const wchar_t* name) : m_handle(CreateMutexW(nullptr, FALSE, name)) {}
   CNamedMutex(const CNamedMutex&) = delete;
   CNamedMutex& operator=(const CNamedMutex&) = delete;
 

@@ -28,8 +28,12 @@ class CSectionLock {
 }  // namespace
 
 CUserBuffer::CUserBuffer(unsigned long uin, int width, int height, const char* prefix)
-    : m_mapping(nullptr), m_view(nullptr), m_pixels(nullptr), m_mutex(nullptr),
-      m_entryCount(0), m_pixelBytes(0) {
+    : m_mapping(nullptr),
+      m_view(nullptr),
+      m_pixels(nullptr),
+      m_mutex(nullptr),
+      m_entryCount(0),
+      m_pixelBytes(0) {
   InitializeCriticalSection(&m_section);
   m_mutex = CreateMutexW(nullptr, FALSE, CamrillNames::kUserBufferMutex);
   size_t bytes = MappingBytes(width, height);
@@ -64,7 +68,8 @@ void CUserBuffer::Open(const char* name, size_t bytes) {
   // An existing mapping keeps its first size: a smaller one is refused so nobody writes
   // beyond it.
   MEMORY_BASIC_INFORMATION info = {};
-  if (view != nullptr && (VirtualQuery(view, &info, sizeof(info)) == 0 || info.RegionSize < bytes)) {
+  if (view != nullptr &&
+      (VirtualQuery(view, &info, sizeof(info)) == 0 || info.RegionSize < bytes)) {
     UnmapViewOfFile(view);
     view = nullptr;
   }
@@ -78,8 +83,12 @@ void CUserBuffer::Open(const char* name, size_t bytes) {
 }
 
 CUserBuffer::CUserBuffer(const CUserBuffer& other)
-    : m_mapping(nullptr), m_view(nullptr), m_pixels(nullptr), m_mutex(nullptr),
-      m_entryCount(0), m_pixelBytes(0) {
+    : m_mapping(nullptr),
+      m_view(nullptr),
+      m_pixels(nullptr),
+      m_mutex(nullptr),
+      m_entryCount(0),
+      m_pixelBytes(0) {
   InitializeCriticalSection(&m_section);
   CopyFrom(other);
 }

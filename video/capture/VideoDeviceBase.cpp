@@ -14,9 +14,15 @@ size_t CVideoDeviceBase::FrameBufferBytes(int width, int height) {
 }
 
 CVideoDeviceBase::CVideoDeviceBase(CVideoDeviceMgr* manager, int type, int width, int height)
-    : m_manager(manager), m_running(false), m_frameMutex(CamrillNames::kFrameSourceMutex),
-      m_type(type), m_width(width), m_height(height), m_frame(FrameBufferBytes(width, height)),
-      m_frameLength(0), m_newFrame(false) {
+    : m_manager(manager),
+      m_running(false),
+      m_frameMutex(CamrillNames::kFrameSourceMutex),
+      m_type(type),
+      m_width(width),
+      m_height(height),
+      m_frame(FrameBufferBytes(width, height)),
+      m_frameLength(0),
+      m_newFrame(false) {
   if (m_manager) m_manager->RegisterSource(this);
 }
 

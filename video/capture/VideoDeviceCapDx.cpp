@@ -50,7 +50,8 @@ class CGrabberCallback : public ISampleGrabberCB {
     if (buffer == nullptr) return E_POINTER;
     EnterCriticalSection(&m_lock);
     // StoreFrame cuts a buffer longer than the source's frame buffer.
-    if (m_source != nullptr && length > 0) m_source->StoreFrame(buffer, static_cast<uint32_t>(length));
+    if (m_source != nullptr && length > 0)
+      m_source->StoreFrame(buffer, static_cast<uint32_t>(length));
     LeaveCriticalSection(&m_lock);
     return 0;
   }
@@ -103,8 +104,8 @@ CVideoDeviceCapDx::~CVideoDeviceCapDx() {
 }
 
 int CVideoDeviceCapDx::Start() {
-  m_window = CreateWindowExW(0, L"STATIC", L"Video Capture Window", WS_POPUP, 0, 0, 10, 10,
-                             nullptr, nullptr, nullptr, nullptr);
+  m_window = CreateWindowExW(0, L"STATIC", L"Video Capture Window", WS_POPUP, 0, 0, 10, 10, nullptr,
+                             nullptr, nullptr, nullptr);
   if (FAILED(InitGraph())) {
     if (m_manager) m_manager->Notify(CVideoEngine::kCameraFailedMessage);
     Stop();
@@ -149,7 +150,8 @@ HRESULT CVideoDeviceCapDx::InitGraph() {
     return Fail("hr = m_pGraph->AddFilter(pCap,", E_FAIL);
 
   HRESULT result = m_grabber.Create(CLSID_SampleGrabber);
-  if (FAILED(result)) return Fail("hr = m_pGrabber.CoCreateInstance( CLSID_SampleGrabber );", result);
+  if (FAILED(result))
+    return Fail("hr = m_pGrabber.CoCreateInstance( CLSID_SampleGrabber );", result);
   AM_MEDIA_TYPE videoType = {};
   videoType.majortype = MEDIATYPE_Video;
   videoType.subtype = MEDIASUBTYPE_RGB24;
@@ -161,15 +163,18 @@ HRESULT CVideoDeviceCapDx::InitGraph() {
   if (FAILED(result)) return Fail("hr = m_pGraph->AddFilter( pGrabBase,", result);
 
   if (FAILED(m_builder.Create(CLSID_CaptureGraphBuilder2, CLSCTX_INPROC)))
-    return Fail("hr = m_pCGB2.CoCreateInstance (CLSID_CaptureGraphBuilder2, NULL, CLSCTX_INPROC);", E_FAIL);
+    return Fail("hr = m_pCGB2.CoCreateInstance (CLSID_CaptureGraphBuilder2, NULL, CLSCTX_INPROC);",
+                E_FAIL);
   if (FAILED(m_builder->SetFiltergraph(m_graph.Get())))
     return Fail("hr = m_pCGB2->SetFiltergraph( m_pGraph );", E_FAIL);
 
-  result = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, capture.Get(),
-                                    IID_IAMStreamConfig, reinterpret_cast<void**>(m_config.Receive()));
+  result =
+      m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, capture.Get(),
+                               IID_IAMStreamConfig, reinterpret_cast<void**>(m_config.Receive()));
   if (FAILED(result))
-    result = m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.Get(),
-                                      IID_IAMStreamConfig, reinterpret_cast<void**>(m_config.Receive()));
+    result =
+        m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.Get(),
+                                 IID_IAMStreamConfig, reinterpret_cast<void**>(m_config.Receive()));
   if (FAILED(result)) return Fail("hr = m_pCGB2->FindInterface", E_FAIL);
 
   // A capabilities entry of the engine's size, whatever its subtype: the grabber's RGB24
@@ -184,7 +189,8 @@ HRESULT CVideoDeviceCapDx::InitGraph() {
       if (FAILED(m_config->GetStreamCaps(i, &type, caps.data())) || type == nullptr) continue;
       if (type->formattype == FORMAT_VideoInfo && type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
         VIDEOINFOHEADER* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
-        LONG height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+        LONG height =
+            info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
         if (info->bmiHeader.biWidth == Width() && height == Height())
           formatSet = SUCCEEDED(m_config->SetFormat(type));
       }
@@ -196,7 +202,8 @@ HRESULT CVideoDeviceCapDx::InitGraph() {
   CComPointer<IBaseFilter> renderer;
   CComPointer<IPin> videoPort;
   if (SUCCEEDED(m_builder->FindPin(capture.Get(), PINDIR_OUTPUT, &PIN_CATEGORY_VIDEOPORT, nullptr,
-                                   FALSE, 0, videoPort.Receive())) && videoPort) {
+                                   FALSE, 0, videoPort.Receive())) &&
+      videoPort) {
     if (FAILED(renderer.Create(CLSID_NullRenderer)))
       return Fail("hr = pRenderer.CoCreateInstance(CLSID_NullRenderer);", E_FAIL);
     result = m_graph->AddFilter(renderer.Get(), L"NULL renderer");
@@ -242,8 +249,10 @@ bool CVideoDeviceCapDx::ConnectedFormatFits() {
   bool fits = false;
   if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
     VIDEOINFOHEADER* info = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat);
-    LONG height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-    fits = info->bmiHeader.biWidth == Width() && height == Height() && info->bmiHeader.biBitCount == 24;
+    LONG height =
+        info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    fits = info->bmiHeader.biWidth == Width() && height == Height() &&
+           info->bmiHeader.biBitCount == 24;
     if (fits) {
       SetVideoHeader(info, Width(), Height());
       m_grabber->SetMediaType(&type);
@@ -286,7 +295,8 @@ bool CVideoDeviceCapDx::ShowPropertyPages(HWND parent) {
   CAUUID list = {};
   if (FAILED(pages->GetPages(&list))) return false;
   IUnknown* object = capture.Get();
-  OleCreatePropertyFrame(parent, 30, 30, L"视频设置", 1, &object, list.cElems, list.pElems, 0, 0, nullptr);
+  OleCreatePropertyFrame(parent, 30, 30, L"视频设置", 1, &object, list.cElems, list.pElems, 0, 0,
+                         nullptr);
   CoTaskMemFree(list.pElems);
   return true;
 }

@@ -29,7 +29,9 @@ BOOL CALLBACK InitInstanceLock(PINIT_ONCE, void*, void**) {
 
 class CSection {
  public:
-  explicit CSection(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
+  explicit CSection(CRITICAL_SECTION& section) : m_section(section) {
+    EnterCriticalSection(&m_section);
+  }
   ~CSection() { LeaveCriticalSection(&m_section); }
   CSection(const CSection&) = delete;
   CSection& operator=(const CSection&) = delete;
@@ -66,10 +68,19 @@ void CVideoDeviceMgr::DestroyInstance() {
 }
 
 CVideoDeviceMgr::CVideoDeviceMgr()
-    : m_userListLock(CamrillNames::kUserListMutex), m_bufferLock(CamrillNames::kUserBufferMutex),
-      m_transport(nullptr), m_sourceType(0),
-      m_initialised(false), m_uin(0), m_width(0), m_height(0), m_notifyWindow(nullptr),
-      m_deviceCount(0), m_captureThreadId(0), m_idleThreadId(0), m_frameCounter(0) {
+    : m_userListLock(CamrillNames::kUserListMutex),
+      m_bufferLock(CamrillNames::kUserBufferMutex),
+      m_transport(nullptr),
+      m_sourceType(0),
+      m_initialised(false),
+      m_uin(0),
+      m_width(0),
+      m_height(0),
+      m_notifyWindow(nullptr),
+      m_deviceCount(0),
+      m_captureThreadId(0),
+      m_idleThreadId(0),
+      m_frameCounter(0) {
   InitializeCriticalSection(&m_sourceLock);
   InitializeCriticalSection(&m_lock);
   std::memset(m_deviceNames, 0, sizeof(m_deviceNames));
@@ -255,7 +266,8 @@ void CVideoDeviceMgr::FrameSize(int* width, int* height) {
   *height = m_height;
 }
 
-void CVideoDeviceMgr::StartSource(std::unique_ptr<CVideoDeviceBase>& slot, CVideoDeviceBase* source) {
+void CVideoDeviceMgr::StartSource(std::unique_ptr<CVideoDeviceBase>& slot,
+                                  CVideoDeviceBase* source) {
   slot.reset(source);
   {
     CSection guard(m_sourceLock);
@@ -284,7 +296,8 @@ int CVideoDeviceMgr::CurrentSourceType() {
 
 void CVideoDeviceMgr::UpdateCaptureTimer() {
   WPARAM on = (m_camera || m_mediaPlayer) ? 1 : 0;
-  if (m_captureThread.IsValid()) PostThreadMessageW(m_captureThreadId, kCaptureSwitchMessage, on, 0);
+  if (m_captureThread.IsValid())
+    PostThreadMessageW(m_captureThreadId, kCaptureSwitchMessage, on, 0);
   if (m_idleThread.IsValid()) PostThreadMessageW(m_idleThreadId, kIdleSwitchMessage, on, 0);
 }
 
@@ -497,11 +510,14 @@ void CVideoDeviceMgr::EncodeAndSend(const uint8_t* frame) {
         for (const UserEntry& entry : targets) {
           if (!entry.send || entry.uin == own) continue;
           if (traces) {
-            CamrillTrace("\n\n.....++++++++++++++++++++++++++++++send...uin = %u id= %u subid = %u pos = %u len = %u \n\n",
-                         static_cast<unsigned>(entry.uin), frameNumber, index,
-                         static_cast<unsigned>(offset), static_cast<unsigned>(n));
+            CamrillTrace(
+                "\n\n.....++++++++++++++++++++++++++++++send...uin = %u id= %u subid = %u pos = %u "
+                "len = %u \n\n",
+                static_cast<unsigned>(entry.uin), frameNumber, index, static_cast<unsigned>(offset),
+                static_cast<unsigned>(n));
           }
-          m_transport->SendData(entry.uin, reinterpret_cast<char*>(datagram), static_cast<int>(length));
+          m_transport->SendData(entry.uin, reinterpret_cast<char*>(datagram),
+                                static_cast<int>(length));
         }
       });
   InterlockedIncrement(&m_frameCounter);

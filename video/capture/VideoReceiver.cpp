@@ -22,9 +22,18 @@ uint64_t SteadyMs() {
 
 CVideoReceiver::CVideoReceiver(unsigned long uin, CUserBuffer* buffer, int width, int height,
                                bool traces)
-    : m_uin(uin), m_buffer(buffer), m_codecTurn(CamrillNames::kUserListMutex),
-      m_bufferTurn(CamrillNames::kUserBufferMutex), m_width(width), m_height(height), m_traces(traces),
-      m_lastDecode(0), m_decodedOnce(false), m_stopping(false), m_dropped(0), m_decoded(0) {
+    : m_uin(uin),
+      m_buffer(buffer),
+      m_codecTurn(CamrillNames::kUserListMutex),
+      m_bufferTurn(CamrillNames::kUserBufferMutex),
+      m_width(width),
+      m_height(height),
+      m_traces(traces),
+      m_lastDecode(0),
+      m_decodedOnce(false),
+      m_stopping(false),
+      m_dropped(0),
+      m_decoded(0) {
   InitializeCriticalSection(&m_queueLock);
 }
 
@@ -44,7 +53,8 @@ bool CVideoReceiver::Start() {
   m_stopping = false;
   LeaveCriticalSection(&m_queueLock);
   m_decodedOnce = false;
-  m_thread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadProcedure, this, 0, nullptr)));
+  m_thread.Reset(
+      reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadProcedure, this, 0, nullptr)));
   return m_thread.IsValid();
 }
 
@@ -111,7 +121,8 @@ void CVideoReceiver::Run() {
       EnterCriticalSection(&m_queueLock);
       bool stopping = m_stopping;
       // The handled datagram's buffer goes back for Post to fill again.
-      if (datagram.capacity() > 0 && m_spare.size() < kMaxQueued) m_spare.push_back(std::move(datagram));
+      if (datagram.capacity() > 0 && m_spare.size() < kMaxQueued)
+        m_spare.push_back(std::move(datagram));
       datagram.clear();
       if (!stopping && !m_queue.empty()) {
         datagram = std::move(m_queue.front());
@@ -138,13 +149,18 @@ void CVideoReceiver::Handle(const std::vector<uint8_t>& datagram) {
     LONG now = static_cast<LONG>(GetTickCount());
     LONG since = now - InterlockedExchange(&lastDatagram, now);
     if (chunk.hasFrameHeader && chunk.frame.keyFrame) {
-      CamrillTrace("\n\n.....<><><><><><><><><><><><><><><><>...Ptime = %d uin = %u id= %u subid = %u pos = %u len = %u total_len = %u\n\n",
-                   static_cast<int>(since), static_cast<unsigned>(m_uin), chunk.frameNumber, chunk.index,
-                   static_cast<unsigned>(chunk.offset), static_cast<unsigned>(chunk.length), chunk.frame.totalLength);
+      CamrillTrace(
+          "\n\n.....<><><><><><><><><><><><><><><><>...Ptime = %d uin = %u id= %u subid = %u pos = "
+          "%u len = %u total_len = %u\n\n",
+          static_cast<int>(since), static_cast<unsigned>(m_uin), chunk.frameNumber, chunk.index,
+          static_cast<unsigned>(chunk.offset), static_cast<unsigned>(chunk.length),
+          chunk.frame.totalLength);
     } else {
-      CamrillTrace("\n\n.....<><><><><><><><><><><><><><><><>...Ptime = %d uin = %u id= %u subid = %u pos = %u len = %u \n\n",
-                   static_cast<int>(since), static_cast<unsigned>(m_uin), chunk.frameNumber, chunk.index,
-                   static_cast<unsigned>(chunk.offset), static_cast<unsigned>(chunk.length));
+      CamrillTrace(
+          "\n\n.....<><><><><><><><><><><><><><><><>...Ptime = %d uin = %u id= %u subid = %u pos = "
+          "%u len = %u \n\n",
+          static_cast<int>(since), static_cast<unsigned>(m_uin), chunk.frameNumber, chunk.index,
+          static_cast<unsigned>(chunk.offset), static_cast<unsigned>(chunk.length));
     }
   }
   const uint8_t* encoded = nullptr;

@@ -42,7 +42,9 @@ class CVideoReceiver {
   // Milliseconds (a steady clock) at the start of the last decodes (at most
   // kKeptDecodeStarts), oldest first.
   std::vector<uint64_t> RecentDecodeStarts() const;
-  uint32_t DecodedFrames() const { return static_cast<uint32_t>(InterlockedCompareExchange(&m_decoded, 0, 0)); }
+  uint32_t DecodedFrames() const {
+    return static_cast<uint32_t>(InterlockedCompareExchange(&m_decoded, 0, 0));
+  }
 
  private:
   static unsigned __stdcall ThreadProcedure(void* context);

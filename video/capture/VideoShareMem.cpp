@@ -23,7 +23,8 @@ CVideoShareMem::CVideoShareMem() {
   void* view = MapViewOfFile(m_mapping.Get(), FILE_MAP_WRITE, 0, 0, 0);
   MEMORY_BASIC_INFORMATION info = {};
   // A mapping of that name made smaller by another program is not used.
-  if (view != nullptr && (VirtualQuery(view, &info, sizeof(info)) == 0 || info.RegionSize < kBytes)) {
+  if (view != nullptr &&
+      (VirtualQuery(view, &info, sizeof(info)) == 0 || info.RegionSize < kBytes)) {
     UnmapViewOfFile(view);
     view = nullptr;
   }

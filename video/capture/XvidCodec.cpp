@@ -15,7 +15,11 @@ constexpr size_t kScratchSlack = 65536;
 }  // namespace
 
 CxvidVideoCodec::CxvidVideoCodec()
-    : m_mode(kEncoder), m_width(0), m_height(0), m_encoder(nullptr), m_decoder(nullptr),
+    : m_mode(kEncoder),
+      m_width(0),
+      m_height(0),
+      m_encoder(nullptr),
+      m_decoder(nullptr),
       m_sizeMatches(false) {}
 
 CxvidVideoCodec::~CxvidVideoCodec() { Close(); }

@@ -46,7 +46,8 @@ inline void FillEncoderCreate(int width, int height, xvid_plugin_single_t* singl
 
 // One frame to encode: BGR rows of width x 3 bytes in, the bitstream out (no length limit:
 // XviD does not honour one).
-inline void FillEncodeFrame(const void* pixels, int width, void* bitstream, xvid_enc_frame_t* frame) {
+inline void FillEncodeFrame(const void* pixels, int width, void* bitstream,
+                            xvid_enc_frame_t* frame) {
   *frame = {};
   frame->version = XVID_VERSION;
   frame->input.csp = XVID_CSP_BGR;

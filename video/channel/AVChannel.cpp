@@ -80,7 +80,8 @@ void CAVChannel::OnDecoded(const BITMAPINFO* header, const void* pixels) {
   // bitmap goes before the pixels it refers to.
   m_remoteImage.reset();
   const size_t size = header->bmiHeader.biSizeImage;
-  m_remotePixels.assign(static_cast<const uint8_t*>(pixels), static_cast<const uint8_t*>(pixels) + size);
+  m_remotePixels.assign(static_cast<const uint8_t*>(pixels),
+                        static_cast<const uint8_t*>(pixels) + size);
   m_remoteImage.reset(MakeBitmap(header, m_remotePixels.data()));
   m_observers.Fire(&IAVChannelObserver::OnRemoteImage, static_cast<IAVChannel*>(this));
 }
@@ -88,7 +89,8 @@ void CAVChannel::OnDecoded(const BITMAPINFO* header, const void* pixels) {
 void CAVChannel::OnEncoded(const uint8_t* piece, uint32_t length) {
   if (piece == nullptr || length == 0 || m_transporter == nullptr) return;
   m_envelope.resize(kEnvelopeHeaderSize + static_cast<size_t>(length));
-  const size_t written = WriteEnvelope(m_envelope.data(), m_envelope.size(), kEnvelopeTypeVideo, piece, length);
+  const size_t written =
+      WriteEnvelope(m_envelope.data(), m_envelope.size(), kEnvelopeTypeVideo, piece, length);
   if (written == 0) return;
   m_transporter->Send(m_envelope.data(), static_cast<uint32_t>(written));
 }

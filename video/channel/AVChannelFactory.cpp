@@ -42,8 +42,10 @@ IAVChannel* CAVChannelFactory::MakeChannel(int channelId) {
     entry.transporter = m_transporterFactory->CreateTransporter(channelId);
     if (entry.transporter == nullptr) return nullptr;
   }
-  if (entry.decoder->Init(kChannelWidth, kChannelHeight, kChannelQuantiser, kChannelKeyInterval) != 0 ||
-      entry.encoder->Init(kChannelWidth, kChannelHeight, kChannelQuantiser, kChannelKeyInterval) != 0) {
+  if (entry.decoder->Init(kChannelWidth, kChannelHeight, kChannelQuantiser, kChannelKeyInterval) !=
+          0 ||
+      entry.encoder->Init(kChannelWidth, kChannelHeight, kChannelQuantiser, kChannelKeyInterval) !=
+          0) {
     Destroy(entry);
     return nullptr;
   }
@@ -81,7 +83,8 @@ void CAVChannelFactory::Destroy(ChannelEntry& entry) {
   entry.channel.reset();
   entry.decoder.reset();
   entry.encoder.reset();
-  if (entry.transporterFactory != nullptr) entry.transporterFactory->ReleaseTransporter(entry.transporter);
+  if (entry.transporterFactory != nullptr)
+    entry.transporterFactory->ReleaseTransporter(entry.transporter);
   entry.transporter = nullptr;
   entry.transporterFactory = nullptr;
 }

@@ -59,7 +59,7 @@ class CAVChannelFactory : public IAVChannelFactory {
     int references = 1;
     std::unique_ptr<CxvidVideoEncoder> encoder;
     std::unique_ptr<CxvidVideoDecoder> decoder;
-    ITransporter* transporter = nullptr;       // null for the local channel
+    ITransporter* transporter = nullptr;                // null for the local channel
     ITransporterFactory* transporterFactory = nullptr;  // the one that made the transporter
   };
 

@@ -70,8 +70,8 @@ void CFrameAssembler::Assemble(const CFrame& frame) {
   size_t length = 0;
   for (uint32_t index = 0; index < frame.pieceCount; ++index) {
     const CPiece& piece = *frame.pieces.at(index);
-    std::memcpy(m_bitstream.data() + static_cast<size_t>(index) * kPieceDataSize,
-                piece.data.data(), piece.data.size());
+    std::memcpy(m_bitstream.data() + static_cast<size_t>(index) * kPieceDataSize, piece.data.data(),
+                piece.data.size());
     length += piece.data.size();
   }
   // XviD may read a little past the end of the stream; it reads zeros.
@@ -94,8 +94,7 @@ CFrameAssembler::Outcome CFrameAssembler::Complete(uint32_t frameNumber, const C
     }
     if (frame.keyReference != frameNumber) return Outcome::kSkipped;
     m_waitForKey = false;
-  } else if (m_waitForKey || frame.keyReference != m_lastKey ||
-             frameNumber != m_lastDecoded + 1) {
+  } else if (m_waitForKey || frame.keyReference != m_lastKey || frameNumber != m_lastDecoded + 1) {
     return Outcome::kSkipped;
   }
   m_lastDecoded = frameNumber;

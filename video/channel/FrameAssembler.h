@@ -39,10 +39,10 @@ struct CFrame {
 class CFrameAssembler {
  public:
   enum class Outcome {
-    kDropped,   // malformed, stale, surplus or duplicate piece
-    kHeld,      // kept; its frame still misses pieces
-    kSkipped,   // completed a frame that cannot be decoded; the frame is gone
-    kDecode,    // completed a frame to decode now: Bitstream() and BitstreamLength()
+    kDropped,  // malformed, stale, surplus or duplicate piece
+    kHeld,     // kept; its frame still misses pieces
+    kSkipped,  // completed a frame that cannot be decoded; the frame is gone
+    kDecode,   // completed a frame to decode now: Bitstream() and BitstreamLength()
   };
 
   // maxPieceCount: the most pieces a frame of the channel's size can need; maxFrames: the

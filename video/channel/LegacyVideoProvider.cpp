@@ -14,9 +14,10 @@ constexpr WORD kBitsPerPixel = 24;
 // The frame buffer is shared memory that any process may write: its header is taken only
 // when it describes exactly the pixels copied, since the bitmaps made from it read that much.
 bool IsFrameHeader(const BITMAPINFOHEADER& header) {
-  return header.biWidth == kFrameWidth && (header.biHeight == kFrameHeight || header.biHeight == -kFrameHeight) &&
-         header.biPlanes == 1 && header.biBitCount == kBitsPerPixel && header.biCompression == BI_RGB &&
-         header.biSizeImage == kFrameBytes;
+  return header.biWidth == kFrameWidth &&
+         (header.biHeight == kFrameHeight || header.biHeight == -kFrameHeight) &&
+         header.biPlanes == 1 && header.biBitCount == kBitsPerPixel &&
+         header.biCompression == BI_RGB && header.biSizeImage == kFrameBytes;
 }
 
 }  // namespace

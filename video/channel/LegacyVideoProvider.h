@@ -61,7 +61,7 @@ class CLegacyVideoProvider : public IVideoDataProvider,
  private:
   void OnFrameTimer();
 
-  BITMAPINFO m_header;  // 44 bytes
+  BITMAPINFO m_header;                  // 44 bytes
   std::vector<unsigned char> m_pixels;  // kFrameBytes after start-up
   bool m_started = false;
   bool m_capturing = false;

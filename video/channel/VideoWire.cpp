@@ -56,7 +56,8 @@ uint32_t MaxPieceCount(int width, int height) {
                                kPieceDataSize);
 }
 
-size_t WritePiece(uint8_t* output, size_t capacity, const PieceHeader& header, const uint8_t* data) {
+size_t WritePiece(uint8_t* output, size_t capacity, const PieceHeader& header,
+                  const uint8_t* data) {
   if (output == nullptr || data == nullptr || header.dataLength == 0 ||
       header.dataLength > kPieceDataSize) {
     return 0;
@@ -64,8 +65,9 @@ size_t WritePiece(uint8_t* output, size_t capacity, const PieceHeader& header, c
   const size_t total = kPieceHeaderSize + header.dataLength;
   if (capacity < total) return 0;
   CPacketBuffer writer(output, total);
-  PieceFields(header, [&](uint16_t value) { writer.WriteU16(value); },
-              [&](uint32_t value) { writer.WriteU32(value); });
+  PieceFields(
+      header, [&](uint16_t value) { writer.WriteU16(value); },
+      [&](uint32_t value) { writer.WriteU32(value); });
   writer.WriteBytes(header.dataLength, data);
   return writer.IsOk() ? total : 0;
 }
@@ -74,8 +76,9 @@ bool ReadPiece(const uint8_t* bytes, size_t length, PieceHeader& header, const u
   if (bytes == nullptr || length < kPieceHeaderSize) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(bytes), length);
   PieceHeader read{};
-  PieceFields(read, [&](uint16_t& value) { reader.ReadU16(value); },
-              [&](uint32_t& value) { reader.ReadU32(value); });
+  PieceFields(
+      read, [&](uint16_t& value) { reader.ReadU16(value); },
+      [&](uint32_t& value) { reader.ReadU32(value); });
   if (!reader.IsOk()) return false;
   if (read.dataLength == 0 || read.dataLength > kPieceDataSize ||
       read.dataLength > reader.GetRemaining()) {
@@ -100,13 +103,15 @@ size_t WriteEnvelope(uint8_t* output, size_t capacity, uint32_t type, const uint
   return writer.IsOk() ? total : 0;
 }
 
-bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeHeader& header, const uint8_t*& payload) {
+bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeHeader& header,
+                  const uint8_t*& payload) {
   if (bytes == nullptr || length < kEnvelopeHeaderSize) return false;
   CPacketBuffer reader(const_cast<uint8_t*>(bytes), length);
   EnvelopeHeader read{};
   EnvelopeFields(read, [&](uint32_t& value) { reader.ReadU32(value); });
   if (!reader.IsOk() || read.magic != kEnvelopeMagic) return false;
-  if (static_cast<int32_t>(read.payloadLength) <= 0 || read.payloadLength > reader.GetRemaining()) return false;
+  if (static_cast<int32_t>(read.payloadLength) <= 0 || read.payloadLength > reader.GetRemaining())
+    return false;
   header = read;
   payload = bytes + kEnvelopeHeaderSize;
   return true;

@@ -75,7 +75,8 @@ size_t WriteEnvelope(uint8_t* output, size_t capacity, uint32_t type, const uint
 // Reads one envelope. False when the header does not fit, the magic differs, the payload
 // length is 0 or negative as a signed value, or fewer payload bytes follow. Any type is
 // returned; payload points into bytes; bytes behind the payload are ignored.
-bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeHeader& header, const uint8_t*& payload);
+bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeHeader& header,
+                  const uint8_t*& payload);
 
 }  // namespace Talkcast
 }  // namespace Utility

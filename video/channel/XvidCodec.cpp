@@ -56,7 +56,8 @@ int xvidCodec::CreateEncoder() {
   create.num_plugins = 1;
   create.fincr = 1;
   create.fbase = static_cast<int>(m_frameRate);
-  create.max_key_interval = m_maxKeyInterval > 0 ? m_maxKeyInterval : static_cast<int>(m_frameRate * 10);
+  create.max_key_interval =
+      m_maxKeyInterval > 0 ? m_maxKeyInterval : static_cast<int>(m_frameRate * 10);
   create.bquant_ratio = kBframeQuantRatio;
   create.bquant_offset = kBframeQuantOffset;
   const int result = xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr);
@@ -89,7 +90,8 @@ int xvidCodec::Close() {
   return 0;
 }
 
-int xvidCodec::Encode(const void* pixels, int length, void* output, int* outputLength, int* keyFlag) {
+int xvidCodec::Encode(const void* pixels, int length, void* output, int* outputLength,
+                      int* keyFlag) {
   if (outputLength != nullptr) *outputLength = 0;
   if (keyFlag != nullptr) *keyFlag = 0;
   if (m_encoder == nullptr || output == nullptr) return -1;

@@ -38,8 +38,9 @@ void CxvidVideoDecoder::OnPiece(const uint8_t* piece, uint32_t length) {
   if (!ReadPiece(piece, length, header, data)) return;
   if (m_assembler->Add(header, data) != CFrameAssembler::Outcome::kDecode) return;
   int produced = 0;
-  const int result = m_codec.Decode(m_assembler->Bitstream(), static_cast<int>(m_assembler->BitstreamLength()),
-                                    m_codec.Picture(), &produced);
+  const int result =
+      m_codec.Decode(m_assembler->Bitstream(), static_cast<int>(m_assembler->BitstreamLength()),
+                     m_codec.Picture(), &produced);
   if (result != 0 || produced <= 0) {
     m_assembler->OnDecodeFailed();
     return;

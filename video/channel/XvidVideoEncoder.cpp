@@ -27,7 +27,8 @@ bool CxvidVideoEncoder::Encode(const void* pixels, uint32_t length) {
   if (pixels == nullptr || length != frameBytes || m_bitstream.empty()) return false;
   int produced = 0;
   int xvidFlags = 0;
-  if (m_codec.Encode(pixels, static_cast<int>(length), m_bitstream.data(), &produced, &xvidFlags) <= 0 ||
+  if (m_codec.Encode(pixels, static_cast<int>(length), m_bitstream.data(), &produced, &xvidFlags) <=
+          0 ||
       produced <= 0) {
     return false;
   }

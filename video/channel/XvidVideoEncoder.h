@@ -41,8 +41,8 @@ class CxvidVideoEncoder : public IVideoEncoder {
   int m_width = 160;
   int m_height = 120;
   xvidCodec m_codec;
-  uint32_t m_frameNumber = 0;   // frames encoded
-  uint32_t m_lastKeyFrame = 0;  // number of the last key frame, 0 before the first
+  uint32_t m_frameNumber = 0;        // frames encoded
+  uint32_t m_lastKeyFrame = 0;       // number of the last key frame, 0 before the first
   std::vector<uint8_t> m_bitstream;  // holds any frame XviD can write (MaxEncodedFrameSize)
   TListenerRegistry<IVideoEncoderEvent> m_listeners;
 };
