@@ -24,7 +24,8 @@ Gdiplus::Rect MarkBox(const RECT& client) {
 }
 
 // The mark's box (or circle) filled with the state colour and outlined; returns the box.
-Gdiplus::Rect DrawMark(Gdiplus::Graphics* graphics, const RECT& client, Gdiplus::ARGB fillColor, bool round) {
+Gdiplus::Rect DrawMark(Gdiplus::Graphics* graphics, const RECT& client, Gdiplus::ARGB fillColor,
+                       bool round) {
   const Gdiplus::Rect box = MarkBox(client);
   Gdiplus::SolidBrush fill{Gdiplus::Color(fillColor)};
   Gdiplus::Pen outline{Gdiplus::Color(kMarkOutline), 1.0f};
@@ -39,7 +40,9 @@ Gdiplus::Rect DrawMark(Gdiplus::Graphics* graphics, const RECT& client, Gdiplus:
 }
 
 // Where the text of a check box or radio button goes: right of its mark.
-CRect MarkText(const RECT& client) { return CRect(client.left + kMarkTextIndent, client.top, client.right, client.bottom); }
+CRect MarkText(const RECT& client) {
+  return CRect(client.left + kMarkTextIndent, client.top, client.right, client.bottom);
+}
 
 }  // namespace
 
@@ -61,10 +64,14 @@ CSkinButton::~CSkinButton() { DestroyWindow(); }
 
 Gdiplus::ARGB CSkinButton::StateColor(enmButtonState state) {
   switch (state) {
-    case enmNormal: return kNormalColor;
-    case enmHover: return kHoverColor;
-    case enmPressed: return kPressedColor;
-    default: return kDisabledColor;
+    case enmNormal:
+      return kNormalColor;
+    case enmHover:
+      return kHoverColor;
+    case enmPressed:
+      return kPressedColor;
+    default:
+      return kDisabledColor;
   }
 }
 
@@ -97,10 +104,12 @@ void CSkinButton::DrawTextW(Gdiplus::Graphics* graphics, const CRect& rect) {
   style.style = m_fontStyle;
   style.color = m_textColor;
   style.format = &format;
-  DrawSkinText(graphics, text.GetString(),
-               Gdiplus::RectF(static_cast<Gdiplus::REAL>(rect.left), static_cast<Gdiplus::REAL>(rect.top),
-                              static_cast<Gdiplus::REAL>(rect.Width()), static_cast<Gdiplus::REAL>(rect.Height())),
-               style);
+  DrawSkinText(
+      graphics, text.GetString(),
+      Gdiplus::RectF(static_cast<Gdiplus::REAL>(rect.left), static_cast<Gdiplus::REAL>(rect.top),
+                     static_cast<Gdiplus::REAL>(rect.Width()),
+                     static_cast<Gdiplus::REAL>(rect.Height())),
+      style);
 }
 
 void CSkinButton::DrawItem(LPDRAWITEMSTRUCT item) {
@@ -224,7 +233,8 @@ void CSkinCheckBox::DrawChecked(Gdiplus::Graphics* graphics, enmButtonState stat
 }
 
 BOOL CSkinCheckBox::OnReflectCommand(UINT notifyCode) {
-  if (notifyCode == BN_CLICKED) SetCheckState(m_checkState == enmChecked ? enmUnchecked : enmChecked);
+  if (notifyCode == BN_CLICKED)
+    SetCheckState(m_checkState == enmChecked ? enmUnchecked : enmChecked);
   return CSkinButton::OnReflectCommand(notifyCode);
 }
 
@@ -294,7 +304,7 @@ int CSkinRadioButtonGroup::GetSelectedIndex() const {
 void CSkinRadioButtonGroup::SetSelectedIndex(int index) {
   for (size_t i = 0; i < m_buttons.size(); ++i) {
     m_buttons[i]->SetRadioState(static_cast<int>(i) == index ? CSkinRadioButton::enmSelected
-                                                            : CSkinRadioButton::enmUnselected);
+                                                             : CSkinRadioButton::enmUnselected);
   }
 }
 
@@ -313,7 +323,8 @@ void CSkinRadioButtonGroup::OnClick(CSkinButton* button) {
   for (size_t i = 0; i < m_buttons.size(); ++i) {
     const bool isClicked = m_buttons[i] == clicked;
     if (isClicked) index = static_cast<int>(i);
-    m_buttons[i]->SetRadioState(isClicked ? CSkinRadioButton::enmSelected : CSkinRadioButton::enmUnselected);
+    m_buttons[i]->SetRadioState(isClicked ? CSkinRadioButton::enmSelected
+                                          : CSkinRadioButton::enmUnselected);
   }
   if (m_handler) m_handler->OnRadioButtonSelected(index);
 }

@@ -47,7 +47,8 @@ class SKINWORK_API CSkinButton : public CButton, public CWindowedUI {
 
   void PreSubclassWindow() override;
   void DrawItem(LPDRAWITEMSTRUCT item) override;
-  virtual void DrawState(Gdiplus::Graphics* graphics, enmButtonState state, CRect rect, int itemState);
+  virtual void DrawState(Gdiplus::Graphics* graphics, enmButtonState state, CRect rect,
+                         int itemState);
 
   static Gdiplus::ARGB StateColor(enmButtonState state);
 
@@ -89,7 +90,8 @@ class SKINWORK_API CSkinCheckBox : public CSkinButton {
   void SetCheckState(enmCheckBoxState state);
   enmCheckBoxState GetCheckState() const { return m_checkState; }
 
-  void DrawState(Gdiplus::Graphics* graphics, enmButtonState state, CRect rect, int itemState) override;
+  void DrawState(Gdiplus::Graphics* graphics, enmButtonState state, CRect rect,
+                 int itemState) override;
   virtual void DrawChecked(Gdiplus::Graphics* graphics, enmButtonState state);
   virtual void DrawUnchecked(Gdiplus::Graphics* graphics, enmButtonState state);
 
@@ -108,7 +110,8 @@ class SKINWORK_API CSkinRadioButton : public CSkinButton {
   void SetRadioState(enmRadioButtonState state);
   enmRadioButtonState GetRadioState() const { return m_radioState; }
 
-  void DrawState(Gdiplus::Graphics* graphics, enmButtonState state, CRect rect, int itemState) override;
+  void DrawState(Gdiplus::Graphics* graphics, enmButtonState state, CRect rect,
+                 int itemState) override;
   virtual void DrawSelected(Gdiplus::Graphics* graphics, enmButtonState state);
   virtual void DrawUnselected(Gdiplus::Graphics* graphics, enmButtonState state);
 

@@ -57,7 +57,8 @@ void CSkinTree::PreSubclassWindow() {
 }
 
 BOOL CSkinTree::OnReflectNotify(NMHDR* header, LRESULT* result) {
-  if (header == nullptr || header->code != TVN_SELCHANGEDW) return CTreeCtrlEx::OnReflectNotify(header, result);
+  if (header == nullptr || header->code != TVN_SELCHANGEDW)
+    return CTreeCtrlEx::OnReflectNotify(header, result);
   const auto* change = reinterpret_cast<const NMTREEVIEWW*>(header);
   CTreeCursor newItem(change->itemNew.hItem, this);
   CTreeCursor oldItem(change->itemOld.hItem, this);

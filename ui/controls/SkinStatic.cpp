@@ -5,7 +5,10 @@ namespace Client {
 namespace UI {
 
 CSkinStatic::CSkinStatic()
-    : m_fontName(kDefaultFontFamily), m_color(0xFF000000), m_fontStyle(Gdiplus::FontStyleRegular), m_fontSize(kDefaultFontSize) {}
+    : m_fontName(kDefaultFontFamily),
+      m_color(0xFF000000),
+      m_fontStyle(Gdiplus::FontStyleRegular),
+      m_fontSize(kDefaultFontSize) {}
 
 void CSkinStatic::Create(const CRect& rect, HWND host) {
   m_host = host;
@@ -46,7 +49,8 @@ void CSkinStatic::Draw(Gdiplus::Graphics* graphics) {
 
 CImageStatic::CImageStatic() : m_image(nullptr), m_source(0, 0, 0, 0) {}
 
-bool CImageStatic::Create(HWND host, Gdiplus::Rect dest, Gdiplus::Image* image, Gdiplus::Rect source) {
+bool CImageStatic::Create(HWND host, Gdiplus::Rect dest, Gdiplus::Image* image,
+                          Gdiplus::Rect source) {
   if (image == nullptr) return false;
   m_host = host;
   return SetImage(dest, image, source);
@@ -70,8 +74,8 @@ bool CImageStatic::SetImage(Gdiplus::Image* image) {
 
 void CImageStatic::Draw(Gdiplus::Graphics* graphics) {
   if (!m_visible || m_image == nullptr || graphics == nullptr) return;
-  graphics->DrawImage(m_image, ToGdiplusRect(m_rect), m_source.X, m_source.Y, m_source.Width, m_source.Height,
-                      Gdiplus::UnitPixel);
+  graphics->DrawImage(m_image, ToGdiplusRect(m_rect), m_source.X, m_source.Y, m_source.Width,
+                      m_source.Height, Gdiplus::UnitPixel);
 }
 
 }  // namespace UI

@@ -8,8 +8,8 @@ namespace Client {
 namespace UI {
 namespace {
 
-constexpr int kTabPadding = 4;      // added to the text's extent, both ways
-constexpr int kTabTextInset = 2;    // text origin inside the tab
+constexpr int kTabPadding = 4;    // added to the text's extent, both ways
+constexpr int kTabTextInset = 2;  // text origin inside the tab
 constexpr int kMeasureExtent = 1024;
 
 SIZE MeasureTabText(HWND strip, const wchar_t* text) {
@@ -27,7 +27,12 @@ SIZE MeasureTabText(HWND strip, const wchar_t* text) {
 // ---- CSkinTabItem ----
 
 CSkinTabItem::CSkinTabItem(long id, const wchar_t* text, bool fixed, CSkinTab* tab)
-    : m_id(id), m_text(text ? text : L""), m_fixed(fixed), m_active(false), m_hover(false), m_tab(tab) {
+    : m_id(id),
+      m_text(text ? text : L""),
+      m_fixed(fixed),
+      m_active(false),
+      m_hover(false),
+      m_tab(tab) {
   const HWND strip = tab ? tab->m_hWnd : nullptr;
   m_host = strip;
   const SIZE size = MeasureTabText(strip, m_text.c_str());
@@ -80,7 +85,9 @@ void CSkinTabItem::PaintTab(Gdiplus::Graphics* graphics) {
 CBufferedGraphics::CBufferedGraphics(Gdiplus::Graphics* target) : m_target(target) {
   if (target == nullptr) return;
   Gdiplus::Rect bounds;
-  if (target->GetVisibleClipBounds(&bounds) != Gdiplus::Ok || bounds.Width <= 0 || bounds.Height <= 0) return;
+  if (target->GetVisibleClipBounds(&bounds) != Gdiplus::Ok || bounds.Width <= 0 ||
+      bounds.Height <= 0)
+    return;
   m_x = bounds.X;
   m_y = bounds.Y;
   m_width = bounds.Width;
@@ -101,11 +108,13 @@ CBufferedGraphics::CBufferedGraphics(Gdiplus::Graphics* target) : m_target(targe
 CBufferedGraphics::~CBufferedGraphics() {
   if (m_graphics == nullptr || m_target == nullptr) return;
   m_graphics.reset();
-  m_target->DrawImage(m_bitmap.get(), Gdiplus::Rect(m_x, m_y, m_width, m_height), m_x, m_y, m_width, m_height,
-                      Gdiplus::UnitPixel);
+  m_target->DrawImage(m_bitmap.get(), Gdiplus::Rect(m_x, m_y, m_width, m_height), m_x, m_y, m_width,
+                      m_height, Gdiplus::UnitPixel);
 }
 
-Gdiplus::Graphics* CBufferedGraphics::GetGraphics() { return m_graphics ? m_graphics.get() : m_target; }
+Gdiplus::Graphics* CBufferedGraphics::GetGraphics() {
+  return m_graphics ? m_graphics.get() : m_target;
+}
 
 std::vector<int> TabPositions(const std::vector<int>& widths, int leftMargin, int overlay) {
   std::vector<int> positions;
@@ -175,7 +184,8 @@ CSkinTabItem* CSkinTab::GetActiveTabItem() {
   return it == m_tabs.end() ? nullptr : it->get();
 }
 
-long CSkinTab::InsertItem(const wchar_t* text, bool activate, bool fixed, long beforeId, bool redraw) {
+long CSkinTab::InsertItem(const wchar_t* text, bool activate, bool fixed, long beforeId,
+                          bool redraw) {
   const long id = GenerateTabID();
   std::unique_ptr<CSkinTabItem> tab(new CSkinTabItem(id, text, fixed, this));
   CSkinTabItem* item = tab.get();

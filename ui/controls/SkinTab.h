@@ -90,7 +90,8 @@ class SKINWORK_API CBufferedGraphics {
 };
 
 // x of each tab: the first at leftMargin, each next overlapping its left neighbour by overlay.
-SKINWORK_API std::vector<int> TabPositions(const std::vector<int>& widths, int leftMargin, int overlay);
+SKINWORK_API std::vector<int> TabPositions(const std::vector<int>& widths, int leftMargin,
+                                           int overlay);
 
 class SKINWORK_API CSkinTab : public CWnd, public CWindowedUI {
  public:
@@ -103,7 +104,8 @@ class SKINWORK_API CSkinTab : public CWnd, public CWindowedUI {
   // A child strip window of the library's class under parent.
   BOOL Create(CWnd* parent, const RECT& rect, UINT id);
 
-  long InsertItem(const wchar_t* text, bool activate, bool fixed, long beforeId = -1, bool redraw = true);
+  long InsertItem(const wchar_t* text, bool activate, bool fixed, long beforeId = -1,
+                  bool redraw = true);
   void RemoveItem(long id, bool redraw = true);
   void SetLeftMargin(int pixels, bool redraw = true);
   void SetItemOverlay(int pixels, bool redraw = true);

@@ -8,16 +8,24 @@ constexpr UINT kTextAndImages = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
 
 // ---- CTreeCursor ----
 
-CTreeCursor CTreeCursor::GetNext(UINT code) { return m_tree ? m_tree->GetNextItem(m_item, code) : CTreeCursor(); }
+CTreeCursor CTreeCursor::GetNext(UINT code) {
+  return m_tree ? m_tree->GetNextItem(m_item, code) : CTreeCursor();
+}
 CTreeCursor CTreeCursor::GetChild() { return GetNext(TVGN_CHILD); }
 CTreeCursor CTreeCursor::GetNextSibling() { return GetNext(TVGN_NEXT); }
 CTreeCursor CTreeCursor::GetPrevSibling() { return GetNext(TVGN_PREVIOUS); }
 CTreeCursor CTreeCursor::GetParent() { return GetNext(TVGN_PARENT); }
 CTreeCursor CTreeCursor::GetNextVisible() { return GetNext(TVGN_NEXTVISIBLE); }
 CTreeCursor CTreeCursor::GetPrevVisible() { return GetNext(TVGN_PREVIOUSVISIBLE); }
-CTreeCursor CTreeCursor::GetFirstVisible() { return m_tree ? m_tree->GetFirstVisibleItem() : CTreeCursor(); }
-CTreeCursor CTreeCursor::GetSelected() { return m_tree ? m_tree->GetSelectedItem() : CTreeCursor(); }
-CTreeCursor CTreeCursor::GetDropHilight() { return m_tree ? m_tree->GetDropHilightItem() : CTreeCursor(); }
+CTreeCursor CTreeCursor::GetFirstVisible() {
+  return m_tree ? m_tree->GetFirstVisibleItem() : CTreeCursor();
+}
+CTreeCursor CTreeCursor::GetSelected() {
+  return m_tree ? m_tree->GetSelectedItem() : CTreeCursor();
+}
+CTreeCursor CTreeCursor::GetDropHilight() {
+  return m_tree ? m_tree->GetDropHilightItem() : CTreeCursor();
+}
 CTreeCursor CTreeCursor::GetRoot() { return m_tree ? m_tree->GetRootItem() : CTreeCursor(); }
 
 CTreeCursor CTreeCursor::InsertAfter(const wchar_t* text, HTREEITEM after, int image) {
@@ -25,10 +33,16 @@ CTreeCursor CTreeCursor::InsertAfter(const wchar_t* text, HTREEITEM after, int i
   if (image == -1) return m_tree->InsertItem(text, m_item, after);
   return m_tree->InsertItem(text, image, image, m_item, after);
 }
-CTreeCursor CTreeCursor::AddHead(const wchar_t* text, int image) { return InsertAfter(text, TVI_FIRST, image); }
-CTreeCursor CTreeCursor::AddTail(const wchar_t* text, int image) { return InsertAfter(text, TVI_LAST, image); }
+CTreeCursor CTreeCursor::AddHead(const wchar_t* text, int image) {
+  return InsertAfter(text, TVI_FIRST, image);
+}
+CTreeCursor CTreeCursor::AddTail(const wchar_t* text, int image) {
+  return InsertAfter(text, TVI_LAST, image);
+}
 
-BOOL CTreeCursor::GetRect(RECT* rect, BOOL textOnly) { return m_tree ? m_tree->GetItemRect(m_item, rect, textOnly) : FALSE; }
+BOOL CTreeCursor::GetRect(RECT* rect, BOOL textOnly) {
+  return m_tree ? m_tree->GetItemRect(m_item, rect, textOnly) : FALSE;
+}
 CString CTreeCursor::GetText() { return m_tree ? m_tree->GetItemText(m_item) : CString(); }
 BOOL CTreeCursor::GetImage(int& image, int& selectedImage) {
   return m_tree ? m_tree->GetItemImage(m_item, image, selectedImage) : FALSE;
@@ -45,12 +59,18 @@ int CTreeCursor::GetImageID() {
   return item.iImage;
 }
 
-BOOL CTreeCursor::SetText(const wchar_t* text) { return m_tree ? m_tree->SetItemText(m_item, text) : FALSE; }
+BOOL CTreeCursor::SetText(const wchar_t* text) {
+  return m_tree ? m_tree->SetItemText(m_item, text) : FALSE;
+}
 BOOL CTreeCursor::SetImage(int image, int selectedImage) {
   return m_tree ? m_tree->SetItemImage(m_item, image, selectedImage) : FALSE;
 }
-BOOL CTreeCursor::SetState(UINT state, UINT mask) { return m_tree ? m_tree->SetItemState(m_item, state, mask) : FALSE; }
-BOOL CTreeCursor::SetData(DWORD_PTR data) { return m_tree ? m_tree->SetItemData(m_item, data) : FALSE; }
+BOOL CTreeCursor::SetState(UINT state, UINT mask) {
+  return m_tree ? m_tree->SetItemState(m_item, state, mask) : FALSE;
+}
+BOOL CTreeCursor::SetData(DWORD_PTR data) {
+  return m_tree ? m_tree->SetItemData(m_item, data) : FALSE;
+}
 BOOL CTreeCursor::HasChildren() { return m_tree ? m_tree->ItemHasChildren(m_item) : FALSE; }
 BOOL CTreeCursor::Delete() { return m_tree ? m_tree->DeleteItem(m_item) : FALSE; }
 BOOL CTreeCursor::Expand(UINT code) { return m_tree ? m_tree->Expand(m_item, code) : FALSE; }
@@ -61,7 +81,9 @@ BOOL CTreeCursor::Select() { return Select(TVGN_CARET); }
 BOOL CTreeCursor::SelectDropTarget() { return Select(TVGN_DROPHILITE); }
 BOOL CTreeCursor::SelectSetFirstVisible() { return Select(TVGN_FIRSTVISIBLE); }
 CEdit* CTreeCursor::EditLabel() { return m_tree ? m_tree->EditLabel(m_item) : nullptr; }
-CImageList* CTreeCursor::CreateDragImage() { return m_tree ? m_tree->CreateDragImage(m_item) : nullptr; }
+CImageList* CTreeCursor::CreateDragImage() {
+  return m_tree ? m_tree->CreateDragImage(m_item) : nullptr;
+}
 
 // ---- CTreeCtrlEx ----
 
@@ -70,20 +92,30 @@ CTreeCursor CTreeCtrlEx::GetNextItem(HTREEITEM item, UINT code) {
 }
 CTreeCursor CTreeCtrlEx::GetChildItem(HTREEITEM item) { return GetNextItem(item, TVGN_CHILD); }
 CTreeCursor CTreeCtrlEx::GetNextSiblingItem(HTREEITEM item) { return GetNextItem(item, TVGN_NEXT); }
-CTreeCursor CTreeCtrlEx::GetPrevSiblingItem(HTREEITEM item) { return GetNextItem(item, TVGN_PREVIOUS); }
+CTreeCursor CTreeCtrlEx::GetPrevSiblingItem(HTREEITEM item) {
+  return GetNextItem(item, TVGN_PREVIOUS);
+}
 CTreeCursor CTreeCtrlEx::GetParentItem(HTREEITEM item) { return GetNextItem(item, TVGN_PARENT); }
-CTreeCursor CTreeCtrlEx::GetNextVisibleItem(HTREEITEM item) { return GetNextItem(item, TVGN_NEXTVISIBLE); }
-CTreeCursor CTreeCtrlEx::GetPrevVisibleItem(HTREEITEM item) { return GetNextItem(item, TVGN_PREVIOUSVISIBLE); }
+CTreeCursor CTreeCtrlEx::GetNextVisibleItem(HTREEITEM item) {
+  return GetNextItem(item, TVGN_NEXTVISIBLE);
+}
+CTreeCursor CTreeCtrlEx::GetPrevVisibleItem(HTREEITEM item) {
+  return GetNextItem(item, TVGN_PREVIOUSVISIBLE);
+}
 CTreeCursor CTreeCtrlEx::GetFirstVisibleItem() { return GetNextItem(nullptr, TVGN_FIRSTVISIBLE); }
 CTreeCursor CTreeCtrlEx::GetSelectedItem() { return GetNextItem(nullptr, TVGN_CARET); }
 CTreeCursor CTreeCtrlEx::GetDropHilightItem() { return GetNextItem(nullptr, TVGN_DROPHILITE); }
 CTreeCursor CTreeCtrlEx::GetRootItem() { return GetNextItem(nullptr, TVGN_ROOT); }
 
-CTreeCursor CTreeCtrlEx::InsertItem(TVINSERTSTRUCTW* insert) { return CTreeCursor(CTreeCtrl::InsertItem(insert), this); }
+CTreeCursor CTreeCtrlEx::InsertItem(TVINSERTSTRUCTW* insert) {
+  return CTreeCursor(CTreeCtrl::InsertItem(insert), this);
+}
 
-CTreeCursor CTreeCtrlEx::InsertItem(UINT mask, const wchar_t* text, int image, int selectedImage, UINT state,
-                                    UINT stateMask, LPARAM param, HTREEITEM parent, HTREEITEM after) {
-  return CTreeCursor(CTreeCtrl::InsertItem(mask, text, image, selectedImage, state, stateMask, param, parent, after),
+CTreeCursor CTreeCtrlEx::InsertItem(UINT mask, const wchar_t* text, int image, int selectedImage,
+                                    UINT state, UINT stateMask, LPARAM param, HTREEITEM parent,
+                                    HTREEITEM after) {
+  return CTreeCursor(CTreeCtrl::InsertItem(mask, text, image, selectedImage, state, stateMask,
+                                           param, parent, after),
                      this);
 }
 
@@ -91,13 +123,17 @@ CTreeCursor CTreeCtrlEx::InsertItem(const wchar_t* text, HTREEITEM parent, HTREE
   return InsertItem(TVIF_TEXT, text, 0, 0, 0, 0, 0, parent, after);
 }
 
-CTreeCursor CTreeCtrlEx::InsertItem(const wchar_t* text, int image, int selectedImage, HTREEITEM parent,
-                                    HTREEITEM after) {
+CTreeCursor CTreeCtrlEx::InsertItem(const wchar_t* text, int image, int selectedImage,
+                                    HTREEITEM parent, HTREEITEM after) {
   return InsertItem(kTextAndImages, text, image, selectedImage, 0, 0, 0, parent, after);
 }
 
-CTreeCursor CTreeCtrlEx::HitTest(CPoint point, UINT* flags) { return CTreeCursor(CTreeCtrl::HitTest(point, flags), this); }
-CTreeCursor CTreeCtrlEx::HitTest(TVHITTESTINFO* info) { return CTreeCursor(CTreeCtrl::HitTest(info), this); }
+CTreeCursor CTreeCtrlEx::HitTest(CPoint point, UINT* flags) {
+  return CTreeCursor(CTreeCtrl::HitTest(point, flags), this);
+}
+CTreeCursor CTreeCtrlEx::HitTest(TVHITTESTINFO* info) {
+  return CTreeCursor(CTreeCtrl::HitTest(info), this);
+}
 
 // ---- CListCtrlEx ----
 

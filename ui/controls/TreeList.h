@@ -79,11 +79,12 @@ class SKINWORK_API CTreeCtrlEx : public CTreeCtrl {
   CTreeCursor GetRootItem();
 
   CTreeCursor InsertItem(TVINSERTSTRUCTW* insert);
-  CTreeCursor InsertItem(UINT mask, const wchar_t* text, int image, int selectedImage, UINT state, UINT stateMask,
-                         LPARAM param, HTREEITEM parent, HTREEITEM after);
-  CTreeCursor InsertItem(const wchar_t* text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
-  CTreeCursor InsertItem(const wchar_t* text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
+  CTreeCursor InsertItem(UINT mask, const wchar_t* text, int image, int selectedImage, UINT state,
+                         UINT stateMask, LPARAM param, HTREEITEM parent, HTREEITEM after);
+  CTreeCursor InsertItem(const wchar_t* text, HTREEITEM parent = TVI_ROOT,
                          HTREEITEM after = TVI_LAST);
+  CTreeCursor InsertItem(const wchar_t* text, int image, int selectedImage,
+                         HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
 
   CTreeCursor HitTest(CPoint point, UINT* flags = nullptr);
   CTreeCursor HitTest(TVHITTESTINFO* info);
@@ -95,7 +96,8 @@ class SKINWORK_API CListCtrlEx : public CListCtrl {
   static constexpr int kColumnPadding = 15;
 
   // The new column's index. With LVCF_SUBITEM in mask, subItem -1 means the column's index.
-  int AddColumn(const wchar_t* text, int column, int subItem = -1, int mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM,
+  int AddColumn(const wchar_t* text, int column, int subItem = -1,
+                int mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM,
                 int format = LVCFMT_LEFT);
   // Sub-item 0 inserts the item; another sets that sub-item. image -1: text only.
   int AddItem(int item, int subItem, const wchar_t* text, int image = -1);

@@ -121,8 +121,9 @@ int CFlash::OnCreate(LPCREATESTRUCTW cs) {
       IsFlashControlReady()) {
     // A window handle of a freed host may come back for this control: the entry is replaced.
     ms_mapWindow2FlashObject[m_control.m_hWnd] = this;
-    m_previousProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        m_control.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ByPassFlashConextMenuWindowProc)));
+    m_previousProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(m_control.m_hWnd, GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(&ByPassFlashConextMenuWindowProc)));
   }
   return 0;
 }
@@ -250,8 +251,8 @@ BOOL CFlash::TrackMove() {
       if (GetMonitorInfoW(MonitorFromPoint(message.pt, MONITOR_DEFAULTTONEAREST), &monitor)) {
         ClampInto(moved, monitor.rcWork);
       }
-      ::MoveWindow(parent, moved.left, moved.top, moved.right - moved.left, moved.bottom - moved.top,
-                   TRUE);
+      ::MoveWindow(parent, moved.left, moved.top, moved.right - moved.left,
+                   moved.bottom - moved.top, TRUE);
       continue;
     }
     if (message.message == WM_KEYDOWN) {
@@ -264,8 +265,8 @@ BOOL CFlash::TrackMove() {
   return TRUE;
 }
 
-LRESULT CALLBACK CFlash::ByPassFlashConextMenuWindowProc(HWND window, UINT message,
-                                                         WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK CFlash::ByPassFlashConextMenuWindowProc(HWND window, UINT message, WPARAM wParam,
+                                                         LPARAM lParam) {
   CFlash* flash = FindObject(window);
   if (flash == nullptr) return 0;
   try {
@@ -278,7 +279,8 @@ LRESULT CALLBACK CFlash::ByPassFlashConextMenuWindowProc(HWND window, UINT messa
 LRESULT CFlash::HandleControlMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCHITTEST: {
-      const LRESULT answer = OnNcHitTestInFlash(static_cast<UINT>(wParam), static_cast<LONG>(lParam));
+      const LRESULT answer =
+          OnNcHitTestInFlash(static_cast<UINT>(wParam), static_cast<LONG>(lParam));
       if (answer != kLetControlAnswer) return answer;
       break;
     }

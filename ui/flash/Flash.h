@@ -66,8 +66,8 @@ class SKINWORK_API CFlash : public CWnd, public CWindowedUI {
   HWND GetControlWindow() const { return m_control.m_hWnd; }
 
   static CFlash* FindObject(HWND control);
-  static LRESULT CALLBACK ByPassFlashConextMenuWindowProc(HWND window, UINT message,
-                                                          WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ByPassFlashConextMenuWindowProc(HWND window, UINT message, WPARAM wParam,
+                                                          LPARAM lParam);
 
   static std::map<HWND, CFlash*> ms_mapWindow2FlashObject;
 

@@ -27,13 +27,26 @@ CFlashArgument::CFlashArgument(enmFlashArgumentType type) : CFlashArgument() { m
 CFlashArgument::CFlashArgument(const CFlashArgument& other) : CFlashArgument() {
   m_eType = other.m_eType;
   switch (m_eType) {
-    case FlashArgument_Boolean: m_bValue = other.m_bValue; break;
-    case FlashArgument_Integer: m_lValue = other.m_lValue; break;
-    case FlashArgument_Number: m_dValue = other.m_dValue; break;
-    case FlashArgument_String: m_strValue = other.m_strValue; break;
-    case FlashArgument_Array: m_arrValue = other.m_arrValue; break;
-    case FlashArgument_Dictionary: m_dicValue = other.m_dicValue; break;
-    default: break;
+    case FlashArgument_Boolean:
+      m_bValue = other.m_bValue;
+      break;
+    case FlashArgument_Integer:
+      m_lValue = other.m_lValue;
+      break;
+    case FlashArgument_Number:
+      m_dValue = other.m_dValue;
+      break;
+    case FlashArgument_String:
+      m_strValue = other.m_strValue;
+      break;
+    case FlashArgument_Array:
+      m_arrValue = other.m_arrValue;
+      break;
+    case FlashArgument_Dictionary:
+      m_dicValue = other.m_dicValue;
+      break;
+    default:
+      break;
   }
 }
 

@@ -40,9 +40,8 @@ CFlashArgument CFlashExternalInterfaceProxy::Call(
     const CFlashArgument& a15) {
   CFlashArgument result;
   if (functionName == nullptr || *functionName == L'\0' || m_flash == nullptr) return result;
-  const CFlashArgument* arguments[kMaxCallArguments] = {&a1, &a2,  &a3,  &a4,  &a5,
-                                                        &a6, &a7,  &a8,  &a9,  &a10,
-                                                        &a11, &a12, &a13, &a14, &a15};
+  const CFlashArgument* arguments[kMaxCallArguments] = {&a1, &a2,  &a3,  &a4,  &a5,  &a6,  &a7, &a8,
+                                                        &a9, &a10, &a11, &a12, &a13, &a14, &a15};
   CFlashExternalInterfaceCall call;
   call.SetFunctionName(functionName);
   for (const CFlashArgument* argument : arguments) {

@@ -31,8 +31,7 @@ class IFlashCallEvent {
 
 class SKINWORK_API CFlashExternalInterfaceProxy : public IFlashEvent {
  public:
-  explicit CFlashExternalInterfaceProxy(
-      enmFlashNumberDecodeMode mode = FlashNumberDecode_AsNumber);
+  explicit CFlashExternalInterfaceProxy(enmFlashNumberDecodeMode mode = FlashNumberDecode_AsNumber);
   CFlashExternalInterfaceProxy(const CFlashExternalInterfaceProxy& other);
   CFlashExternalInterfaceProxy& operator=(const CFlashExternalInterfaceProxy& other);
   ~CFlashExternalInterfaceProxy();

@@ -83,8 +83,8 @@ double ReadNumber(const char* text) {
   if (read.ec == std::errc::result_out_of_range) {
     // Too large or too small for a double: strtod's answer, infinity or zero.
     const char* exponent = std::strpbrk(text, "eE");
-    value = exponent != nullptr && exponent[1] == '-' ? 0.0
-                                                      : std::numeric_limits<double>::infinity();
+    value =
+        exponent != nullptr && exponent[1] == '-' ? 0.0 : std::numeric_limits<double>::infinity();
   } else if (read.ec != std::errc()) {
     value = 0.0;
   }
@@ -130,8 +130,8 @@ std::string CFlashExternalInterfaceSerializer::FormatNumber(double value) {
   // for the values that sixteen do not bring back.
   char text[64];
   for (int precision = kNumberDigits; precision <= kNumberDigitsExact; ++precision) {
-    const std::to_chars_result written = std::to_chars(
-        text, text + sizeof(text), value, std::chars_format::general, precision);
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof(text), value, std::chars_format::general, precision);
     double back = 0.0;
     std::from_chars(text, written.ptr, back);
     if (back == value || precision == kNumberDigitsExact) return std::string(text, written.ptr);

@@ -59,7 +59,9 @@ HRESULT CShockwaveFlash::SetReturnValue(const wchar_t* resultXml) {
   return InvokeHelper(kSetReturnValue, DISPATCH_METHOD, nullptr, 1, &argument.Get());
 }
 
-HRESULT CShockwaveFlash::Stop() { return InvokeHelper(kStop, DISPATCH_METHOD, nullptr, 0, nullptr); }
+HRESULT CShockwaveFlash::Stop() {
+  return InvokeHelper(kStop, DISPATCH_METHOD, nullptr, 0, nullptr);
+}
 
 }  // namespace UI
 }  // namespace Client

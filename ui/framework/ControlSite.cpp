@@ -67,7 +67,9 @@ class DispatchWithoutTypes : public IDispatch {
     if (info != nullptr) *info = nullptr;
     return E_NOTIMPL;
   }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return DISP_E_UNKNOWNNAME;
+  }
 };
 
 class SiteObject;
@@ -131,8 +133,8 @@ class FrameObject : public IOleInPlaceFrame, public RefCounted {
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
-    const bool known = iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow ||
-                       iid == IID_IOleInPlaceFrame;
+    const bool known = iid == IID_IUnknown || iid == IID_IOleWindow ||
+                       iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame;
     return Answer(known ? static_cast<IOleInPlaceFrame*>(this) : nullptr, out);
   }
   STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
@@ -210,9 +212,10 @@ class SiteObject : public IOleClientSite,
   STDMETHODIMP CanInPlaceActivate() override { return m_site != nullptr ? S_OK : S_FALSE; }
   STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
   STDMETHODIMP OnUIActivate() override { return S_OK; }
-  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT position,
-                                LPRECT clip, LPOLEINPLACEFRAMEINFO info) override {
-    if (frame == nullptr || document == nullptr || position == nullptr || clip == nullptr) return E_POINTER;
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
+                                LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO info) override {
+    if (frame == nullptr || document == nullptr || position == nullptr || clip == nullptr)
+      return E_POINTER;
     *frame = nullptr;
     *document = nullptr;
     if (m_site == nullptr) return E_UNEXPECTED;
@@ -263,8 +266,8 @@ class SiteObject : public IOleClientSite,
   STDMETHODIMP ShowPropertyFrame() override { return E_NOTIMPL; }
 
   // IDispatch: the ambient properties.
-  STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                      UINT*) override {
+  STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
+                      EXCEPINFO*, UINT*) override {
     if (!(flags & DISPATCH_PROPERTYGET) || result == nullptr) return DISP_E_MEMBERNOTFOUND;
     VariantInit(result);
     switch (dispid) {
@@ -322,8 +325,8 @@ class SinkObject : public DispatchWithoutTypes, public RefCounted {
   }
   STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
   STDMETHODIMP_(ULONG) Release() override { return ReleaseImpl(); }
-  STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                      UINT*) override {
+  STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO*, UINT*) override {
     if (result != nullptr) VariantInit(result);
     if (m_site == nullptr) return S_OK;
     // The handler may tear the control down: the sink and the control outlive this call.
@@ -350,7 +353,8 @@ bool DefaultSourceOf(ITypeInfo* coclass, IID* iid) {
     for (UINT i = 0; i < attributes->cImplTypes && !found; ++i) {
       INT flags = 0;
       if (FAILED(coclass->GetImplTypeFlags(i, &flags))) continue;
-      if ((flags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) != (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) {
+      if ((flags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) !=
+          (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) {
         continue;
       }
       HREFTYPE reference = 0;
@@ -390,22 +394,26 @@ bool CControlSite::FindEventInterface(REFCLSID clsid, IID* iid) {
   // The control's own word first, then its class's type information, then its class in the
   // type library of its dispatch interface.
   IProvideClassInfo2* info2 = nullptr;
-  if (SUCCEEDED(m_control->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&info2)))) {
+  if (SUCCEEDED(
+          m_control->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&info2)))) {
     HRESULT result = info2->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, iid);
     info2->Release();
     if (SUCCEEDED(result)) return true;
   }
   IProvideClassInfo* info = nullptr;
-  if (SUCCEEDED(m_control->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&info)))) {
+  if (SUCCEEDED(
+          m_control->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&info)))) {
     ITypeInfo* coclass = nullptr;
-    bool found = SUCCEEDED(info->GetClassInfo(&coclass)) && coclass != nullptr && DefaultSourceOf(coclass, iid);
+    bool found = SUCCEEDED(info->GetClassInfo(&coclass)) && coclass != nullptr &&
+                 DefaultSourceOf(coclass, iid);
     if (coclass != nullptr) coclass->Release();
     info->Release();
     if (found) return true;
   }
   IDispatch* dispatch = Dispatch();
   ITypeInfo* interfaceInfo = nullptr;
-  if (dispatch == nullptr || FAILED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, &interfaceInfo)) ||
+  if (dispatch == nullptr ||
+      FAILED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, &interfaceInfo)) ||
       interfaceInfo == nullptr) {
     return false;
   }
@@ -427,7 +435,8 @@ bool CControlSite::AdviseEvents(REFCLSID clsid) {
   IID events;
   if (!FindEventInterface(clsid, &events)) return false;
   IConnectionPointContainer* points = nullptr;
-  if (FAILED(m_control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points)))) {
+  if (FAILED(m_control->QueryInterface(IID_IConnectionPointContainer,
+                                       reinterpret_cast<void**>(&points)))) {
     return false;
   }
   bool advised = false;
@@ -441,11 +450,12 @@ bool CControlSite::AdviseEvents(REFCLSID clsid) {
 }
 
 bool CControlSite::Create(REFCLSID clsid, LPCWSTR windowName, DWORD style) {
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                              reinterpret_cast<void**>(&m_control)))) {
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                              IID_IUnknown, reinterpret_cast<void**>(&m_control)))) {
     return false;
   }
-  if (FAILED(m_control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&m_oleObject)))) return false;
+  if (FAILED(m_control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&m_oleObject))))
+    return false;
   m_site = new SiteObject(this);
   m_frame = new FrameObject(this);
   IOleClientSite* clientSite = static_cast<IOleClientSite*>(m_site);
@@ -456,7 +466,8 @@ bool CControlSite::Create(REFCLSID clsid, LPCWSTR windowName, DWORD style) {
   if (siteFirst && FAILED(m_oleObject->SetClientSite(clientSite))) return false;
   // No persisted state: a new, empty control.
   IPersistStreamInit* persist = nullptr;
-  if (SUCCEEDED(m_control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)))) {
+  if (SUCCEEDED(
+          m_control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)))) {
     persist->InitNew();
     persist->Release();
   }
@@ -464,12 +475,15 @@ bool CControlSite::Create(REFCLSID clsid, LPCWSTR windowName, DWORD style) {
   // A control without events is still usable.
   AdviseEvents(clsid);
 
-  SIZEL extent{PixelsToHimetric(m_rect.right - m_rect.left), PixelsToHimetric(m_rect.bottom - m_rect.top)};
+  SIZEL extent{PixelsToHimetric(m_rect.right - m_rect.left),
+               PixelsToHimetric(m_rect.bottom - m_rect.top)};
   m_oleObject->SetExtent(DVASPECT_CONTENT, &extent);
-  if (FAILED(m_oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, clientSite, 0, m_container, &m_rect))) {
+  if (FAILED(m_oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, clientSite, 0, m_container,
+                                 &m_rect))) {
     return false;
   }
-  if (FAILED(m_control->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_inPlace))) ||
+  if (FAILED(
+          m_control->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_inPlace))) ||
       FAILED(m_inPlace->GetWindow(&m_window)) || m_window == nullptr) {
     return false;  // windowless controls are not hosted
   }
@@ -573,7 +587,8 @@ void DestroyControlSitesOf(HWND window) {
   // The container goes (its children still exist), or a control's own window goes.
   std::vector<CWnd*> doomed;
   for (CControlSite* site : sites) {
-    if (site->Container() == window || site->ControlWindow() == window) doomed.push_back(site->Wrapper());
+    if (site->Container() == window || site->ControlWindow() == window)
+      doomed.push_back(site->Wrapper());
   }
   for (CWnd* control : doomed) DestroyControlSite(control);
 }
@@ -583,9 +598,10 @@ void DestroyControlSitesOf(HWND window) {
 
 // ---------------------------------------------------------------- CWnd's container calls
 
-BOOL CWnd::CreateControl(REFCLSID clsid, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                         UINT id) {
-  if (m_hWnd != nullptr || m_controlSite != nullptr || parent == nullptr || parent->m_hWnd == nullptr) {
+BOOL CWnd::CreateControl(REFCLSID clsid, LPCWSTR windowName, DWORD style, const RECT& rect,
+                         CWnd* parent, UINT id) {
+  if (m_hWnd != nullptr || m_controlSite != nullptr || parent == nullptr ||
+      parent->m_hWnd == nullptr) {
     return FALSE;
   }
   ThreadState& state = CurrentThreadState();
@@ -606,7 +622,8 @@ HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARIANT* result, UINT argCount
   if (dispatch == nullptr) return E_NOINTERFACE;
   if (argCount > 0 && args == nullptr) return E_INVALIDARG;
   // IDispatch takes the arguments last first.
-  std::vector<VARIANT> reversed(args != nullptr ? args : nullptr, args != nullptr ? args + argCount : nullptr);
+  std::vector<VARIANT> reversed(args != nullptr ? args : nullptr,
+                                args != nullptr ? args + argCount : nullptr);
   std::reverse(reversed.begin(), reversed.end());
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params{};
@@ -625,7 +642,8 @@ HRESULT CWnd::InvokeHelper(DISPID id, WORD flags, VARIANT* result, UINT argCount
   ThreadState& state = CurrentThreadState();
   ++state.controlCalls;
   try {
-    hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &badArgument);
+    hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception,
+                          &badArgument);
   } catch (...) {
     hr = E_UNEXPECTED;  // a control must not throw; if one does, it is a failed call
   }

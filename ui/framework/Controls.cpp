@@ -10,14 +10,19 @@ using namespace Ombra::Framework;
 namespace {
 
 template <typename T>
-WPARAM W(T value) { return static_cast<WPARAM>(value); }
+WPARAM W(T value) {
+  return static_cast<WPARAM>(value);
+}
 template <typename T>
-LPARAM L(T value) { return reinterpret_cast<LPARAM>(value); }
+LPARAM L(T value) {
+  return reinterpret_cast<LPARAM>(value);
+}
 
 // Every common control this layer wraps, registered once per process.
 void LoadCommonControls() {
   static const bool done = [] {
-    INITCOMMONCONTROLSEX init{sizeof(init), ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX init{sizeof(init),
+                              ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&init);
     return true;
   }();
@@ -31,9 +36,13 @@ void LoadCommonControls() {
 BOOL CButton::Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CWnd::Create(L"Button", caption, style, rect, parent, id);
 }
-int CButton::GetCheck() const { return static_cast<int>(::SendMessageW(m_hWnd, BM_GETCHECK, 0, 0)); }
+int CButton::GetCheck() const {
+  return static_cast<int>(::SendMessageW(m_hWnd, BM_GETCHECK, 0, 0));
+}
 void CButton::SetCheck(int check) { ::SendMessageW(m_hWnd, BM_SETCHECK, W(check), 0); }
-UINT CButton::GetState() const { return static_cast<UINT>(::SendMessageW(m_hWnd, BM_GETSTATE, 0, 0)); }
+UINT CButton::GetState() const {
+  return static_cast<UINT>(::SendMessageW(m_hWnd, BM_GETSTATE, 0, 0));
+}
 UINT CButton::GetButtonStyle() const { return static_cast<UINT>(GetStyle() & 0xFFFF); }
 void CButton::SetButtonStyle(UINT style, BOOL redraw) {
   ::SendMessageW(m_hWnd, BM_SETSTYLE, W(style), static_cast<LPARAM>(redraw));
@@ -70,7 +79,9 @@ void CEdit::ReplaceSel(LPCWSTR text, BOOL canUndo) {
 BOOL CEdit::SetReadOnly(BOOL readOnly) {
   return static_cast<BOOL>(::SendMessageW(m_hWnd, EM_SETREADONLY, W(readOnly), 0));
 }
-void CEdit::SetLimitText(UINT maxCharacters) { ::SendMessageW(m_hWnd, EM_SETLIMITTEXT, W(maxCharacters), 0); }
+void CEdit::SetLimitText(UINT maxCharacters) {
+  ::SendMessageW(m_hWnd, EM_SETLIMITTEXT, W(maxCharacters), 0);
+}
 
 CEdit* CEdit::FromHandle(HWND window) {
   if (window == nullptr) return nullptr;
@@ -91,15 +102,25 @@ CEdit* CEdit::FromHandle(HWND window) {
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CWnd::Create(L"ComboBox", nullptr, style, rect, parent, id);
 }
-int CComboBox::AddString(LPCWSTR text) { return static_cast<int>(::SendMessageW(m_hWnd, CB_ADDSTRING, 0, L(text))); }
+int CComboBox::AddString(LPCWSTR text) {
+  return static_cast<int>(::SendMessageW(m_hWnd, CB_ADDSTRING, 0, L(text)));
+}
 int CComboBox::InsertString(int index, LPCWSTR text) {
   return static_cast<int>(::SendMessageW(m_hWnd, CB_INSERTSTRING, W(index), L(text)));
 }
-int CComboBox::DeleteString(UINT index) { return static_cast<int>(::SendMessageW(m_hWnd, CB_DELETESTRING, W(index), 0)); }
+int CComboBox::DeleteString(UINT index) {
+  return static_cast<int>(::SendMessageW(m_hWnd, CB_DELETESTRING, W(index), 0));
+}
 void CComboBox::ResetContent() { ::SendMessageW(m_hWnd, CB_RESETCONTENT, 0, 0); }
-int CComboBox::GetCount() const { return static_cast<int>(::SendMessageW(m_hWnd, CB_GETCOUNT, 0, 0)); }
-int CComboBox::GetCurSel() const { return static_cast<int>(::SendMessageW(m_hWnd, CB_GETCURSEL, 0, 0)); }
-int CComboBox::SetCurSel(int index) { return static_cast<int>(::SendMessageW(m_hWnd, CB_SETCURSEL, W(index), 0)); }
+int CComboBox::GetCount() const {
+  return static_cast<int>(::SendMessageW(m_hWnd, CB_GETCOUNT, 0, 0));
+}
+int CComboBox::GetCurSel() const {
+  return static_cast<int>(::SendMessageW(m_hWnd, CB_GETCURSEL, 0, 0));
+}
+int CComboBox::SetCurSel(int index) {
+  return static_cast<int>(::SendMessageW(m_hWnd, CB_SETCURSEL, W(index), 0));
+}
 void CComboBox::GetLBText(int index, CString& text) const {
   LRESULT length = ::SendMessageW(m_hWnd, CB_GETLBTEXTLEN, W(index), 0);
   if (length == CB_ERR || length < 0) {
@@ -132,9 +153,12 @@ long CRichEditCtrl::GetTextLength() const {
 BOOL CRichEditCtrl::SetReadOnly(BOOL readOnly) {
   return static_cast<BOOL>(::SendMessageW(m_hWnd, EM_SETREADONLY, W(readOnly), 0));
 }
-void CRichEditCtrl::LimitText(long maxCharacters) { ::SendMessageW(m_hWnd, EM_EXLIMITTEXT, 0, maxCharacters); }
+void CRichEditCtrl::LimitText(long maxCharacters) {
+  ::SendMessageW(m_hWnd, EM_EXLIMITTEXT, 0, maxCharacters);
+}
 COLORREF CRichEditCtrl::SetBackgroundColor(BOOL useSystemColor, COLORREF color) {
-  return static_cast<COLORREF>(::SendMessageW(m_hWnd, EM_SETBKGNDCOLOR, W(useSystemColor), static_cast<LPARAM>(color)));
+  return static_cast<COLORREF>(
+      ::SendMessageW(m_hWnd, EM_SETBKGNDCOLOR, W(useSystemColor), static_cast<LPARAM>(color)));
 }
 
 // ---------------------------------------------------------------- CListCtrl
@@ -152,9 +176,15 @@ int CListCtrl::InsertItem(const LVITEMW* item) {
 BOOL CListCtrl::SetItem(const LVITEMW* item) {
   return static_cast<BOOL>(::SendMessageW(m_hWnd, LVM_SETITEMW, 0, L(item)));
 }
-BOOL CListCtrl::DeleteItem(int item) { return static_cast<BOOL>(::SendMessageW(m_hWnd, LVM_DELETEITEM, W(item), 0)); }
-BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(::SendMessageW(m_hWnd, LVM_DELETEALLITEMS, 0, 0)); }
-int CListCtrl::GetItemCount() const { return static_cast<int>(::SendMessageW(m_hWnd, LVM_GETITEMCOUNT, 0, 0)); }
+BOOL CListCtrl::DeleteItem(int item) {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, LVM_DELETEITEM, W(item), 0));
+}
+BOOL CListCtrl::DeleteAllItems() {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, LVM_DELETEALLITEMS, 0, 0));
+}
+int CListCtrl::GetItemCount() const {
+  return static_cast<int>(::SendMessageW(m_hWnd, LVM_GETITEMCOUNT, 0, 0));
+}
 CString CListCtrl::GetItemText(int item, int subItem) const {
   // The control copies at most cchTextMax; grow until the text fits.
   std::wstring buffer(256, L'\0');
@@ -175,15 +205,17 @@ int CListCtrl::GetStringWidth(LPCWSTR text) const {
   return static_cast<int>(::SendMessageW(m_hWnd, LVM_GETSTRINGWIDTHW, 0, L(text)));
 }
 CImageList* CListCtrl::SetImageList(CImageList* list, int type) {
-  HIMAGELIST previous = reinterpret_cast<HIMAGELIST>(
-      ::SendMessageW(m_hWnd, LVM_SETIMAGELIST, W(type), L(list != nullptr ? list->m_hImageList : nullptr)));
+  HIMAGELIST previous = reinterpret_cast<HIMAGELIST>(::SendMessageW(
+      m_hWnd, LVM_SETIMAGELIST, W(type), L(list != nullptr ? list->m_hImageList : nullptr)));
   return CImageList::FromHandle(previous);
 }
 CImageList* CListCtrl::GetImageList(int type) const {
-  return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(::SendMessageW(m_hWnd, LVM_GETIMAGELIST, W(type), 0)));
+  return CImageList::FromHandle(
+      reinterpret_cast<HIMAGELIST>(::SendMessageW(m_hWnd, LVM_GETIMAGELIST, W(type), 0)));
 }
 DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
-  return static_cast<DWORD>(::SendMessageW(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(exStyle)));
+  return static_cast<DWORD>(
+      ::SendMessageW(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(exStyle)));
 }
 
 // ---------------------------------------------------------------- CTreeCtrl
@@ -215,8 +247,12 @@ HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after)
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const {
   return reinterpret_cast<HTREEITEM>(::SendMessageW(m_hWnd, TVM_GETNEXTITEM, W(code), L(item)));
 }
-BOOL CTreeCtrl::GetItem(TVITEMW* item) const { return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_GETITEMW, 0, L(item))); }
-BOOL CTreeCtrl::SetItem(TVITEMW* item) { return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_SETITEMW, 0, L(item))); }
+BOOL CTreeCtrl::GetItem(TVITEMW* item) const {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_GETITEMW, 0, L(item)));
+}
+BOOL CTreeCtrl::SetItem(TVITEMW* item) {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_SETITEMW, 0, L(item)));
+}
 BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
   // TVM_GETITEMRECT takes the item in the rectangle's first field.
   *reinterpret_cast<HTREEITEM*>(rect) = item;
@@ -250,7 +286,8 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) con
   return ok;
 }
 UINT CTreeCtrl::GetItemState(HTREEITEM item, UINT stateMask) const {
-  return static_cast<UINT>(::SendMessageW(m_hWnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), static_cast<LPARAM>(stateMask)));
+  return static_cast<UINT>(::SendMessageW(m_hWnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item),
+                                          static_cast<LPARAM>(stateMask)));
 }
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const {
   TVITEMW value{};
@@ -294,17 +331,25 @@ BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const {
   value.hItem = item;
   return GetItem(&value) && value.cChildren != 0;
 }
-BOOL CTreeCtrl::DeleteItem(HTREEITEM item) { return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_DELETEITEM, 0, L(item))); }
+BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_DELETEITEM, 0, L(item)));
+}
 BOOL CTreeCtrl::DeleteAllItems() { return DeleteItem(TVI_ROOT); }
 BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) {
   return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_EXPAND, W(code), L(item)));
 }
-BOOL CTreeCtrl::SortChildren(HTREEITEM item) { return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_SORTCHILDREN, 0, L(item))); }
-BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) { return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_ENSUREVISIBLE, 0, L(item))); }
+BOOL CTreeCtrl::SortChildren(HTREEITEM item) {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_SORTCHILDREN, 0, L(item)));
+}
+BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) {
+  return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_ENSUREVISIBLE, 0, L(item)));
+}
 BOOL CTreeCtrl::Select(HTREEITEM item, UINT code) {
   return static_cast<BOOL>(::SendMessageW(m_hWnd, TVM_SELECTITEM, W(code), L(item)));
 }
-UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(::SendMessageW(m_hWnd, TVM_GETCOUNT, 0, 0)); }
+UINT CTreeCtrl::GetCount() const {
+  return static_cast<UINT>(::SendMessageW(m_hWnd, TVM_GETCOUNT, 0, 0));
+}
 HTREEITEM CTreeCtrl::HitTest(CPoint point, UINT* flags) const {
   TVHITTESTINFO info{};
   info.pt = point;
@@ -316,18 +361,21 @@ HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* info) const {
   return reinterpret_cast<HTREEITEM>(::SendMessageW(m_hWnd, TVM_HITTEST, 0, L(info)));
 }
 CImageList* CTreeCtrl::SetImageList(CImageList* list, int type) {
-  HIMAGELIST previous = reinterpret_cast<HIMAGELIST>(
-      ::SendMessageW(m_hWnd, TVM_SETIMAGELIST, W(type), L(list != nullptr ? list->m_hImageList : nullptr)));
+  HIMAGELIST previous = reinterpret_cast<HIMAGELIST>(::SendMessageW(
+      m_hWnd, TVM_SETIMAGELIST, W(type), L(list != nullptr ? list->m_hImageList : nullptr)));
   return CImageList::FromHandle(previous);
 }
 CImageList* CTreeCtrl::GetImageList(int type) const {
-  return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(::SendMessageW(m_hWnd, TVM_GETIMAGELIST, W(type), 0)));
+  return CImageList::FromHandle(
+      reinterpret_cast<HIMAGELIST>(::SendMessageW(m_hWnd, TVM_GETIMAGELIST, W(type), 0)));
 }
 CEdit* CTreeCtrl::EditLabel(HTREEITEM item) {
-  return CEdit::FromHandle(reinterpret_cast<HWND>(::SendMessageW(m_hWnd, TVM_EDITLABELW, 0, L(item))));
+  return CEdit::FromHandle(
+      reinterpret_cast<HWND>(::SendMessageW(m_hWnd, TVM_EDITLABELW, 0, L(item))));
 }
 CImageList* CTreeCtrl::CreateDragImage(HTREEITEM item) {
-  HIMAGELIST list = reinterpret_cast<HIMAGELIST>(::SendMessageW(m_hWnd, TVM_CREATEDRAGIMAGE, 0, L(item)));
+  HIMAGELIST list =
+      reinterpret_cast<HIMAGELIST>(::SendMessageW(m_hWnd, TVM_CREATEDRAGIMAGE, 0, L(item)));
   if (list == nullptr) return nullptr;
   CImageList* object = new CImageList;
   object->Attach(list);

@@ -22,7 +22,8 @@ INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
   if (dialog == nullptr) {
     // Missed by the hook (never expected): bind now from the creation parameter.
     dialog = reinterpret_cast<CDialog*>(lParam);
-    if (dialog == nullptr || dialog->m_hWnd != nullptr || !dialog->SubclassWindow(window)) return TRUE;
+    if (dialog == nullptr || dialog->m_hWnd != nullptr || !dialog->SubclassWindow(window))
+      return TRUE;
   }
   try {
     return dialog->OnInitDialog();
@@ -126,8 +127,8 @@ BOOL CDialog::CreateFromTemplate(const DLGTEMPLATE* dialogTemplate, CWnd* parent
   HWND window;
   {
     CreationHook hook(this, kDialogClass, parentWindow);
-    window = CreateDialogIndirectParamW(GetResourceModule(), dialogTemplate, parentWindow, DialogProc,
-                                        reinterpret_cast<LPARAM>(this));
+    window = CreateDialogIndirectParamW(GetResourceModule(), dialogTemplate, parentWindow,
+                                        DialogProc, reinterpret_cast<LPARAM>(this));
   }
   if (window == nullptr) {
     if (m_hWnd != nullptr) UnbindWindow(this);

@@ -39,7 +39,7 @@ struct ThreadState {
   // Creation hook: installed while at least one CreateEx or dialog creation runs.
   HHOOK hook = nullptr;
   int hookUsers = 0;
-  CWnd* pending = nullptr;      // the object to bind to the next matching window
+  CWnd* pending = nullptr;         // the object to bind to the next matching window
   LPCWSTR pendingClass = nullptr;  // NULL: any class (dialogs)
   HWND pendingParent = nullptr;
   bool oleInitialized = false;

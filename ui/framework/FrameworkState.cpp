@@ -14,7 +14,7 @@ DWORD g_tlsIndex = TLS_OUT_OF_INDEXES;
 
 // Window objects of the whole process: a host's parent and a Skinwork child meet here.
 SRWLOCK g_mapLock = SRWLOCK_INIT;
-std::unordered_map<HWND, CWnd*>* g_windows = nullptr;       // Protected by g_mapLock.
+std::unordered_map<HWND, CWnd*>* g_windows = nullptr;            // Protected by g_mapLock.
 std::unordered_map<HIMAGELIST, CImageList*>* g_lists = nullptr;  // Protected by g_mapLock.
 
 struct ExclusiveLock {
@@ -152,7 +152,8 @@ void DeleteTemporaries(bool all) {
 }
 
 MessageFrame* FindFrame(HWND window) {
-  for (MessageFrame* frame = CurrentThreadState().innermost; frame != nullptr; frame = frame->outer) {
+  for (MessageFrame* frame = CurrentThreadState().innermost; frame != nullptr;
+       frame = frame->outer) {
     if (frame->message.hwnd == window) return frame;
   }
   return nullptr;

@@ -9,7 +9,8 @@ class CString {
  public:
   CString() = default;
   CString(const wchar_t* text) : m_text(text ? text : L"") {}
-  CString(const wchar_t* text, int length) : m_text(text && length > 0 ? std::wstring(text, length) : std::wstring()) {}
+  CString(const wchar_t* text, int length)
+      : m_text(text && length > 0 ? std::wstring(text, length) : std::wstring()) {}
   CString(const std::wstring& text) : m_text(text) {}
   CString(std::wstring&& text) : m_text(std::move(text)) {}
 
@@ -21,10 +22,21 @@ class CString {
   const std::wstring& Str() const { return m_text; }
   std::wstring& Str() { return m_text; }
 
-  CString& operator=(const wchar_t* text) { m_text = text ? text : L""; return *this; }
-  CString& operator+=(const wchar_t* text) { if (text) m_text += text; return *this; }
-  CString& operator+=(const CString& other) { m_text += other.m_text; return *this; }
-  friend CString operator+(const CString& a, const CString& b) { return CString(a.m_text + b.m_text); }
+  CString& operator=(const wchar_t* text) {
+    m_text = text ? text : L"";
+    return *this;
+  }
+  CString& operator+=(const wchar_t* text) {
+    if (text) m_text += text;
+    return *this;
+  }
+  CString& operator+=(const CString& other) {
+    m_text += other.m_text;
+    return *this;
+  }
+  friend CString operator+(const CString& a, const CString& b) {
+    return CString(a.m_text + b.m_text);
+  }
   friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
   friend bool operator==(const CString& a, const wchar_t* b) { return a.m_text == (b ? b : L""); }
   friend bool operator!=(const CString& a, const CString& b) { return !(a == b); }

@@ -8,8 +8,14 @@
 class CSize : public SIZE {
  public:
   CSize() { cx = cy = 0; }
-  CSize(int x, int y) { cx = x; cy = y; }
-  CSize(SIZE size) { cx = size.cx; cy = size.cy; }
+  CSize(int x, int y) {
+    cx = x;
+    cy = y;
+  }
+  CSize(SIZE size) {
+    cx = size.cx;
+    cy = size.cy;
+  }
   bool operator==(SIZE other) const { return cx == other.cx && cy == other.cy; }
   bool operator!=(SIZE other) const { return !(*this == other); }
 };
@@ -17,33 +23,66 @@ class CSize : public SIZE {
 class CPoint : public POINT {
  public:
   CPoint() { x = y = 0; }
-  CPoint(int px, int py) { x = px; y = py; }
-  CPoint(POINT point) { x = point.x; y = point.y; }
+  CPoint(int px, int py) {
+    x = px;
+    y = py;
+  }
+  CPoint(POINT point) {
+    x = point.x;
+    y = point.y;
+  }
   // From a mouse message's lParam: signed low and high words.
   explicit CPoint(LPARAM packed) {
     x = static_cast<short>(LOWORD(packed));
     y = static_cast<short>(HIWORD(packed));
   }
-  void Offset(int dx, int dy) { x += dx; y += dy; }
+  void Offset(int dx, int dy) {
+    x += dx;
+    y += dy;
+  }
   bool operator==(POINT other) const { return x == other.x && y == other.y; }
   bool operator!=(POINT other) const { return !(*this == other); }
   CPoint operator+(SIZE size) const { return CPoint(x + size.cx, y + size.cy); }
   CPoint operator-(SIZE size) const { return CPoint(x - size.cx, y - size.cy); }
   CSize operator-(POINT other) const { return CSize(x - other.x, y - other.y); }
-  CPoint& operator+=(SIZE size) { x += size.cx; y += size.cy; return *this; }
-  CPoint& operator-=(SIZE size) { x -= size.cx; y -= size.cy; return *this; }
+  CPoint& operator+=(SIZE size) {
+    x += size.cx;
+    y += size.cy;
+    return *this;
+  }
+  CPoint& operator-=(SIZE size) {
+    x -= size.cx;
+    y -= size.cy;
+    return *this;
+  }
 };
 
 class CRect : public RECT {
  public:
   CRect() { left = top = right = bottom = 0; }
-  CRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
-  CRect(const RECT& rect) { left = rect.left; top = rect.top; right = rect.right; bottom = rect.bottom; }
+  CRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
+  CRect(const RECT& rect) {
+    left = rect.left;
+    top = rect.top;
+    right = rect.right;
+    bottom = rect.bottom;
+  }
   CRect(POINT topLeft, SIZE size) {
-    left = topLeft.x; top = topLeft.y; right = left + size.cx; bottom = top + size.cy;
+    left = topLeft.x;
+    top = topLeft.y;
+    right = left + size.cx;
+    bottom = top + size.cy;
   }
   CRect(POINT topLeft, POINT bottomRight) {
-    left = topLeft.x; top = topLeft.y; right = bottomRight.x; bottom = bottomRight.y;
+    left = topLeft.x;
+    top = topLeft.y;
+    right = bottomRight.x;
+    bottom = bottomRight.y;
   }
 
   int Width() const { return right - left; }
@@ -60,19 +99,49 @@ class CRect : public RECT {
     return point.x >= left && point.x < right && point.y >= top && point.y < bottom;
   }
 
-  void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+  void SetRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
   void SetRectEmpty() { left = top = right = bottom = 0; }
-  void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+  void OffsetRect(int dx, int dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+  }
   void OffsetRect(POINT point) { OffsetRect(point.x, point.y); }
-  void InflateRect(int dx, int dy) { left -= dx; top -= dy; right += dx; bottom += dy; }
+  void InflateRect(int dx, int dy) {
+    left -= dx;
+    top -= dy;
+    right += dx;
+    bottom += dy;
+  }
   void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
-  void DeflateRect(int l, int t, int r, int b) { left += l; top += t; right -= r; bottom -= b; }
+  void DeflateRect(int l, int t, int r, int b) {
+    left += l;
+    top += t;
+    right -= r;
+    bottom -= b;
+  }
   void NormalizeRect() {
-    if (left > right) { LONG swap = left; left = right; right = swap; }
-    if (top > bottom) { LONG swap = top; top = bottom; bottom = swap; }
+    if (left > right) {
+      LONG swap = left;
+      left = right;
+      right = swap;
+    }
+    if (top > bottom) {
+      LONG swap = top;
+      top = bottom;
+      bottom = swap;
+    }
   }
   // Both return false and leave an empty rectangle when the result has no area.
-  bool IntersectRect(const RECT& a, const RECT& b) { return ::IntersectRect(this, &a, &b) != FALSE; }
+  bool IntersectRect(const RECT& a, const RECT& b) {
+    return ::IntersectRect(this, &a, &b) != FALSE;
+  }
   bool UnionRect(const RECT& a, const RECT& b) { return ::UnionRect(this, &a, &b) != FALSE; }
 
   operator LPRECT() { return this; }

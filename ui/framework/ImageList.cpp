@@ -33,7 +33,9 @@ BOOL CImageList::DeleteImageList() {
   return list != nullptr && ImageList_Destroy(list) ? TRUE : FALSE;
 }
 
-int CImageList::Add(HBITMAP image, HBITMAP mask) { return ImageList_Add(m_hImageList, image, mask); }
+int CImageList::Add(HBITMAP image, HBITMAP mask) {
+  return ImageList_Add(m_hImageList, image, mask);
+}
 int CImageList::Add(HICON icon) { return ImageList_ReplaceIcon(m_hImageList, -1, icon); }
 int CImageList::GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
 

@@ -56,7 +56,8 @@ void UnbindWindow(CWnd* object) {
   if (LookupPermanent(window) == object) {
     WNDPROC current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
     if (current == FrameworkWndProc) {
-      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CWndAccess::SuperProc(object)));
+      SetWindowLongPtrW(window, GWLP_WNDPROC,
+                        reinterpret_cast<LONG_PTR>(CWndAccess::SuperProc(object)));
       RemovePropW(window, kSuperProperty);
     }
     RemovePermanent(window, object);
@@ -143,13 +144,14 @@ void CWnd::DeleteTempMap() { DeleteTemporaries(true); }
 
 // ---------------------------------------------------------------- creation
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                    int y, int cx, int cy, HWND parent, HMENU menuOrId, LPVOID param) {
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                    int cx, int cy, HWND parent, HMENU menuOrId, LPVOID param) {
   if (m_hWnd != nullptr) return FALSE;
   CREATESTRUCTW cs{};
   cs.dwExStyle = exStyle;
-  cs.lpszClass = className != nullptr ? className
-                                      : RegisterWindowClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
+  cs.lpszClass = className != nullptr
+                     ? className
+                     : RegisterWindowClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
   cs.lpszName = windowName;
   cs.style = style;
   cs.x = x;
@@ -233,7 +235,8 @@ const MSG* CWnd::GetCurrentMessage() const {
 LRESULT CWnd::Default() {
   MessageFrame* frame = m_hWnd != nullptr ? FindFrame(m_hWnd) : nullptr;
   if (frame == nullptr) return 0;
-  LRESULT result = DefWindowProc(frame->message.message, frame->message.wParam, frame->message.lParam);
+  LRESULT result =
+      DefWindowProc(frame->message.message, frame->message.wParam, frame->message.lParam);
   frame->defaultResult = result;
   frame->defaultCalled = true;
   return result;
@@ -270,7 +273,9 @@ BOOL CWnd::OnControlEvent(UINT, DISPID, DISPPARAMS*) { return FALSE; }
 // ---------------------------------------------------------------- state helpers
 
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
-DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE)); }
+DWORD CWnd::GetExStyle() const {
+  return static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE));
+}
 
 namespace {
 BOOL ModifyLong(HWND window, int index, DWORD remove, DWORD add, UINT flags) {
@@ -296,9 +301,13 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
 void CWnd::GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }
 void CWnd::GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
 void CWnd::ClientToScreen(LPPOINT point) const { ::ClientToScreen(m_hWnd, point); }
-void CWnd::ClientToScreen(LPRECT rect) const { ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<LPPOINT>(rect), 2); }
+void CWnd::ClientToScreen(LPRECT rect) const {
+  ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<LPPOINT>(rect), 2);
+}
 void CWnd::ScreenToClient(LPPOINT point) const { ::ScreenToClient(m_hWnd, point); }
-void CWnd::ScreenToClient(LPRECT rect) const { ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2); }
+void CWnd::ScreenToClient(LPRECT rect) const {
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2);
+}
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) {
   // A hosted control is told first; it may move its window itself.
   if (m_controlSite != nullptr) MoveControlSite(this, CRect(x, y, x + cx, y + cy));
@@ -308,7 +317,8 @@ void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
   MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
 }
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  return ::SetWindowPos(m_hWnd, insertAfter != nullptr ? insertAfter->m_hWnd : nullptr, x, y, cx, cy, flags);
+  return ::SetWindowPos(m_hWnd, insertAfter != nullptr ? insertAfter->m_hWnd : nullptr, x, y, cx,
+                        cy, flags);
 }
 BOOL CWnd::ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
 BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }

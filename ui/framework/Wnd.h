@@ -60,8 +60,8 @@ class OMBRA_FRAMEWORK_API CWnd {
   // Returns FALSE when the object is bound already or creation failed (m_hWnd then NULL).
   BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                 int cx, int cy, HWND parent, HMENU menuOrId, LPVOID param = nullptr);
-  BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
-                const RECT& rect, CWnd* parent, UINT id, LPVOID param = nullptr);
+  BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
+                CWnd* parent, UINT id, LPVOID param = nullptr);
   // A child window (WS_CHILD is added) with id as control id.
   BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
               UINT id);

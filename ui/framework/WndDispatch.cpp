@@ -8,7 +8,9 @@ using namespace Ombra::Framework;
 namespace {
 
 // WM_CTLCOLORMSGBOX .. WM_CTLCOLORSTATIC: a control asking its parent for colours.
-bool IsCtlColor(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC; }
+bool IsCtlColor(UINT message) {
+  return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+}
 
 // The child control a notification comes from, or NULL when it is not a child's.
 HWND NotifyingChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -23,8 +25,9 @@ HWND NotifyingChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MEASUREITEM: {
       auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-      return item != nullptr && item->CtlType != ODT_MENU ? GetDlgItem(parent, static_cast<int>(item->CtlID))
-                                                          : nullptr;
+      return item != nullptr && item->CtlType != ODT_MENU
+                 ? GetDlgItem(parent, static_cast<int>(item->CtlID))
+                 : nullptr;
     }
     default:
       return IsCtlColor(message) ? reinterpret_cast<HWND>(lParam) : nullptr;
@@ -68,7 +71,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       *result = VoidResult(self, [&] { OnNcDestroy(); });
       return TRUE;
     case WM_SIZE:
-      *result = VoidResult(self, [&] { OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); });
+      *result = VoidResult(
+          self, [&] { OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); });
       return TRUE;
     case WM_PAINT:
       *result = VoidResult(self, [&] { OnPaint(); });
@@ -77,7 +81,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       *result = OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
       return TRUE;
     case WM_NCCALCSIZE:
-      *result = OnNcCalcSize(static_cast<BOOL>(wParam), reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam));
+      *result =
+          OnNcCalcSize(static_cast<BOOL>(wParam), reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam));
       return TRUE;
     case WM_NCHITTEST:
       *result = OnNcHitTest(point);
@@ -92,7 +97,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       *result = VoidResult(self, [&] { OnEnable(static_cast<BOOL>(wParam)); });
       return TRUE;
     case WM_SETCURSOR:
-      *result = OnSetCursor(FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
+      *result =
+          OnSetCursor(FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
       return TRUE;
     case WM_MOUSEMOVE:
       *result = VoidResult(self, [&] { OnMouseMove(static_cast<UINT>(wParam), point); });
@@ -122,7 +128,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       *result = OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), point);
       return TRUE;
     case WM_CONTEXTMENU:
-      *result = VoidResult(self, [&] { OnContextMenu(FromHandle(reinterpret_cast<HWND>(wParam)), point); });
+      *result = VoidResult(
+          self, [&] { OnContextMenu(FromHandle(reinterpret_cast<HWND>(wParam)), point); });
       return TRUE;
     case WM_MOUSEHOVER:
       *result = OnMouseHover(wParam, lParam);
@@ -131,10 +138,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       *result = OnMouseLeave(wParam, lParam);
       return TRUE;
     case WM_KEYDOWN:
-      *result = VoidResult(self, [&] { OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); });
+      *result = VoidResult(
+          self, [&] { OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); });
       return TRUE;
     case WM_CHAR:
-      *result = VoidResult(self, [&] { OnChar(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); });
+      *result = VoidResult(
+          self, [&] { OnChar(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); });
       return TRUE;
     case WM_COMMAND:
       if (OnCommand(wParam, lParam)) {
@@ -156,8 +165,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       return TRUE;
     default:
       if (!IsCtlColor(message)) return FALSE;
-      *result = reinterpret_cast<LRESULT>(
-          OnCtlColor(reinterpret_cast<HDC>(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), message));
+      *result = reinterpret_cast<LRESULT>(OnCtlColor(
+          reinterpret_cast<HDC>(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), message));
       return TRUE;
   }
 }

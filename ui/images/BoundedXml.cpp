@@ -226,8 +226,8 @@ class CXmlScanner {
   bool EndTag() {
     const std::size_t start = m_pos;
     const std::size_t nameEnd = NameEnd(m_pos + 2);
-    if (m_open.empty() || m_open.back().compare(0, std::string::npos, m_data + m_pos + 2,
-                                                nameEnd - m_pos - 2) != 0) {
+    if (m_open.empty() ||
+        m_open.back().compare(0, std::string::npos, m_data + m_pos + 2, nameEnd - m_pos - 2) != 0) {
       return false;
     }
     m_pos = nameEnd;
@@ -281,7 +281,8 @@ bool ParseXmlBytes(TiXmlDocument& document, const char* data, std::size_t size,
     return false;
   }
   CWhitespaceScope whitespace(options.keepWhitespace);
-  if (!Utility::ParseXmlDocument(document, text.data(), text.size() - kXmlPadding, TIXML_ENCODING_UTF8)) {
+  if (!Utility::ParseXmlDocument(document, text.data(), text.size() - kXmlPadding,
+                                 TIXML_ENCODING_UTF8)) {
     document.Clear();
     return false;
   }

@@ -37,8 +37,7 @@ CImageBundle::CImageBundle(Gdiplus::Image* picture) : m_picture(picture) {}
 
 CImageBundle::~CImageBundle() = default;
 
-Gdiplus::Image* CImageBundle::GetImage(const wchar_t* imageName, int* x, int* y, int* cx,
-                                       int* cy) {
+Gdiplus::Image* CImageBundle::GetImage(const wchar_t* imageName, int* x, int* y, int* cx, int* cy) {
   if (m_picture == nullptr || imageName == nullptr) return nullptr;
   const auto found = m_images.find(imageName);
   if (found == m_images.end()) return nullptr;
@@ -118,8 +117,8 @@ void CImageManager::AddImageBundles(const wchar_t* xmlPath) {
 }
 
 void CImageManager::LoadBundles(TiXmlElement* imageBundlesElement, Gdiplus::Image* picture) {
-  for (TiXmlElement* element = imageBundlesElement->FirstChildElement(kBundle);
-       element != nullptr; element = element->NextSiblingElement(kBundle)) {
+  for (TiXmlElement* element = imageBundlesElement->FirstChildElement(kBundle); element != nullptr;
+       element = element->NextSiblingElement(kBundle)) {
     std::wstring name;
     if (!ReadName(element, name)) continue;
     CImageBundle* bundle = new CImageBundle(picture);
@@ -135,8 +134,8 @@ CImageBundle* CImageManager::GetImageBundle(const wchar_t* bundleName) {
   return found != m_bundles.end() ? found->second : nullptr;
 }
 
-Gdiplus::Image* CImageManager::GetImage(const wchar_t* bundleName, const wchar_t* imageName,
-                                        int* x, int* y, int* cx, int* cy) {
+Gdiplus::Image* CImageManager::GetImage(const wchar_t* bundleName, const wchar_t* imageName, int* x,
+                                        int* y, int* cx, int* cy) {
   CImageBundle* bundle = GetImageBundle(bundleName);
   return bundle != nullptr ? bundle->GetImage(imageName, x, y, cx, cy) : nullptr;
 }

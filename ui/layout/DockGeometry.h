@@ -12,7 +12,13 @@ namespace Ombra {
 namespace Client {
 namespace UI {
 
-enum enmDockMode { enmDockFill = 0, enmDockLeft = 1, enmDockRight = 2, enmDockTop = 3, enmDockBottom = 4 };
+enum enmDockMode {
+  enmDockFill = 0,
+  enmDockLeft = 1,
+  enmDockRight = 2,
+  enmDockTop = 3,
+  enmDockBottom = 4
+};
 
 // SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER, added to the flags of every element.
 constexpr UINT kDockElementFlags = 0x214;

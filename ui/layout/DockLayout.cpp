@@ -10,9 +10,11 @@ CDockLayout::CDockLayout() : m_marginLeft(0), m_marginTop(0), m_marginRight(0), 
 
 void CDockLayout::Dock(ISkinwork* element, enmDockMode mode, int width, int height, bool relayout,
                        int marginLeft, int marginTop, int marginRight, int marginBottom) {
-  m_entries.push_back(DockEntry{element, width, height, marginLeft, marginTop, marginRight, marginBottom, mode});
+  m_entries.push_back(
+      DockEntry{element, width, height, marginLeft, marginTop, marginRight, marginBottom, mode});
   const size_t count = m_entries.size();
-  if (count >= 2 && m_entries[count - 2].mode == enmDockFill) std::swap(m_entries[count - 2], m_entries[count - 1]);
+  if (count >= 2 && m_entries[count - 2].mode == enmDockFill)
+    std::swap(m_entries[count - 2], m_entries[count - 1]);
   if (element) element->SetParentSkinwork(this);
   // Docked elements paint into the window this layout shows in.
   if (auto* windowless = dynamic_cast<CWindowlessUI*>(element)) {
@@ -83,13 +85,15 @@ bool CDockLayout::RecalculateSize(SIZE available, SIZE*, int* windowCount) {
 HDWP CDockLayout::DeferWindowPosition(HDWP hdwp, int x, int y, int cx, int cy, UINT flags) {
   m_layoutRect = RECT{x, y, x + cx, y + cy};
   if (hdwp == nullptr) return nullptr;
-  RECT remaining{x + m_marginLeft, y + m_marginTop, x + cx - m_marginRight, y + cy - m_marginBottom};
+  RECT remaining{x + m_marginLeft, y + m_marginTop, x + cx - m_marginRight,
+                 y + cy - m_marginBottom};
   for (const DockEntry& entry : m_entries) {
     const RECT strip = CutDockStrip(remaining, entry.mode, entry.width, entry.height);
     if (entry.element == nullptr) continue;
-    const RECT r = ShrinkByMargins(strip, DockMargins{entry.marginLeft, entry.marginTop, entry.marginRight, entry.marginBottom});
-    hdwp = entry.element->DeferWindowPosition(hdwp, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                              flags | kDockElementFlags);
+    const RECT r = ShrinkByMargins(strip, DockMargins{entry.marginLeft, entry.marginTop,
+                                                      entry.marginRight, entry.marginBottom});
+    hdwp = entry.element->DeferWindowPosition(hdwp, r.left, r.top, r.right - r.left,
+                                              r.bottom - r.top, flags | kDockElementFlags);
     if (hdwp == nullptr) return nullptr;
   }
   return hdwp;
@@ -115,8 +119,9 @@ void CDockLayout::ForEachWindowless(TCall call) {
     if (entries[i].element == nullptr || FindSkinwork(entries[i].element) < 0) continue;
     auto* element = dynamic_cast<CWindowlessUI*>(entries[i].element);
     if (element == nullptr) continue;
-    const bool seen = std::any_of(entries.begin(), entries.begin() + i,
-                                  [&](const DockEntry& earlier) { return earlier.element == entries[i].element; });
+    const bool seen = std::any_of(
+        entries.begin(), entries.begin() + i,
+        [&](const DockEntry& earlier) { return earlier.element == entries[i].element; });
     if (!seen) call(element);
   }
 }

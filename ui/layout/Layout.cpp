@@ -4,7 +4,8 @@ namespace Ombra {
 namespace Client {
 namespace UI {
 
-CLayout::CLayout() : m_layoutParent(nullptr), m_layoutRect{0, 0, kUnplacedExtent, kUnplacedExtent} {}
+CLayout::CLayout()
+    : m_layoutParent(nullptr), m_layoutRect{0, 0, kUnplacedExtent, kUnplacedExtent} {}
 
 void CLayout::SetParentSkinwork(ISkinwork* parent) { m_layoutParent = parent; }
 

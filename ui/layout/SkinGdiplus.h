@@ -9,6 +9,6 @@
 
 // A Win32 rectangle as a GDI+ one (x, y, width, height).
 inline Gdiplus::Rect ToGdiplusRect(const RECT& r) {
-  return Gdiplus::Rect(static_cast<INT>(r.left), static_cast<INT>(r.top), static_cast<INT>(r.right - r.left),
-                       static_cast<INT>(r.bottom - r.top));
+  return Gdiplus::Rect(static_cast<INT>(r.left), static_cast<INT>(r.top),
+                       static_cast<INT>(r.right - r.left), static_cast<INT>(r.bottom - r.top));
 }

@@ -25,11 +25,12 @@ CSkinSplitter::~CSkinSplitter() = default;
 
 BOOL CSkinSplitter::Create(CWnd* parent, UINT id) {
   m_id = id;
-  HCURSOR cursor = LoadCursorW(nullptr, m_orientation == enmSplitterSideBySide ? IDC_SIZEWE : IDC_SIZENS);
+  HCURSOR cursor =
+      LoadCursorW(nullptr, m_orientation == enmSplitterSideBySide ? IDC_SIZEWE : IDC_SIZENS);
   LPCWSTR className = RegisterWindowClass(CS_DBLCLKS, cursor);
   if (className == nullptr || parent == nullptr) return FALSE;
-  return CreateEx(0, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, RECT{0, 0, kCreateExtent, kCreateExtent},
-                  parent, id);
+  return CreateEx(0, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+                  RECT{0, 0, kCreateExtent, kCreateExtent}, parent, id);
 }
 
 void CSkinSplitter::PreSubclassWindow() {

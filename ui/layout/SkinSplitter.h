@@ -60,7 +60,7 @@ class SKINWORK_API CSkinSplitter : public CWnd, public CWindowedUI {
   enmSplitterOrientation m_orientation;
   BOOL m_tracking;
   bool m_notifyWhenDragging;
-  int m_start;      // screen x or y where the drag began
+  int m_start;  // screen x or y where the drag began
   int m_lastDelta;
   UINT m_id;
   ISkinSplitterEvent* m_handler;  // not owned

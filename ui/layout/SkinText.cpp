@@ -11,8 +11,10 @@ const wchar_t kDefaultFontFamily[] = L"\u5B8B\u4F53";  // 宋体
 
 namespace {
 
-std::unique_ptr<Gdiplus::Font> FontOfFamily(const Gdiplus::FontFamily* family, float size, int style) {
-  if (family == nullptr || family->GetLastStatus() != Gdiplus::Ok || !family->IsAvailable()) return nullptr;
+std::unique_ptr<Gdiplus::Font> FontOfFamily(const Gdiplus::FontFamily* family, float size,
+                                            int style) {
+  if (family == nullptr || family->GetLastStatus() != Gdiplus::Ok || !family->IsAvailable())
+    return nullptr;
   std::unique_ptr<Gdiplus::Font> font(new Gdiplus::Font(family, size, style, Gdiplus::UnitPixel));
   if (font->GetLastStatus() != Gdiplus::Ok || !font->IsAvailable()) return nullptr;
   return font;
@@ -28,11 +30,13 @@ std::unique_ptr<Gdiplus::Font> FontOfName(const wchar_t* name, float size, int s
 // the flat API: the C++ wrapper caches the family in a global that outlives the host's GDI+.
 std::wstring GenericSansSerifName() {
   Gdiplus::GpFontFamily* family = nullptr;
-  if (Gdiplus::DllExports::GdipGetGenericFontFamilySansSerif(&family) != Gdiplus::Ok || family == nullptr) {
+  if (Gdiplus::DllExports::GdipGetGenericFontFamilySansSerif(&family) != Gdiplus::Ok ||
+      family == nullptr) {
     return std::wstring();
   }
   WCHAR name[LF_FACESIZE] = {};
-  const bool named = Gdiplus::DllExports::GdipGetFamilyName(family, name, LANG_NEUTRAL) == Gdiplus::Ok;
+  const bool named =
+      Gdiplus::DllExports::GdipGetFamilyName(family, name, LANG_NEUTRAL) == Gdiplus::Ok;
   Gdiplus::DllExports::GdipDeleteFontFamily(family);
   return named ? std::wstring(name) : std::wstring();
 }
@@ -55,7 +59,8 @@ bool DrawSkinText(Gdiplus::Graphics* graphics, const wchar_t* text, const Gdiplu
   const INT length = static_cast<INT>(std::wcslen(text));
   Gdiplus::Status status;
   if (style.format == nullptr && layout.Width <= 0 && layout.Height <= 0) {
-    status = graphics->DrawString(text, length, font.get(), Gdiplus::PointF(layout.X, layout.Y), &brush);
+    status =
+        graphics->DrawString(text, length, font.get(), Gdiplus::PointF(layout.X, layout.Y), &brush);
   } else {
     status = graphics->DrawString(text, length, font.get(), layout, style.format, &brush);
   }

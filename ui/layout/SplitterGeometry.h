@@ -21,7 +21,8 @@ SKINWORK_API int ResizedPartIndex(int barIndex, UINT fillIndex, UINT partCount);
 // The resized part's rectangle after a drag of (dx, dy) from its start rectangle: the edge
 // that faces the bar moves, along x side by side and along y stacked. Not limited: a drag past
 // the opposite edge gives a negative size.
-SKINWORK_API RECT DraggedPartRect(const RECT& start, int orientation, bool beforeFill, long dx, long dy);
+SKINWORK_API RECT DraggedPartRect(const RECT& start, int orientation, bool beforeFill, long dx,
+                                  long dy);
 
 }  // namespace UI
 }  // namespace Client

@@ -44,17 +44,18 @@ void CSplitterLayout::SetViewParts(tagSplitterLayoutViewPart* parts, UINT count,
   for (UINT j = 0; j < fillIndex; ++j) AddViewPart(parts[j], startMode, j);
   for (UINT p = count - 1; p > fillIndex; --p) AddViewPart(parts[p], endMode, p - 1);
   const tagSplitterLayoutViewPart& fill = parts[fillIndex];
-  m_inner.Dock(fill.element, enmDockFill, 0, 0, true, fill.marginLeft, fill.marginTop, fill.marginRight,
-               fill.marginBottom);
+  m_inner.Dock(fill.element, enmDockFill, 0, 0, true, fill.marginLeft, fill.marginTop,
+               fill.marginRight, fill.marginBottom);
 }
 
 void CSplitterLayout::AddViewPart(tagSplitterLayoutViewPart& part, enmDockMode mode, int index) {
-  m_inner.Dock(part.element, mode, part.size, part.size, false, part.marginLeft, part.marginTop, part.marginRight,
-               part.marginBottom);
+  m_inner.Dock(part.element, mode, part.size, part.size, false, part.marginLeft, part.marginTop,
+               part.marginRight, part.marginBottom);
   std::unique_ptr<CSkinSplitter> bar(new CSkinSplitter(m_orientation, true));
   bar->Create(m_parentWindow, m_firstSplitterId + index);
   bar->SetSplitterEventHandler(this);
-  m_inner.Dock(static_cast<CWindowedUI*>(bar.get()), mode, m_splitterThickness, m_splitterThickness, false);
+  m_inner.Dock(static_cast<CWindowedUI*>(bar.get()), mode, m_splitterThickness, m_splitterThickness,
+               false);
   m_splitters[index] = std::move(bar);
 }
 
@@ -77,7 +78,9 @@ CSkinSplitter* CSplitterLayout::GetSplitter(UINT index) const {
   return index < m_splitters.size() ? m_splitters[index].get() : nullptr;
 }
 
-int CSplitterLayout::GetPartValue(UINT index) const { return index < m_values.size() ? m_values[index] : 0; }
+int CSplitterLayout::GetPartValue(UINT index) const {
+  return index < m_values.size() ? m_values[index] : 0;
+}
 
 ISkinwork* CSplitterLayout::FindResizedSkinwork(UINT splitterId) {
   const int bar = static_cast<int>(splitterId - m_firstSplitterId);
@@ -110,14 +113,26 @@ void CSplitterLayout::NotifyChildResized(ISkinwork*, SIZE) {}
 
 void CSplitterLayout::OnMouseMove(UINT flags, CPoint point) { m_inner.OnMouseMove(flags, point); }
 void CSplitterLayout::OnMouseLeave() { m_inner.OnMouseLeave(); }
-void CSplitterLayout::OnLButtonDown(UINT flags, CPoint point) { m_inner.OnLButtonDown(flags, point); }
+void CSplitterLayout::OnLButtonDown(UINT flags, CPoint point) {
+  m_inner.OnLButtonDown(flags, point);
+}
 void CSplitterLayout::OnLButtonUp(UINT flags, CPoint point) { m_inner.OnLButtonUp(flags, point); }
-void CSplitterLayout::OnLButtonDblClk(UINT flags, CPoint point) { m_inner.OnLButtonDblClk(flags, point); }
-void CSplitterLayout::OnMButtonDown(UINT flags, CPoint point) { m_inner.OnMButtonDown(flags, point); }
+void CSplitterLayout::OnLButtonDblClk(UINT flags, CPoint point) {
+  m_inner.OnLButtonDblClk(flags, point);
+}
+void CSplitterLayout::OnMButtonDown(UINT flags, CPoint point) {
+  m_inner.OnMButtonDown(flags, point);
+}
 void CSplitterLayout::OnMButtonUp(UINT flags, CPoint point) { m_inner.OnMButtonUp(flags, point); }
-void CSplitterLayout::OnMouseWheel(UINT flags, short delta, CPoint point) { m_inner.OnMouseWheel(flags, delta, point); }
-void CSplitterLayout::OnContextMenu(CWnd* window, CPoint point) { m_inner.OnContextMenu(window, point); }
-void CSplitterLayout::OnKeyDown(UINT key, UINT repeatCount, UINT flags) { m_inner.OnKeyDown(key, repeatCount, flags); }
+void CSplitterLayout::OnMouseWheel(UINT flags, short delta, CPoint point) {
+  m_inner.OnMouseWheel(flags, delta, point);
+}
+void CSplitterLayout::OnContextMenu(CWnd* window, CPoint point) {
+  m_inner.OnContextMenu(window, point);
+}
+void CSplitterLayout::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
+  m_inner.OnKeyDown(key, repeatCount, flags);
+}
 void CSplitterLayout::Draw(Gdiplus::Graphics* graphics) { m_inner.Draw(graphics); }
 
 void CSplitterLayout::SetHostWindow(HWND host) {

@@ -77,8 +77,8 @@ class SKINWORK_API CSplitterLayout : public CLayout, public ISkinSplitterEvent {
  private:
   enmSplitterOrientation m_orientation;
   std::vector<std::unique_ptr<CSkinSplitter>> m_splitters;  // one per bar index
-  std::vector<int> m_values;                                 // one per part index
-  std::vector<ISkinwork*> m_parts;                           // by part index
+  std::vector<int> m_values;                                // one per part index
+  std::vector<ISkinwork*> m_parts;                          // by part index
   CWnd* m_parentWindow;
   UINT m_firstSplitterId;
   UINT m_splitterThickness;

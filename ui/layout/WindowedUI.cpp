@@ -30,7 +30,8 @@ RECT CWindowedUI::GetRectangle() {
   RECT rect{0, 0, 0, 0};
   if (!WindowExists()) return rect;
   GetWindowRect(m_window, &rect);
-  if (HWND parent = GetParent(m_window)) MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+  if (HWND parent = GetParent(m_window))
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
 }
 

@@ -6,7 +6,8 @@ namespace Ombra {
 namespace Client {
 namespace UI {
 
-CWindowlessUI::CWindowlessUI() : m_rect{0, 0, 0, 0}, m_visible(true), m_host(nullptr), m_parent(nullptr) {}
+CWindowlessUI::CWindowlessUI()
+    : m_rect{0, 0, 0, 0}, m_visible(true), m_host(nullptr), m_parent(nullptr) {}
 
 CWindowlessUI::~CWindowlessUI() = default;
 
@@ -46,7 +47,8 @@ void CWindowlessUI::SetParentSkinwork(ISkinwork* parent) {
   // Leaving a window's list before joining another parent: an element that a window draws and
   // a layout draws too would be drawn and fed input twice.
   if (m_parent != parent) {
-    if (auto* oldHost = dynamic_cast<IWindowlessHost*>(m_parent)) oldHost->RemoveWindowlessChild(this);
+    if (auto* oldHost = dynamic_cast<IWindowlessHost*>(m_parent))
+      oldHost->RemoveWindowlessChild(this);
   }
   m_parent = parent;
   if (auto* host = dynamic_cast<IWindowlessHost*>(parent)) {
@@ -72,7 +74,9 @@ void CWindowlessUI::Draw(Gdiplus::Graphics*) {}
 
 void CWindowlessUI::SetHostWindow(HWND host) { m_host = host; }
 
-CSize CWindowlessUI::GetSize() const { return CSize(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top); }
+CSize CWindowlessUI::GetSize() const {
+  return CSize(m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+}
 
 void CWindowlessUI::Redraw() {
   if (m_host && IsWindow(m_host)) InvalidateRect(m_host, &m_rect, FALSE);

@@ -13,7 +13,7 @@ namespace {
 
 const wchar_t kScrollBarName[] = L"SkinListViewVerticalScroll";
 const DWORD kScrollBarStyle = WS_CHILD | WS_VISIBLE | SS_NOTIFY;  // 0x50000100
-const UINT kHoverTime = 1;                                         // ms
+const UINT kHoverTime = 1;                                        // ms
 const int kWheelDelta = 120;
 const Gdiplus::ARGB kListBackground = 0xFFA9A9A9;
 const Gdiplus::ARGB kTreeBackground = 0xFFFFFFFF;
@@ -79,9 +79,7 @@ void CSkinListView::RelayEvent(UINT message, UINT flags, CPoint point) {
 
 void CSkinListView::AddEventHandler(ISkinListViewEvent* handler) { m_listeners.Add(handler); }
 
-void CSkinListView::RemoveEventHandler(ISkinListViewEvent* handler) {
-  m_listeners.Remove(handler);
-}
+void CSkinListView::RemoveEventHandler(ISkinListViewEvent* handler) { m_listeners.Remove(handler); }
 
 bool CSkinListView::LoadScrollBarImage(const wchar_t* xmlPath, const wchar_t* picturePath) {
   return m_scrollBar.LoadResource(xmlPath, picturePath);
@@ -268,15 +266,16 @@ void CSkinListView::RedrawBufferedBitmap() {
 void CSkinListView::DrawBackGround(Gdiplus::Graphics* graphics) {
   const CRect client = ClientRect();
   Gdiplus::SolidBrush brush{Gdiplus::Color(kListBackground)};
-  graphics->FillRectangle(&brush, Gdiplus::Rect(0, 0, client.Width() - m_scrollBarWidth, client.Height()));
+  graphics->FillRectangle(&brush,
+                          Gdiplus::Rect(0, 0, client.Width() - m_scrollBarWidth, client.Height()));
 }
 
 void CSkinListView::DrawBuffer(HDC dc) {
   if (!m_bitmap) return;
   const CRect client = ClientRect();
   Gdiplus::Graphics graphics(dc);
-  graphics.DrawImage(m_bitmap.get(), 0, 0, 0, 0, client.Width() - m_scrollBarWidth,
-                     client.Height(), Gdiplus::UnitPixel);
+  graphics.DrawImage(m_bitmap.get(), 0, 0, 0, 0, client.Width() - m_scrollBarWidth, client.Height(),
+                     Gdiplus::UnitPixel);
 }
 
 void CSkinListView::OnPaint() {
@@ -309,7 +308,8 @@ void CSkinListView::RedrawItem(int index) {
   if (row->IsHidden() || !m_bitmap) return;
   int y = -m_hiddenTop;
   for (int i = m_firstVisible; i < index; ++i) {
-    if (!m_items[static_cast<size_t>(i)]->IsHidden()) y += m_items[static_cast<size_t>(i)]->GetHeight();
+    if (!m_items[static_cast<size_t>(i)]->IsHidden())
+      y += m_items[static_cast<size_t>(i)]->GetHeight();
   }
   const int width = ListWidth();
   const int height = row->GetHeight();
@@ -485,13 +485,13 @@ void CSkinListView::OnLButtonUp(UINT flags, CPoint point) {
 }
 
 void CSkinListView::ProcessLeftButtonClick(ISkinListViewItem* item, POINT* point, RECT* rect) {
-  m_listeners.Fire(&ISkinListViewEvent::OnItemLButtonClick, static_cast<ISkinListView*>(this),
-                   item, point, rect);
+  m_listeners.Fire(&ISkinListViewEvent::OnItemLButtonClick, static_cast<ISkinListView*>(this), item,
+                   point, rect);
 }
 
 void CSkinListView::ProcessRightButtonClick(ISkinListViewItem* item, POINT* point, RECT* rect) {
-  m_listeners.Fire(&ISkinListViewEvent::OnItemRButtonClick, static_cast<ISkinListView*>(this),
-                   item, point, rect);
+  m_listeners.Fire(&ISkinListViewEvent::OnItemRButtonClick, static_cast<ISkinListView*>(this), item,
+                   point, rect);
 }
 
 void CSkinListView::OnRButtonDown(UINT flags, CPoint point) {

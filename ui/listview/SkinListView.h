@@ -40,9 +40,9 @@ class SKINWORK_API CSkinListView : public CWnd,
                                    public IScrollable,
                                    public Ombra::IScrollBarEvent {
  public:
-  static constexpr int kScrollBarWidth = 15;   // pixels
+  static constexpr int kScrollBarWidth = 15;  // pixels
   static constexpr UINT kScrollBarId = 1;
-  static constexpr int kWheelStep = 25;        // pixels per wheel notch
+  static constexpr int kWheelStep = 25;  // pixels per wheel notch
   static constexpr UINT kTooltipLinkMessage = 0x8100;
   static constexpr int kTooltipInitialDelay = 100;  // ms
 

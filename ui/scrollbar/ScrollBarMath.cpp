@@ -60,8 +60,7 @@ int ClampPosition(const ScrollRanges& ranges, int position) {
   return position > largest ? largest : position;
 }
 
-int ThumbLength(const ScrollRanges& ranges, const ScrollBarImageHeights& images,
-                int clientHeight) {
+int ThumbLength(const ScrollRanges& ranges, const ScrollBarImageHeights& images, int clientHeight) {
   if (!ArrowsUsable(images) || images.barMin <= 0 || images.barMax <= 0 || images.barCenter <= 0) {
     return 0;
   }
@@ -93,16 +92,16 @@ ThumbPlacement PlaceThumb(const ScrollRanges& ranges, const ScrollBarImageHeight
   return thumb;
 }
 
-int ClickPosition(const ScrollRanges& ranges, const ScrollBarImageHeights& images,
-                  int clientHeight, int thumbLength, int y) {
+int ClickPosition(const ScrollRanges& ranges, const ScrollBarImageHeights& images, int clientHeight,
+                  int thumbLength, int y) {
   if (!ArrowsUsable(images)) return -1;
   int start = 0, end = 0;
   TrackSpan(images, clientHeight, thumbLength, start, end);
   return PositionInSpan(ranges, start, end, y);
 }
 
-int DragPosition(const ScrollRanges& ranges, const ScrollBarImageHeights& images,
-                 int clientHeight, int thumbLength, int y, int thumbCentre, int gripY) {
+int DragPosition(const ScrollRanges& ranges, const ScrollBarImageHeights& images, int clientHeight,
+                 int thumbLength, int y, int thumbCentre, int gripY) {
   if (!ArrowsUsable(images) || ranges.total == ranges.bar) return -1;
   int start = 0, end = 0;
   TrackSpan(images, clientHeight, thumbLength, start, end);

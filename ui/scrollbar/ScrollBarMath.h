@@ -25,13 +25,13 @@ struct ScrollBarImageHeights {
 };
 
 struct ThumbPlacement {
-  bool visible = false;   // false: nothing to scroll, or the thumb does not fit
-  int top = 0;            // first row of BarMin
-  int bottom = 0;         // bottom edge of BarMax (exclusive)
+  bool visible = false;  // false: nothing to scroll, or the thumb does not fit
+  int top = 0;           // first row of BarMin
+  int bottom = 0;        // bottom edge of BarMax (exclusive)
   int centre = 0;
-  int middleTop = 0;      // the tiled BarCenter part
-  int middle = 0;         // its height
-  bool grip = false;      // BarStick drawn (middle of at least kMinGripMiddle pixels)
+  int middleTop = 0;  // the tiled BarCenter part
+  int middle = 0;     // its height
+  bool grip = false;  // BarStick drawn (middle of at least kMinGripMiddle pixels)
 };
 
 // Middle parts shorter than this (pixels) are drawn without the grip.
@@ -67,7 +67,6 @@ SKINWORK_API int ClickPosition(const ScrollRanges& ranges, const ScrollBarImageH
 // now at y: as ClickPosition for the point where the thumb's centre follows. -1 when the
 // arrows' images are missing, nothing scrolls, or the track leaves the thumb no room.
 SKINWORK_API int DragPosition(const ScrollRanges& ranges, const ScrollBarImageHeights& images,
-                              int clientHeight, int thumbLength, int y, int thumbCentre,
-                              int gripY);
+                              int clientHeight, int thumbLength, int y, int thumbCentre, int gripY);
 
 }  // namespace Ombra

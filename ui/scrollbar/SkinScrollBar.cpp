@@ -107,9 +107,9 @@ bool CSkinScrollBar::LoadResource(const wchar_t* xmlPath, const wchar_t* picture
   if (picturePath == nullptr) return false;
   std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(picturePath));
   TiXmlDocument document;
-  const bool xmlRead = xmlPath != nullptr &&
-                       Client::Utility::LoadXmlDocument(document, Client::Utility::CPath(xmlPath),
-                                                        TIXML_ENCODING_UTF8);
+  const bool xmlRead =
+      xmlPath != nullptr && Client::Utility::LoadXmlDocument(
+                                document, Client::Utility::CPath(xmlPath), TIXML_ENCODING_UTF8);
   if (picture->GetLastStatus() != Gdiplus::Ok || !xmlRead) return false;
   TiXmlElement* root = document.FirstChildElement(kResource);
   TiXmlElement* element = root != nullptr ? root->FirstChildElement(kRect) : nullptr;
@@ -203,8 +203,8 @@ int CSkinScrollBar::TestDragTo(CPoint point) {
 }
 
 void CSkinScrollBar::OnDragTo(CPoint point) {
-  const int position = ClickPosition(m_ranges, HeightsOf(m_barState), ClientHeight(),
-                                     m_thumbLength, point.y);
+  const int position =
+      ClickPosition(m_ranges, HeightsOf(m_barState), ClientHeight(), m_thumbLength, point.y);
   if (position < 0) return;
   const int old = m_ranges.position;
   m_ranges.position = position;
@@ -246,7 +246,8 @@ void CSkinScrollBar::DrawArrow(Gdiplus::Graphics& graphics, const Gdiplus::Rect&
   Gdiplus::Bitmap* minus = GetImageByTypeAndState(MinusArrow, m_minusState);
   Gdiplus::Bitmap* plus = GetImageByTypeAndState(PlusArrow, m_plusState);
   const int plusHeight = static_cast<int>(plus->GetHeight());
-  graphics.DrawImage(minus, Gdiplus::Rect(0, 0, client.Width, static_cast<INT>(minus->GetHeight())));
+  graphics.DrawImage(minus,
+                     Gdiplus::Rect(0, 0, client.Width, static_cast<INT>(minus->GetHeight())));
   graphics.DrawImage(plus, Gdiplus::Rect(0, client.Height - plusHeight, client.Width, plusHeight));
 }
 
@@ -267,8 +268,8 @@ void CSkinScrollBar::DrawBar(Gdiplus::Graphics& graphics, const Gdiplus::Rect& c
   m_thumbRect = {0, thumb.top, client.Width, thumb.bottom};
   if (thumb.middle <= 0 || heights.barCenter == 0) return;
   if (m_barState != Pressed) m_thumbCentre = CPoint(0, thumb.middleTop + thumb.middle / 2);
-  DrawTiled(graphics, GetImageByTypeAndState(BarCenter, m_barState), thumb.middleTop,
-            thumb.middle, client.Width);
+  DrawTiled(graphics, GetImageByTypeAndState(BarCenter, m_barState), thumb.middleTop, thumb.middle,
+            client.Width);
   if (thumb.grip) {
     graphics.DrawImage(GetImageByTypeAndState(BarStick, m_barState),
                        Gdiplus::Rect(0, thumb.middleTop + (thumb.middle - heights.barStick) / 2,
@@ -339,7 +340,8 @@ void CSkinScrollBar::HoverAt(CPoint point) {
 
 void CSkinScrollBar::OnMouseMove(UINT flags, CPoint point) {
   if (!m_tracking) {
-    TRACKMOUSEEVENT track = {static_cast<DWORD>(sizeof(track)), TME_HOVER | TME_LEAVE, m_hWnd, kHoverTime};
+    TRACKMOUSEEVENT track = {static_cast<DWORD>(sizeof(track)), TME_HOVER | TME_LEAVE, m_hWnd,
+                             kHoverTime};
     m_tracking = TrackMouseEvent(&track);
   }
   if (m_barState == Pressed) {

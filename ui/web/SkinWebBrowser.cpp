@@ -28,7 +28,8 @@ IDispatch* DispatchParameter(DISPPARAMS* params, UINT i) {
   VARIANT* value = Argument(params, i);
   if (value == nullptr) return nullptr;
   if (value->vt == VT_DISPATCH) return value->pdispVal;
-  if (value->vt == (VT_DISPATCH | VT_BYREF) && value->ppdispVal != nullptr) return *value->ppdispVal;
+  if (value->vt == (VT_DISPATCH | VT_BYREF) && value->ppdispVal != nullptr)
+    return *value->ppdispVal;
   return nullptr;
 }
 
@@ -138,13 +139,13 @@ BOOL CSkinWebBrowser::GetControlSize(long* width, long* height) {
   return ok ? TRUE : FALSE;
 }
 
-#define OMBRA_WEB_COMMAND(name)                                     \
-  void CSkinWebBrowser::name() {                                    \
-    if (!IsWebBrowserControlValid()) return;                        \
-    if (IWebBrowser2* browser = m_browser.GetBrowser()) {           \
-      browser->name();                                              \
-      browser->Release();                                           \
-    }                                                               \
+#define OMBRA_WEB_COMMAND(name)                           \
+  void CSkinWebBrowser::name() {                          \
+    if (!IsWebBrowserControlValid()) return;              \
+    if (IWebBrowser2* browser = m_browser.GetBrowser()) { \
+      browser->name();                                    \
+      browser->Release();                                 \
+    }                                                     \
   }
 OMBRA_WEB_COMMAND(GoBack)
 OMBRA_WEB_COMMAND(GoForward)

@@ -68,9 +68,8 @@ class SKINWORK_API CSkinWebBrowser : public CWnd, public CWindowedUI {
   void OnDestroy() override;
   BOOL OnControlEvent(UINT controlId, DISPID dispid, DISPPARAMS* params) override;
 
-  void OnBeforeNavigate2(IDispatch* browser, VARIANT* url, VARIANT* flags,
-                         VARIANT* targetFrameName, VARIANT* postData, VARIANT* headers,
-                         BOOL* cancel);
+  void OnBeforeNavigate2(IDispatch* browser, VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
+                         VARIANT* postData, VARIANT* headers, BOOL* cancel);
   void OnNavigateComplete2(IDispatch* browser, VARIANT* url);
   void OnNavigateError(IDispatch* browser, VARIANT* url, VARIANT* frame, VARIANT* statusCode,
                        BOOL* cancel);

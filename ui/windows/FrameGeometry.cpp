@@ -39,7 +39,8 @@ void SetFrameBorders(FrameBands& bands, int caption, int left, int right, int to
 }
 
 RECT BandInterior(const RECT& client, const FrameBands& b) {
-  return RECT{client.left + b.left, client.top + b.top + b.caption, client.right - b.right, client.bottom - b.bottom};
+  return RECT{client.left + b.left, client.top + b.top + b.caption, client.right - b.right,
+              client.bottom - b.bottom};
 }
 
 POINT ClientOriginInWindow(HWND window) {

@@ -18,14 +18,15 @@ struct FrameBands {
   int right = 0;
   int top = 0;
   int bottom = 0;
-  int menuWidth = 0;   // system-menu box
+  int menuWidth = 0;  // system-menu box
   int menuHeight = 0;
 };
 
 // The bands from the system metrics (caption, sizing frame, menu box).
 SKINWORK_API FrameBands DefaultFrameBands();
 // bands with a new caption height and borders (the menu box stays).
-SKINWORK_API void SetFrameBorders(FrameBands& bands, int caption, int left, int right, int top, int bottom);
+SKINWORK_API void SetFrameBorders(FrameBands& bands, int caption, int left, int right, int top,
+                                  int bottom);
 // The client rectangle inside the borders and below the caption.
 SKINWORK_API RECT BandInterior(const RECT& client, const FrameBands& bands);
 // Where the client area's top-left lies in window's own window coordinates.

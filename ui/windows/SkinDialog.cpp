@@ -48,7 +48,9 @@ void CSkinDialog::SetBorders(int caption, int left, int right, int top, int bott
   SetFrameBorders(m_bands, caption, left, right, top, bottom);
 }
 
-void CSkinDialog::SetBorders(int caption, int border) { SetBorders(caption, border, border, border, border); }
+void CSkinDialog::SetBorders(int caption, int border) {
+  SetBorders(caption, border, border, border, border);
+}
 
 void CSkinDialog::GetSkinWindowRect(RECT* rect) {
   if (rect) GetClientRect(rect);
@@ -76,8 +78,8 @@ void CSkinDialog::SetSkinWindowRgn() {
   RECT client;
   GetClientRect(&client);
   const POINT origin = ClientOriginInWindow(m_hWnd);
-  SetWindowRgn(CreateRoundRectRgn(origin.x, origin.y, origin.x + client.right + 1, origin.y + client.bottom + 1,
-                                  kCornerEllipse, kCornerEllipse),
+  SetWindowRgn(CreateRoundRectRgn(origin.x, origin.y, origin.x + client.right + 1,
+                                  origin.y + client.bottom + 1, kCornerEllipse, kCornerEllipse),
                TRUE);
   InvalidateRect(nullptr, FALSE);
 }

@@ -51,8 +51,8 @@ CSkinWindow::~CSkinWindow() {
 BOOL CSkinWindow::Create(HWND parent, const RECT& rect, DWORD style) {
   LPCWSTR className = RegisterWindowClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
   if (className == nullptr) return FALSE;
-  const BOOL created = CreateEx(0, className, L"", style, rect.left, rect.top, rect.right - rect.left,
-                                rect.bottom - rect.top, parent, nullptr);
+  const BOOL created = CreateEx(0, className, L"", style, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, parent, nullptr);
   if (created) {
     ModifyStyle(WS_CAPTION, 0);
     ModifyStyleEx(WS_EX_CLIENTEDGE, WS_EX_CONTROLPARENT);
@@ -120,7 +120,8 @@ void CSkinWindow::SetSkinWindowRgn() {
   RECT client;
   GetClientRect(&client);
   const POINT origin = ClientOriginInWindow(m_hWnd);
-  SetWindowRgn(CreateRectRgn(origin.x, origin.y, origin.x + client.right, origin.y + client.bottom), TRUE);
+  SetWindowRgn(CreateRectRgn(origin.x, origin.y, origin.x + client.right, origin.y + client.bottom),
+               TRUE);
   InvalidateRect(nullptr, FALSE);
 }
 
@@ -223,7 +224,9 @@ void CSkinFrameWindow::SetBorders(int caption, int left, int right, int top, int
   SetFrameBorders(m_bands, caption, left, right, top, bottom);
 }
 
-void CSkinFrameWindow::SetBorders(int caption, int border) { SetBorders(caption, border, border, border, border); }
+void CSkinFrameWindow::SetBorders(int caption, int border) {
+  SetBorders(caption, border, border, border, border);
+}
 
 void CSkinFrameWindow::GetSkinClientRect(RECT* rect) {
   if (rect == nullptr) return;
@@ -244,7 +247,9 @@ UINT CSkinFrameWindow::OnNormalNcHitTest(CPoint clientPoint, CRect clientRect) {
   return NormalFrameHitTest(clientPoint, clientRect, m_bands);
 }
 
-UINT CSkinFrameWindow::OnMaximizedNcHitTest(CPoint clientPoint) { return MaximizedFrameHitTest(clientPoint, m_bands); }
+UINT CSkinFrameWindow::OnMaximizedNcHitTest(CPoint clientPoint) {
+  return MaximizedFrameHitTest(clientPoint, m_bands);
+}
 
 void CSkinFrameWindow::OnSize(UINT, int cx, int cy) {
   SetSkinWindowRgn();
