@@ -92,8 +92,8 @@ void SetLastError(DWORD error) { lastError = error; }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* source, int length, wchar_t* output,
                         int size) {
-  if (source == nullptr || length == 0 || length < -1 || size < 0 || (size > 0 && output == nullptr) ||
-      codePage != CP_UTF8) {
+  if (source == nullptr || length == 0 || length < -1 || size < 0 ||
+      (size > 0 && output == nullptr) || codePage != CP_UTF8) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -127,8 +127,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* source, int leng
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* source, int length, char* output,
                         int size, const char* defaultChar, BOOL* usedDefault) {
-  if (source == nullptr || length == 0 || length < -1 || size < 0 || (size > 0 && output == nullptr) ||
-      codePage != CP_UTF8 || defaultChar != nullptr || usedDefault != nullptr) {
+  if (source == nullptr || length == 0 || length < -1 || size < 0 ||
+      (size > 0 && output == nullptr) || codePage != CP_UTF8 || defaultChar != nullptr ||
+      usedDefault != nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -140,8 +141,10 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* source, int l
     if (unit > 0xFFFF) {
       codePoint = kReplacement;  // no such unit on Windows
     } else if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < length &&
-               static_cast<uint32_t>(source[at + 1]) >= 0xDC00 && static_cast<uint32_t>(source[at + 1]) <= 0xDFFF) {
-      codePoint = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<uint32_t>(source[at + 1]) - 0xDC00);
+               static_cast<uint32_t>(source[at + 1]) >= 0xDC00 &&
+               static_cast<uint32_t>(source[at + 1]) <= 0xDFFF) {
+      codePoint =
+          0x10000 + ((unit - 0xD800) << 10) + (static_cast<uint32_t>(source[at + 1]) - 0xDC00);
       ++at;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
       if (flags & WC_ERR_INVALID_CHARS) {

@@ -115,8 +115,8 @@ void GetSystemTime(SYSTEMTIME* time);
 DWORD GetTickCount();
 
 // Files and handles: all fail with ERROR_NOT_SUPPORTED.
-HANDLE CreateFileW(const wchar_t* path, DWORD access, DWORD share, void* security, DWORD disposition,
-                   DWORD flags, HANDLE templateFile);
+HANDLE CreateFileW(const wchar_t* path, DWORD access, DWORD share, void* security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, void* overlapped);
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written, void* overlapped);
 BOOL CloseHandle(HANDLE handle);
