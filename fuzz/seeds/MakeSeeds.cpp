@@ -32,11 +32,13 @@ void Write(const std::string& target, const std::string& name, const Bytes& byte
   const std::string folder = output + "/" + target;
   mkdir(folder.c_str(), 0755);
   std::ofstream file(folder + "/" + name, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   if (!file) failed = true;
 }
 
-void WriteText(const std::string& target, const std::string& name, const std::string& text, int choice = -1) {
+void WriteText(const std::string& target, const std::string& name, const std::string& text,
+               int choice = -1) {
   Bytes bytes;
   if (choice >= 0) bytes.push_back(static_cast<uint8_t>(choice));
   bytes.insert(bytes.end(), text.begin(), text.end());
@@ -62,15 +64,19 @@ void RoomSeeds() {
   longTexts.textFlags = 0xC0;
   Write("player_record", "player", Wire::WirePlayer().Encode());
   Write("player_record", "player_long_texts", longTexts.Encode());
-  Write("player_record", "list_of_two", CWire().U16(2).Append(Wire::WirePlayer().Encode()).Append(longTexts.Encode()).bytes);
+  Write("player_record", "list_of_two",
+        CWire().U16(2).Append(Wire::WirePlayer().Encode()).Append(longTexts.Encode()).bytes);
 
   using Wire::Event;
   Write("room_events", "enter_sit_leave",
-        Wire::EventsBody(kRoom, {Event(1, Wire::PlayerBytes(Wire::Player(11, 1011))),
-                                 Event(3, Wire::SitFields(11, 2, 1, 500)), Event(4, Wire::SeatFields(11, 2, 1)),
-                                 Event(13, Wire::LeaveTableFields(11, 2, "bye")), Event(2, Wire::SessionFields(11))}));
-  Write("room_events", "tables", Wire::EventsBody(kRoom, {Event(7, Wire::TableFields(3)), Event(10, Wire::TableFields(3)),
-                                                           Event(11, Wire::TableFields(3)), Event(8, Wire::TableFields(3))}));
+        Wire::EventsBody(
+            kRoom,
+            {Event(1, Wire::PlayerBytes(Wire::Player(11, 1011))),
+             Event(3, Wire::SitFields(11, 2, 1, 500)), Event(4, Wire::SeatFields(11, 2, 1)),
+             Event(13, Wire::LeaveTableFields(11, 2, "bye")), Event(2, Wire::SessionFields(11))}));
+  Write("room_events", "tables",
+        Wire::EventsBody(kRoom, {Event(7, Wire::TableFields(3)), Event(10, Wire::TableFields(3)),
+                                 Event(11, Wire::TableFields(3)), Event(8, Wire::TableFields(3))}));
   Write("room_snapshot", "two_tables_two_players",
         Wire::SnapshotBody(kRoom, {Wire::TableEntry(1, 0), Wire::TableEntry(2, 1, 4)},
                            {Wire::Player(21, 2021, 1, 0, 1), Wire::Player(22, 2022)}));
@@ -78,19 +84,37 @@ void RoomSeeds() {
   const Bytes record = Wire::WirePlayer().Encode();
   // Enter answer: result, u8, room, first and last table, own record, skipped bytes, flags, blocks.
   Write("room_answers", "enter_accepted",
-        Prefixed(0, CWire().U16(0).U8(0).U32(kRoom).U32(1).U32(40).Append(record).U16(3).Zeros(3).U32(1).Zeros(32).bytes));
-  Write("room_answers", "enter_refused", Prefixed(0, CWire().U16(5).U8(0).U32(kRoom).Text("room full").bytes));
-  Write("room_answers", "leave_refused", Prefixed(1, CWire().U16(3).U32(kRoom).U32(0).Text("no").bytes));
+        Prefixed(0, CWire()
+                        .U16(0)
+                        .U8(0)
+                        .U32(kRoom)
+                        .U32(1)
+                        .U32(40)
+                        .Append(record)
+                        .U16(3)
+                        .Zeros(3)
+                        .U32(1)
+                        .Zeros(32)
+                        .bytes));
+  Write("room_answers", "enter_refused",
+        Prefixed(0, CWire().U16(5).U8(0).U32(kRoom).Text("room full").bytes));
+  Write("room_answers", "leave_refused",
+        Prefixed(1, CWire().U16(3).U32(kRoom).U32(0).Text("no").bytes));
   Write("room_answers", "watch", Prefixed(2, CWire().U16(0).U32(kRoom).U32(4).U8(1).bytes));
-  Write("room_answers", "game_data", Prefixed(5, CWire().U32(kRoom).U16(2).U16(3).Zeros(3).U16(1).U8(9).bytes));
-  Write("room_answers", "talk", Prefixed(11, CWire().U32(kRoom).U32(4).U32(1).U32(2).Text("hello").bytes));
+  Write("room_answers", "game_data",
+        Prefixed(5, CWire().U32(kRoom).U16(2).U16(3).Zeros(3).U16(1).U8(9).bytes));
+  Write("room_answers", "talk",
+        Prefixed(11, CWire().U32(kRoom).U32(4).U32(1).U32(2).Text("hello").bytes));
   Write("room_answers", "login_refused", Prefixed(12, CWire().U16(1).Text("bad password").bytes));
-  Write("room_answers", "player_action", Prefixed(9, CWire().U32(kRoom).U32(4).U8(1).U8(1).Append(record).bytes));
+  Write("room_answers", "player_action",
+        Prefixed(9, CWire().U32(kRoom).U32(4).U8(1).U8(1).Append(record).bytes));
   Write("room_seat_answer", "seated_with_player",
         CWire().U16(0).U8(0).U32(kRoom).U32(4).U8(1).U32(500).U8(1).Append(record).bytes);
-  Write("room_seat_answer", "refused", CWire().U16(2).U8(0).U32(kRoom).U32(4).U8(1).U32(0).Text("taken").bytes);
+  Write("room_seat_answer", "refused",
+        CWire().U16(2).U8(0).U32(kRoom).U32(4).U8(1).U32(0).Text("taken").bytes);
 
-  WriteText("room_config", "room", "<Room PerTableSeatCount=\"6\" TableConfigSet=\"3\" no_replay=\"1\" GroupID=\"g1\"/>");
+  WriteText("room_config", "room",
+            "<Room PerTableSeatCount=\"6\" TableConfigSet=\"3\" no_replay=\"1\" GroupID=\"g1\"/>");
 }
 
 void GameSeeds() {
@@ -111,8 +135,10 @@ void GameSeeds() {
   // A mapping whose "to host" queue holds two messages, then two messages to write.
   namespace Channel = Ombra::GameChannel;
   Bytes mapping(256, 0);
-  Channel::MessageQueue toHost(mapping.data(), Channel::kOffsetToHostQueue, Channel::ToHostPlace(256));
-  Channel::MessageQueue toGame(mapping.data(), Channel::kOffsetToGameQueue, Channel::ToGamePlace(256));
+  Channel::MessageQueue toHost(mapping.data(), Channel::kOffsetToHostQueue,
+                               Channel::ToHostPlace(256));
+  Channel::MessageQueue toGame(mapping.data(), Channel::kOffsetToGameQueue,
+                               Channel::ToGamePlace(256));
   toHost.Initialize();
   toGame.Initialize();
   toHost.Write(message.data(), static_cast<uint32_t>(message.size()));
@@ -136,9 +162,14 @@ void NetworkSeeds() {
   Write("network_frames", "three_frames", stream);
 
   WriteText("http_response", "partial_content",
-            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/100\r\nContent-Length: 10\r\n\r\n0123456789", 16);
-  WriteText("http_response", "chunked",
-            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1a;x=y\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\nA: b\r\n\r\n", 3);
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/100\r\nContent-Length: "
+            "10\r\n\r\n0123456789",
+            16);
+  WriteText(
+      "http_response", "chunked",
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+      "chunked\r\n\r\n5\r\nhello\r\n1a;x=y\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\nA: b\r\n\r\n",
+      3);
   WriteText("http_response", "path", "/games/Cards 2/cards setup.exe?x=1&y=%", 0);
 }
 
@@ -156,14 +187,19 @@ void UpdateSeeds(const std::string& root) {
   Write("download_history", "two_records", EncodeHistory({installer, partial}));
 
   WriteText("update_catalogue", "version",
-            "<Version PathInServer=\"/hall/\" DisplayName=\"Hall\" InstallerName=\"hall.exe\" Major=\"3\" Minor=\"1\"/>", 0);
+            "<Version PathInServer=\"/hall/\" DisplayName=\"Hall\" InstallerName=\"hall.exe\" "
+            "Major=\"3\" Minor=\"1\"/>",
+            0);
   WriteText("update_catalogue", "games",
-            "<Games><Game ID=\"7\" Path=\"Cards\" Name=\"Cards\" PathInServer=\"/cards/\" InstallerName=\"cards.exe\">"
+            "<Games><Game ID=\"7\" Path=\"Cards\" Name=\"Cards\" PathInServer=\"/cards/\" "
+            "InstallerName=\"cards.exe\">"
             "<LatestVersion Major=\"9\" Minor=\"0\"/><Dependence ID=\"8\" Optional=\"1\"/>"
             "<PartialPackage ID=\"1\" PathInServer=\"/p/\" InstallName=\"p.zip\"/></Game>"
-            "<Game ID=\"8\" Path=\"Dice\"><Dependence ID=\"7\"/></Game></Games>", 1);
+            "<Game ID=\"8\" Path=\"Dice\"><Dependence ID=\"7\"/></Game></Games>",
+            1);
   WriteText("update_catalogue", "demo_games", ReadFile(root + "/room/game/demo/Games.xml"), 1);
-  WriteText("update_catalogue", "game", "<Game><GameVersion Major=\"1\"/><Files><File Name=\"a.dll\"/></Files></Game>", 2);
+  WriteText("update_catalogue", "game",
+            "<Game><GameVersion Major=\"1\"/><Files><File Name=\"a.dll\"/></Files></Game>", 2);
   WriteText("update_catalogue", "demo_game", ReadFile(root + "/room/game/demo/Game.xml"), 2);
   for (const char* file : {"items.xml", "goods.xml", "charms.xml"}) {
     WriteText("item_catalogue", file, ReadFile(root + "/tests/item/data/" + file));
@@ -173,7 +209,15 @@ void UpdateSeeds(const std::string& root) {
 void UtilitySeeds() {
   // Steps: u8, u16, u32, string, string into 8, string into 300, bytes, cursor.
   Bytes packet{7, 0, 1, 2, 3, 4, 5, 6};
-  const Bytes fields = CWire().U8(1).U16(2).U32(3).Text("hello").Text("a longer text, é and 游戏").Text("x").U32(9).bytes;
+  const Bytes fields = CWire()
+                           .U8(1)
+                           .U16(2)
+                           .U32(3)
+                           .Text("hello")
+                           .Text("a longer text, é and 游戏")
+                           .Text("x")
+                           .U32(9)
+                           .bytes;
   packet.insert(packet.end(), fields.begin(), fields.end());
   Write("packet_buffer", "fields", packet);
   WriteText("utf8", "mixed", "plain, \xC3\xA9, \xE6\xB8\xB8\xE6\x88\x8F, \xF0\x9F\x98\x80");
