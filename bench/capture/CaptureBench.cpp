@@ -66,7 +66,8 @@ class CollectingTransport : public CVideoExportTransport {
 
 class BenchSource : public CVideoDeviceBase {
  public:
-  explicit BenchSource(CVideoDeviceMgr* manager) : CVideoDeviceBase(manager, kMediaPlayer, kWidth, kHeight) {}
+  explicit BenchSource(CVideoDeviceMgr* manager)
+      : CVideoDeviceBase(manager, kMediaPlayer, kWidth, kHeight) {}
   int Start() override { return 1; }
   int Stop() override { return 1; }
 };
@@ -127,7 +128,8 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
         size_t bytes = 0;
         if (assembler.OnChunk(chunk, &encoded, &bytes)) {
           CNamedMutexesGuard turn({&userListLock, &bufferLock});
-          if (turn.Owns() && decoder.DecodeHeld(encoded, bytes, remote.GetBufferPtr(), remote.GetPixelBytes()) > 0)
+          if (turn.Owns() &&
+              decoder.DecodeHeld(encoded, bytes, remote.GetBufferPtr(), remote.GetPixelBytes()) > 0)
             remote.SetbUpdate(1);
           assembler.TakePending();
         }
@@ -135,7 +137,8 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
       engineReceiveUs += NowUs() - t1;
     };
     for (int i = 0; i < kFramesPerBlock; ++i) {
-      const std::vector<uint8_t>& picture = pictures[((block + 1) * kFramesPerBlock + i) % pictures.size()];
+      const std::vector<uint8_t>& picture =
+          pictures[((block + 1) * kFramesPerBlock + i) % pictures.size()];
       // Which side goes first (and finds the picture in the cache) alternates by block.
       if (block % 2 == 0) {
         raw(picture);
@@ -164,7 +167,8 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
     for (int i = 0; i < kFramesPerBlock; ++i) CNamedMutexesGuard both({&userListLock, &bufferLock});
     lockTwoInOne.push_back((NowUs() - tAll) / kFramesPerBlock);
     double t1 = NowUs();
-    for (int i = 0; i < kFramesPerBlock; ++i) std::memcpy(remote.GetBufferPtr(), pictures[i].data(), kFrameBytes);
+    for (int i = 0; i < kFramesPerBlock; ++i)
+      std::memcpy(remote.GetBufferPtr(), pictures[i].data(), kFrameBytes);
     lockPairs.push_back((tAll - t0) / kFramesPerBlock);
     frameCopies.push_back((NowUs() - t1) / kFramesPerBlock);
   }
@@ -199,7 +203,8 @@ class LoopbackTransport : public CVideoExportTransport {
 
 void Latency(const std::vector<std::vector<uint8_t>>& pictures) {
   using namespace ShareMemLayout;
-  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(kBytes), L"VIDEOSHAREMEM");
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(kBytes), L"VIDEOSHAREMEM");
   uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
   CVideoEngine& engine = GetVideoEngine();
   LoopbackTransport loopback;
@@ -234,7 +239,8 @@ void Latency(const std::vector<std::vector<uint8_t>>& pictures) {
     double start = NowUs();
     write(pictures[round % pictures.size()]);
     write(pictures[(round + 1) % pictures.size()]);
-    if (waitFor([&] { return remote.IsUpdate() == 1; })) samples.push_back((NowUs() - start) / 1000.0);
+    if (waitFor([&] { return remote.IsUpdate() == 1; }))
+      samples.push_back((NowUs() - start) / 1000.0);
     Sleep(300);  // the stream settles; the next round's frames start afresh
   }
   engine.SetVideoTransport(nullptr);
