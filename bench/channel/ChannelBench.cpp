@@ -172,27 +172,31 @@ int main() {
       }
       senders.push_back(group);
     }
-    static const char* names[] = {"channel path, 1 pair", "channel path, 4 pairs", "channel path, 8 pairs"};
+    static const char* names[] = {"channel path, 1 pair", "channel path, 4 pairs",
+                                  "channel path, 8 pairs"};
     for (size_t g = 0; g < senders.size(); ++g) {
       std::vector<CAVChannel*>* group = &senders[g];
       auto frameIndex = std::make_shared<size_t>(0);
-      channelSides.push_back(std::make_unique<Side>(names[g], [group, frameIndex, &frames, &header] {
-        const double start = NowUs();
-        for (int i = 0; i < kFramesPerBlock; ++i) {
-          const std::vector<uint8_t>& frame = frames[(*frameIndex)++ % frames.size()];
-          for (CAVChannel* channel : *group) channel->OnVideoData(&header, frame.data());
-        }
-        return (NowUs() - start) / kFramesPerBlock / static_cast<double>(group->size());
-      }));
+      channelSides.push_back(
+          std::make_unique<Side>(names[g], [group, frameIndex, &frames, &header] {
+            const double start = NowUs();
+            for (int i = 0; i < kFramesPerBlock; ++i) {
+              const std::vector<uint8_t>& frame = frames[(*frameIndex)++ % frames.size()];
+              for (CAVChannel* channel : *group) channel->OnVideoData(&header, frame.data());
+            }
+            return (NowUs() - start) / kFramesPerBlock / static_cast<double>(group->size());
+          }));
     }
     std::vector<Side*> sides{&raw, &rawWithPictures};
     for (auto& side : channelSides) sides.push_back(side.get());
     Ombra::Bench::RunInterleaved(sides, kRounds);
-    std::printf("per frame and channel (medians of %d interleaved blocks of %d frames)\n", kRounds, kFramesPerBlock);
+    std::printf("per frame and channel (medians of %d interleaved blocks of %d frames)\n", kRounds,
+                kFramesPerBlock);
     for (Side* side : sides) std::printf("  %-28s %9.1f us\n", side->name, side->median);
     const int pairCounts[] = {1, 4, 8};
     for (size_t g = 0; g < channelSides.size(); ++g) {
-      std::printf("ratio channel_%d_pairs_vs_raw_codec %.2f\n", pairCounts[g], channelSides[g]->median / raw.median);
+      std::printf("ratio channel_%d_pairs_vs_raw_codec %.2f\n", pairCounts[g],
+                  channelSides[g]->median / raw.median);
       std::printf("ratio channel_%d_pairs_vs_codec_and_bitmaps %.2f\n", pairCounts[g],
                   channelSides[g]->median / rawWithPictures.median);
     }
@@ -203,15 +207,19 @@ int main() {
     }
 
     // Latency: this program writes VIDEOSHAREMEM as a frame writer does.
-    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        static_cast<DWORD>(ShareMemLayout::kBytes), L"VIDEOSHAREMEM");
-    uint8_t* view = mapping ? static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+    HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                           static_cast<DWORD>(ShareMemLayout::kBytes), L"VIDEOSHAREMEM");
+    uint8_t* view =
+        mapping ? static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
     if (view == nullptr) {
       std::printf("VIDEOSHAREMEM not available\n");
       return 1;
     }
     auto get = [view](size_t offset) { return ShareMemLayout::GetField(view, offset); };
-    auto put = [view](size_t offset, uint32_t value) { ShareMemLayout::PutField(view, offset, value); };
+    auto put = [view](size_t offset, uint32_t value) {
+      ShareMemLayout::PutField(view, offset, value);
+    };
     GetVideoEngine().StartMediaPlayer(1);
     uint32_t sequence = 0;
     uint32_t seed = 12345;
@@ -224,7 +232,8 @@ int main() {
     // Writes the next frame once the reader asks for it; its time, or 0 when it never asked.
     auto write = [&]() -> double {
       const double deadline = NowUs() + kLatencyWaitMs * 1000.0;
-      while (!(get(ShareMemLayout::kWidthOffset) == kBenchWidth && get(ShareMemLayout::kHeightOffset) == kBenchHeight &&
+      while (!(get(ShareMemLayout::kWidthOffset) == kBenchWidth &&
+               get(ShareMemLayout::kHeightOffset) == kBenchHeight &&
                get(ShareMemLayout::kLengthOffset) == 0)) {
         if (NowUs() > deadline) return 0;
         Pump(1);
@@ -243,7 +252,8 @@ int main() {
         randomPhase();
         userZero.SetbUpdate(0);
         const double start = write();
-        while (start != 0 && !userZero.IsUpdate() && NowUs() - start < kLatencyWaitMs * 1000.0) Pump(1);
+        while (start != 0 && !userZero.IsUpdate() && NowUs() - start < kLatencyWaitMs * 1000.0)
+          Pump(1);
         samples.push_back(NowUs() - start);
       }
       return Ombra::Bench::Median(samples) / 1000.0;
@@ -258,7 +268,8 @@ int main() {
         randomPhase();
         const int before = counter.remote;
         const double start = write();
-        while (start != 0 && counter.remote == before && NowUs() - start < kLatencyWaitMs * 1000.0) Pump(1);
+        while (start != 0 && counter.remote == before && NowUs() - start < kLatencyWaitMs * 1000.0)
+          Pump(1);
         samples.push_back(NowUs() - start);
       }
       receiver->RemoveObserver(&counter);
@@ -268,8 +279,8 @@ int main() {
     });
     Ombra::Bench::RunInterleaved({&engine, &channel}, kLatencyRounds);
     GetVideoEngine().StartMediaPlayer(0);
-    std::printf("latency from a frame written (medians of %d interleaved blocks of %d frames)\n", kLatencyRounds,
-                kLatencySamplesPerBlock);
+    std::printf("latency from a frame written (medians of %d interleaved blocks of %d frames)\n",
+                kLatencyRounds, kLatencySamplesPerBlock);
     std::printf("  %-32s %8.1f ms\n", engine.name, engine.median);
     std::printf("  %-32s %8.1f ms\n", channel.name, channel.median);
     std::printf("ratio channel_latency_vs_engine_flag %.2f\n", channel.median / engine.median);
