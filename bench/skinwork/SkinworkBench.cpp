@@ -30,7 +30,8 @@ constexpr int kHeight = 600;
 class Panel : public CWnd, public CWindowedUI {
  public:
   bool Make(CWnd* parent, UINT id) {
-    if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, parent, id)) return false;
+    if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, parent, id))
+      return false;
     Attach(m_hWnd);
     return true;
   }
@@ -43,9 +44,7 @@ enmDockMode ModeOf(int i) {
   return modes[i % 4];
 }
 
-void Report(const Side& side) {
-  std::printf("%-44s %9.1f us per pass\n", side.name, side.median);
-}
+void Report(const Side& side) { std::printf("%-44s %9.1f us per pass\n", side.name, side.median); }
 
 }  // namespace
 
@@ -61,7 +60,8 @@ int main() {
     for (int i = 0; i < kElements; ++i) {
       panels.emplace_back(new Panel);
       panels.back()->Make(&window, 100 + i);
-      window.GetDockLayout().Dock(static_cast<CWindowedUI*>(panels.back().get()), ModeOf(i), 6, 4, false);
+      window.GetDockLayout().Dock(static_cast<CWindowedUI*>(panels.back().get()), ModeOf(i), 6, 4,
+                                  false);
     }
     // The rectangles the layout gives at both sizes, for the bare batch.
     std::vector<RECT> rects[2];
@@ -111,8 +111,9 @@ int main() {
         HDWP batch = BeginDeferWindowPos(kElements);
         for (int e = 0; e < kElements && batch; ++e) {
           const RECT& r = rects[flip][e];
-          batch = DeferWindowPos(batch, panels[e]->m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+          batch =
+              DeferWindowPos(batch, panels[e]->m_hWnd, nullptr, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
         }
         if (batch) EndDeferWindowPos(batch);
       });
@@ -137,8 +138,8 @@ int main() {
     });
     RunInterleaved({&relayout, &bareDefer}, kBlocks);
     RunInterleaved({&repaint, &bareFill}, kBlocks);
-    std::printf("Skinwork.dll, %d elements, medians of %d interleaved blocks of %d passes\n", kElements, kBlocks,
-                kPerBlock);
+    std::printf("Skinwork.dll, %d elements, medians of %d interleaved blocks of %d passes\n",
+                kElements, kBlocks, kPerBlock);
     for (Side* side : {&bareDefer, &relayout, &bareFill, &repaint}) Report(*side);
     std::printf("ratio relayout_50_vs_defer_window_pos %.2f\n", relayout.median / bareDefer.median);
     std::printf("ratio repaint_50_vs_gdiplus_fills %.2f\n", repaint.median / bareFill.median);
