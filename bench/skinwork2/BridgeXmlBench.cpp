@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
 
   Side encode("encode", [&] {
     const double start = NowUs();
-    for (int i = 0; i < kRepeats; ++i) sink += CFlashExternalInterfaceSerializer::EncodeResult(value).size();
+    for (int i = 0; i < kRepeats; ++i)
+      sink += CFlashExternalInterfaceSerializer::EncodeResult(value).size();
     return (NowUs() - start) / kRepeats;
   });
   Side print("tinyxml_print", [&] {
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     const double start = NowUs();
     for (int i = 0; i < kRepeats; ++i) {
       CFlashArgument back;
-      CFlashExternalInterfaceSerializer::DecodeResult(text.data(), text.size(), back, FlashNumberDecode_AsNumber);
+      CFlashExternalInterfaceSerializer::DecodeResult(text.data(), text.size(), back,
+                                                      FlashNumberDecode_AsNumber);
       sink += back.m_arrValue.size();
     }
     return (NowUs() - start) / kRepeats;
@@ -72,10 +74,15 @@ int main(int argc, char** argv) {
     return (NowUs() - start) / kRepeats;
   });
   RunInterleaved({&encode, &print, &decode, &parse}, kRounds);
-  std::printf("bridge_elements %d\nbridge_text_bytes %u\n", count, static_cast<unsigned>(text.size()));
-  std::printf("bridge_encode_us %.1f\nbridge_tinyxml_print_us %.1f\nbridge_decode_us %.1f\nbridge_tinyxml_parse_us %.1f\n",
-              encode.median, print.median, decode.median, parse.median);
-  std::printf("ratio bridge_%d_encode_vs_tinyxml_print %.2f\n", count, encode.median / print.median);
-  std::printf("ratio bridge_%d_decode_vs_tinyxml_parse %.2f\n", count, decode.median / parse.median);
+  std::printf("bridge_elements %d\nbridge_text_bytes %u\n", count,
+              static_cast<unsigned>(text.size()));
+  std::printf(
+      "bridge_encode_us %.1f\nbridge_tinyxml_print_us %.1f\nbridge_decode_us "
+      "%.1f\nbridge_tinyxml_parse_us %.1f\n",
+      encode.median, print.median, decode.median, parse.median);
+  std::printf("ratio bridge_%d_encode_vs_tinyxml_print %.2f\n", count,
+              encode.median / print.median);
+  std::printf("ratio bridge_%d_decode_vs_tinyxml_parse %.2f\n", count,
+              decode.median / parse.median);
   return sink == 0 ? 1 : 0;
 }

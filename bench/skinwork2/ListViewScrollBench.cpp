@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
   {
     CWnd host;
-    host.CreateEx(0, nullptr, L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 500, nullptr, nullptr);
+    host.CreateEx(0, nullptr, L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 500, nullptr,
+                  nullptr);
     CSkinListView list;
     const RECT rect = {0, 0, kListWidth, kListHeight};
     list.Create(host.m_hWnd, rect, WS_CHILD | WS_VISIBLE);
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
           canvas.FillRectangle(&background, 0, 0, kListWidth - 15, kListHeight);
           const int first = offset / kRowHeight;
           for (int r = 0; r < visible && first + r < count; ++r) {
-            rows[static_cast<size_t>(first + r)]->Draw(&canvas, 0, (first + r) * kRowHeight - offset,
-                                                       kListWidth - 15, kRowHeight);
+            rows[static_cast<size_t>(first + r)]->Draw(
+                &canvas, 0, (first + r) * kRowHeight - offset, kListWidth - 15, kRowHeight);
           }
         }
         Gdiplus::Graphics window(windowDc);
@@ -96,9 +97,11 @@ int main(int argc, char** argv) {
     });
     RunInterleaved({&scroll, &floor}, kRounds);
     ReleaseDC(list.m_hWnd, windowDc);
-    std::printf("listview_rows %d\nlistview_scroll_step_us %.1f\nlistview_visible_rows_only_us %.1f\n", count,
-                scroll.median, floor.median);
-    std::printf("ratio listview_%d_scroll_vs_visible_rows %.2f\n", count, scroll.median / floor.median);
+    std::printf(
+        "listview_rows %d\nlistview_scroll_step_us %.1f\nlistview_visible_rows_only_us %.1f\n",
+        count, scroll.median, floor.median);
+    std::printf("ratio listview_%d_scroll_vs_visible_rows %.2f\n", count,
+                scroll.median / floor.median);
     list.DestroyWindow();
     host.DestroyWindow();
   }
