@@ -14,31 +14,31 @@ namespace Ombra {
 namespace Bench {
 
 inline double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 // One measured side: a block returns its figure (time per item, or items per second).
 struct Side {
-    Side(const char* n, std::function<double()> b) : name(n), block(std::move(b)) {}
-    const char* name;
-    std::function<double()> block;
-    std::vector<double> figures;
-    double median = 0;
+  Side(const char* n, std::function<double()> b) : name(n), block(std::move(b)) {}
+  const char* name;
+  std::function<double()> block;
+  std::vector<double> figures;
+  double median = 0;
 };
 
 // Runs each side once to warm up, then rounds blocks of every side, rotating which goes
 // first, and keeps the median per side.
 inline void RunInterleaved(std::vector<Side*> sides, int rounds) {
-    for (Side* side : sides) side->block();
-    for (int round = 0; round < rounds; ++round) {
-        for (size_t i = 0; i < sides.size(); ++i) {
-            Side* side = sides[(i + static_cast<size_t>(round)) % sides.size()];
-            side->figures.push_back(side->block());
-        }
+  for (Side* side : sides) side->block();
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < sides.size(); ++i) {
+      Side* side = sides[(i + static_cast<size_t>(round)) % sides.size()];
+      side->figures.push_back(side->block());
     }
-    for (Side* side : sides) side->median = Median(side->figures);
+  }
+  for (Side* side : sides) side->median = Median(side->figures);
 }
 
 }  // namespace Bench
