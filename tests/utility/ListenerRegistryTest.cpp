@@ -90,13 +90,15 @@ TEST(ListenerRegistry, ChangesDuringFireApplyAtOnce) {
     const char* secondFire;
   };
   const Case cases[] = {
-      {"first removes second", [](Registry& r, Listener&, Listener& b, Listener&, Listener&) { r.Remove(&b); },
-       "AC", "AC"},
-      {"first removes itself", [](Registry& r, Listener& a, Listener&, Listener&, Listener&) { r.Remove(&a); },
-       "ABC", "BC"},
-      {"first adds a new one", [](Registry& r, Listener&, Listener&, Listener&, Listener& n) { r.Add(&n); },
-       "ABC", "ABCN"},
-      {"second removed and added again", [](Registry& r, Listener&, Listener& b, Listener&, Listener&) {
+      {"first removes second",
+       [](Registry& r, Listener&, Listener& b, Listener&, Listener&) { r.Remove(&b); }, "AC", "AC"},
+      {"first removes itself",
+       [](Registry& r, Listener& a, Listener&, Listener&, Listener&) { r.Remove(&a); }, "ABC",
+       "BC"},
+      {"first adds a new one",
+       [](Registry& r, Listener&, Listener&, Listener&, Listener& n) { r.Add(&n); }, "ABC", "ABCN"},
+      {"second removed and added again",
+       [](Registry& r, Listener&, Listener& b, Listener&, Listener&) {
          r.Remove(&b);
          r.Add(&b);
        },

@@ -90,7 +90,10 @@ TEST_F(ConnectionHolderTest, CreateMakesAndConfiguresOneConnection) {
 }
 
 TEST_F(ConnectionHolderTest, ReleaseClosesOnlyConnectionsThatAreNotIdle) {
-  struct Case { int state; int closes; };
+  struct Case {
+    int state;
+    int closes;
+  };
   for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 1}}) {
     *record = FakeNetworkRecord();
     record->state = c.state;

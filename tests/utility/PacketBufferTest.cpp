@@ -65,15 +65,27 @@ TEST(PacketBuffer, EveryOperationFailsWithoutRoom) {
   const Case cases[] = {
       {"WriteU8 in 0", 0, [](CPacketBuffer& b, uint8_t*) { return b.WriteU8(1); }},
       {"WriteU32 in 3", 3, [](CPacketBuffer& b, uint8_t*) { return b.WriteU32(1); }},
-      {"ReadU16 in 1", 1, [](CPacketBuffer& b, uint8_t*) { uint16_t v; return b.ReadU16(v); }},
-      {"ReadU32 in 3", 3, [](CPacketBuffer& b, uint8_t*) { uint32_t v; return b.ReadU32(v); }},
-      {"WriteBytes 5 in 4", 4, [](CPacketBuffer& b, uint8_t* s) { return b.WriteBytes(5, s) != 0; }},
+      {"ReadU16 in 1", 1,
+       [](CPacketBuffer& b, uint8_t*) {
+         uint16_t v;
+         return b.ReadU16(v);
+       }},
+      {"ReadU32 in 3", 3,
+       [](CPacketBuffer& b, uint8_t*) {
+         uint32_t v;
+         return b.ReadU32(v);
+       }},
+      {"WriteBytes 5 in 4", 4,
+       [](CPacketBuffer& b, uint8_t* s) { return b.WriteBytes(5, s) != 0; }},
       {"ReadBytes 5 in 4", 4, [](CPacketBuffer& b, uint8_t* s) { return b.ReadBytes(5, s) != 0; }},
       {"WriteBytes of 0", 4, [](CPacketBuffer& b, uint8_t* s) { return b.WriteBytes(0, s) != 0; }},
-      {"WriteBytes from null", 4, [](CPacketBuffer& b, uint8_t*) { return b.WriteBytes(1, nullptr) != 0; }},
-      {"ReadBytes into null", 4, [](CPacketBuffer& b, uint8_t*) { return b.ReadBytes(1, nullptr) != 0; }},
+      {"WriteBytes from null", 4,
+       [](CPacketBuffer& b, uint8_t*) { return b.WriteBytes(1, nullptr) != 0; }},
+      {"ReadBytes into null", 4,
+       [](CPacketBuffer& b, uint8_t*) { return b.ReadBytes(1, nullptr) != 0; }},
       // Lengths from the wire near the top of the address space must not wrap the room test.
-      {"ReadBytes of SIZE_MAX", 8, [](CPacketBuffer& b, uint8_t* s) { return b.ReadBytes(SIZE_MAX, s) != 0; }},
+      {"ReadBytes of SIZE_MAX", 8,
+       [](CPacketBuffer& b, uint8_t* s) { return b.ReadBytes(SIZE_MAX, s) != 0; }},
       {"ReadBytes of -cursor", 8,
        [](CPacketBuffer& b, uint8_t* s) {
          b.ReadU8(*s);
@@ -141,7 +153,11 @@ TEST(PacketBuffer, AReaderRefusesEveryWriteThroughTheBase) {
 }
 
 TEST(PacketBuffer, WriteStringWritesLengthTextAndTerminator) {
-  struct Case { const wchar_t* text; int result; Bytes bytes; };
+  struct Case {
+    const wchar_t* text;
+    int result;
+    Bytes bytes;
+  };
   const Case cases[] = {
       {L"abc", 3, {0x00, 0x04, 0x61, 0x62, 0x63, 0x00}},
       {L"", 0, {0x00, 0x00}},
@@ -227,7 +243,10 @@ TEST(PacketBuffer, StringOfMaxLengthRoundTrips) {
 }
 
 TEST(PacketBuffer, LongStringsAreWrittenButReadAsNoText) {
-  struct Case { size_t length; bool written; };
+  struct Case {
+    size_t length;
+    bool written;
+  };
   const Case cases[] = {{0x7FFF, true}, {0xFFFE, true}, {0xFFFF, false}};
   for (const Case& c : cases) {
     const std::wstring text(c.length, L'y');
@@ -291,7 +310,8 @@ class GuardedMemory {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     m_page = info.dwPageSize;
-    m_base = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    m_base = static_cast<uint8_t*>(
+        VirtualAlloc(nullptr, 2 * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     DWORD old = 0;
     VirtualProtect(m_base + m_page, m_page, PAGE_NOACCESS, &old);
   }
@@ -323,11 +343,21 @@ TEST(PacketBuffer, ArbitraryBytesNeverReadPastTheBuffer) {
         uint16_t u16;
         uint32_t u32;
         switch (next() % 5) {
-          case 0: reader.ReadString(); break;
-          case 1: reader.ReadStringTo(text, 8); break;
-          case 2: reader.ReadU16(u16); break;
-          case 3: reader.ReadU32(u32); break;
-          case 4: reader.ReadBytes(next() % 32, bytes); break;
+          case 0:
+            reader.ReadString();
+            break;
+          case 1:
+            reader.ReadStringTo(text, 8);
+            break;
+          case 2:
+            reader.ReadU16(u16);
+            break;
+          case 3:
+            reader.ReadU32(u32);
+            break;
+          case 4:
+            reader.ReadBytes(next() % 32, bytes);
+            break;
         }
         ASSERT_LE(reader.GetPosition(), size);
       }
@@ -389,7 +419,9 @@ void ReferenceXteaDecipher(uint32_t v[2], const uint32_t k[4]) {
   v[1] = z;
 }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 TEST(PacketCipher, XteaMatchesPublishedVector) {
   // All-zero key and block: the widely published XTEA vector DEE9D4D8 F7131ED9.
@@ -416,7 +448,11 @@ TEST(PacketCipher, BodyDecipheresToFramedPlainText) {
   uint32_t key[4];
   for (int i = 0; i < 4; ++i) key[i] = Le32(keyBytes + 4 * i);  // little-endian from memory
 
-  struct Case { size_t length; size_t total; size_t pad; };
+  struct Case {
+    size_t length;
+    size_t total;
+    size_t pad;
+  };
   const Case cases[] = {{1, 16, 7}, {8, 16, 0}, {9, 24, 7}, {15, 24, 1}, {100, 112, 4}};
   for (const Case& c : cases) {
     Bytes body(c.length);

@@ -25,9 +25,14 @@ TEST(Path, ConstructionNormalisesAndMarksValid) {
   EXPECT_FALSE(CPath().IsValid());
   EXPECT_STREQ(CPath().GetString(), L"");
 
-  struct Case { const wchar_t* text; const wchar_t* expected; };
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* expected;
+  };
   const Case cases[] = {
-      {L"C:\\Games\\", L"C:\\Games"}, {L"", L""}, {L"C:\\a", L"C:\\a"},
+      {L"C:\\Games\\", L"C:\\Games"},
+      {L"", L""},
+      {L"C:\\a", L"C:\\a"},
       {L"C:\\a\\\\", L"C:\\a\\"},  // only one trailing backslash goes
       {L"\\", L""},
   };
@@ -39,9 +44,12 @@ TEST(Path, ConstructionNormalisesAndMarksValid) {
 }
 
 TEST(Path, CombineJoinsOneNameBelow) {
-  struct Case { const wchar_t* name; const wchar_t* expected; };
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* expected;
+  };
   const Case cases[] = {
-      {L"b", L"C:\\a\\b"}, {L"\\b", L"C:\\a\\b"}, {L"b\\", L"C:\\a\\b"},
+      {L"b", L"C:\\a\\b"}, {L"\\b", L"C:\\a\\b"},     {L"b\\", L"C:\\a\\b"},
       {L"", L"C:\\a"},     {L"b\\c", L"C:\\a\\b\\c"},
   };
   const CPath base(L"C:\\a");
@@ -86,12 +94,13 @@ const char kGamesXml[] =
     "  <Game ID=\"12\" Path=\"\"/>\n"
     "  <Game ID=\"13\"/>\n"
     "  <Game ID=\"14\" Path=\"\xCE\x95\xCE\xBB\xCE\xBB\"/>\n"  // Greek, in UTF-8
-    "  <Game ID=\"15\" Path=\"\xC3\x28\"/>\n"                 // not UTF-8
+    "  <Game ID=\"15\" Path=\"\xC3\x28\"/>\n"                  // not UTF-8
     "</Games>\n";
 
 void WriteGameTree(const CProgramFolder& folder) {
   folder.WriteFile(L"Config\\Games.xml", kGamesXml);
-  folder.WriteFile(L"Config\\LobbyConfig.xml", "<LobbyConfig><Server Port=\"5000\"/></LobbyConfig>");
+  folder.WriteFile(L"Config\\LobbyConfig.xml",
+                   "<LobbyConfig><Server Port=\"5000\"/></LobbyConfig>");
   folder.WriteFile(L"Games\\Cards\\Game.xml",
                    "<Game><GameConfig ExeFile=\"Client\\game.exe\"/></Game>");
   folder.WriteFile(L"Games\\Negative\\Game.xml", "<Game><GameConfig/></Game>");
@@ -168,12 +177,16 @@ TEST(InProgramFolder, DISABLED_ProgramAtDriveRoot) {
 TEST(InProgramFolder, DISABLED_GameDirectoryFollowsGamesXml) {
   CHILD_ONLY();
   const std::wstring games = ExpectedFolder() + L"\\Games\\";
-  struct Case { uint16_t id; const wchar_t* folder; };  // null: no game
+  struct Case {
+    uint16_t id;
+    const wchar_t* folder;
+  };  // null: no game
   const Case cases[] = {
-      {7, L"Cards"},   // first of two, and not shadowed by 0x10007
-      {9, L"Negative"},
-      {14, L"\u0395\u03BB\u03BB"},
-      {32767, nullptr}, {12, nullptr}, {13, nullptr}, {15, nullptr}, {99, nullptr},
+      {7, L"Cards"},  // first of two, and not shadowed by 0x10007
+      {9, L"Negative"}, {14, L"\u0395\u03BB\u03BB"},
+      {32767, nullptr}, {12, nullptr},
+      {13, nullptr},    {15, nullptr},
+      {99, nullptr},
   };
   for (const Case& c : cases) {
     const CPath folder = GetGameDirectory(c.id);
@@ -195,7 +208,8 @@ TEST(InProgramFolder, DISABLED_ConfigFilesLoadFromNonAnsiFolder) {
   CCommonConfig lobby(L"LobbyConfig.xml");
   ASSERT_FALSE(lobby.Error()) << lobby.ErrorDesc();
   EXPECT_EQ(lobby.GetText(), ExpectedFolder() + L"\\Config\\LobbyConfig.xml");
-  const TiXmlElement* server = TiXmlHandle(&lobby).FirstChild("LobbyConfig").FirstChild("Server").ToElement();
+  const TiXmlElement* server =
+      TiXmlHandle(&lobby).FirstChild("LobbyConfig").FirstChild("Server").ToElement();
   ASSERT_NE(server, nullptr);
   EXPECT_STREQ(server->Attribute("Port"), "5000");
 
@@ -203,7 +217,10 @@ TEST(InProgramFolder, DISABLED_ConfigFilesLoadFromNonAnsiFolder) {
   EXPECT_TRUE(missing.Error());
   EXPECT_EQ(missing.FirstChild(), nullptr);
 
-  struct Case { uint16_t id; const wchar_t* exe; };  // null: no program
+  struct Case {
+    uint16_t id;
+    const wchar_t* exe;
+  };  // null: no program
   const Case cases[] = {
       {7, L"Cards\\Client\\game.exe"},
       {14, L"\u0395\u03BB\u03BB\\run.exe"},  // a leading backslash adds no second one
@@ -235,7 +252,7 @@ TEST(InProgramFolder, DISABLED_MissingOrBrokenGamesXmlGivesNoGame) {
 
   CreateDirectoryW((ExpectedFolder() + L"\\Config").c_str(), nullptr);
   const char* const broken[] = {
-      "<Games><Game ID=\"7\" Path=\"Cards\">",        // not well-formed
+      "<Games><Game ID=\"7\" Path=\"Cards\">",           // not well-formed
       "<Other><Game ID=\"7\" Path=\"Cards\"/></Other>",  // no Games element
       "<Games><Item ID=\"7\" Path=\"Cards\"/></Games>",  // no Game element
       "",

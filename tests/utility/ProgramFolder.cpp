@@ -39,7 +39,8 @@ CProgramFolder::~CProgramFolder() { RemoveTree(m_folder); }
 
 void CProgramFolder::WriteFile(const std::wstring& relative, const std::string& bytes) const {
   const size_t slash = relative.find_last_of(L'\\');
-  if (slash != std::wstring::npos) Ombra::TestSupport::MakeFolders(m_folder, relative.substr(0, slash));
+  if (slash != std::wstring::npos)
+    Ombra::TestSupport::MakeFolders(m_folder, relative.substr(0, slash));
   ASSERT_TRUE(Ombra::TestSupport::WriteFileBytes(m_folder + L"\\" + relative, bytes));
 }
 
@@ -53,15 +54,16 @@ bool RunChildTest(const std::wstring& exePath, const char* testCase) {
   DeleteFileW(marker.c_str());
   SetEnvironmentVariableW(kMarkerVariable, marker.c_str());
 
-  std::wstring command = L"\"" + exePath + L"\" --gtest_also_run_disabled_tests "
+  std::wstring command = L"\"" + exePath +
+                         L"\" --gtest_also_run_disabled_tests "
                          L"--gtest_filter=InProgramFolder.";
   for (const char* c = testCase; *c != '\0'; ++c) command += static_cast<wchar_t>(*c);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
   bool passed = false;
-  if (CreateProcessW(exePath.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                     nullptr, &startup, &process)) {
+  if (CreateProcessW(exePath.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &process)) {
     DWORD exitCode = 1;
     if (WaitForSingleObject(process.hProcess, kChildTimeoutMs) == WAIT_OBJECT_0) {
       GetExitCodeProcess(process.hProcess, &exitCode);
@@ -84,8 +86,8 @@ void ReportChildPassed() {
   if (::testing::Test::HasFailure()) return;
   wchar_t marker[32768] = {};
   if (GetEnvironmentVariableW(kMarkerVariable, marker, 32768) == 0) return;
-  HANDLE file = CreateFileW(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 

@@ -14,7 +14,9 @@ namespace OmbraTest {
 const DWORD kPumpWaitMs = 10000;
 
 // Dispatches this thread's messages until done() holds or kPumpWaitMs pass; false on time-out.
-inline bool PumpUntil(const std::function<bool()>& done) { return Ombra::TestSupport::PumpUntil(done, kPumpWaitMs); }
+inline bool PumpUntil(const std::function<bool()>& done) {
+  return Ombra::TestSupport::PumpUntil(done, kPumpWaitMs);
+}
 
 class RecordingAsyncOwner : public Ombra::Client::Utility::IAsyncCallBackEvent {
  public:

@@ -103,7 +103,8 @@ UINT_PTR WINAPI RefuseTimer(HWND, UINT_PTR, UINT, TIMERPROC) {
 TEST(TimerUser, SetTimerReportsATimerThePlatformRefuses) {
   CountingTimer timer;
   {
-    Ombra::TestSupport::CImportPatch refusing(L"user32.dll", "SetTimer", reinterpret_cast<const void*>(&RefuseTimer));
+    Ombra::TestSupport::CImportPatch refusing(L"user32.dll", "SetTimer",
+                                              reinterpret_cast<const void*>(&RefuseTimer));
     ASSERT_TRUE(refusing.IsActive());
     EXPECT_FALSE(timer.SetTimer(2, 10));
   }

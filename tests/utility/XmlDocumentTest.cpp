@@ -49,17 +49,17 @@ TEST(XmlDepth, CountsWhatTinyXmlWouldDescendIntoAndNeverLess) {
     int depth;
   } const cases[] = {
       {"<a><b><c/></b></a>", 3},
-      {"<a/><b/><c/>", 1},                      // siblings do not add up
-      {"<a><!-- <b><c> --></a>", 1},            // comments and CDATA hide markup
+      {"<a/><b/><c/>", 1},            // siblings do not add up
+      {"<a><!-- <b><c> --></a>", 1},  // comments and CDATA hide markup
       {"<a><![CDATA[<b><c>]]></a>", 1},
-      {"<a x='>' y=\"<b>\"><b/></a>", 2},       // quoted values hide markup
+      {"<a x='>' y=\"<b>\"><b/></a>", 2},  // quoted values hide markup
       {"<?xml version=\"1.0\"?><a><b/></a>", 2},
-      {"<a>x < y<b/></a>", 1},                  // TinyXML keeps "< y<b/>" unparsed
-      {"<3 a='>' <x><x><x>", 3},                // that ends at the first '>', quotes or not
-      {"<a b=c\"<x><x>", 2},                    // a quote TinyXML refuses opens no value here
-      {"<a><b><c>", 3},                         // left open
-      {"<_a><\xC3\xA9/></_a>", 2},              // '_' and bytes above 126 start names
-      {"</a></a><a>", 1},                       // never below zero
+      {"<a>x < y<b/></a>", 1},      // TinyXML keeps "< y<b/>" unparsed
+      {"<3 a='>' <x><x><x>", 3},    // that ends at the first '>', quotes or not
+      {"<a b=c\"<x><x>", 2},        // a quote TinyXML refuses opens no value here
+      {"<a><b><c>", 3},             // left open
+      {"<_a><\xC3\xA9/></_a>", 2},  // '_' and bytes above 126 start names
+      {"</a></a><a>", 1},           // never below zero
       {"", 0},
   };
   for (const Case& c : cases) {
@@ -78,8 +78,9 @@ DWORD WINAPI ParseOnSmallStack(void* parameter) {
 }
 
 bool ParsesOnSmallStack(const std::string& text) {
-  HANDLE thread = CreateThread(nullptr, 128 * 1024, ParseOnSmallStack, const_cast<std::string*>(&text),
-                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  HANDLE thread =
+      CreateThread(nullptr, 128 * 1024, ParseOnSmallStack, const_cast<std::string*>(&text),
+                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) return false;
   WaitForSingleObject(thread, INFINITE);
   DWORD result = 0;
@@ -129,7 +130,8 @@ TEST(XmlDocument, TakesAByteRangeWithoutReadingPastIt) {
   for (const char* text : kCutTexts) {
     CGuardedMemory bytes(text);
     TiXmlDocument document;
-    EXPECT_FALSE(ParseXmlDocument(document, bytes.Chars(), bytes.Size(), TIXML_ENCODING_UTF8)) << text;
+    EXPECT_FALSE(ParseXmlDocument(document, bytes.Chars(), bytes.Size(), TIXML_ENCODING_UTF8))
+        << text;
   }
   const std::string good = "<a b=\"\xC3\xA9\">x</a>";
   CGuardedMemory bytes(good);
@@ -143,7 +145,9 @@ TEST(XmlDocument, TakesAByteRangeWithoutReadingPastIt) {
 TEST(XmlDocument, FilesAreReadByWidePathUpToTheSizeCap) {
   Ombra::TestSupport::TempFolder folder;
   const std::wstring name = folder.Path() + L"\\\u0395\u03BB\u03BB.xml";
-  auto write = [&](const std::string& bytes) { ASSERT_TRUE(Ombra::TestSupport::WriteFileBytes(name, bytes)); };
+  auto write = [&](const std::string& bytes) {
+    ASSERT_TRUE(Ombra::TestSupport::WriteFileBytes(name, bytes));
+  };
   TiXmlDocument document;
   write("<a>\r\n<b c=\"x\"/>\r</a>");
   ASSERT_TRUE(LoadXmlDocument(document, CPath(name)));

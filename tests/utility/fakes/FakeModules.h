@@ -14,8 +14,8 @@ struct FakeNetworkRecord {
   int closed = 0;
   int released = 0;
   int releaseFlag = -1;
-  int state = 0;             // what GetState answers
-  bool failCreate = false;   // CreateConnection gives null
+  int state = 0;            // what GetState answers
+  bool failCreate = false;  // CreateConnection gives null
 };
 
 struct FakeUtilityRecord {

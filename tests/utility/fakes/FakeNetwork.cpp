@@ -23,7 +23,9 @@ class FakeConnection final : public INetworkConnection {
   void Reserved5() override {}
   uint32_t GetHeaderSize() override { return 0; }
   void Reserved7() override {}
-  bool Send(uint16_t, const uint8_t*, uint32_t, uint8_t, uint32_t, uint32_t) override { return false; }
+  bool Send(uint16_t, const uint8_t*, uint32_t, uint8_t, uint32_t, uint32_t) override {
+    return false;
+  }
   void AddEventHandler(IBaseProtocolEvent*) override {}
   void RemoveEventHandler(IBaseProtocolEvent*) override {}
   void RegisterProtocol(IProtocol*, const uint16_t*, uint32_t) override {}
@@ -67,5 +69,9 @@ FakeFactory g_factory;
 
 }  // namespace
 
-extern "C" __declspec(dllexport) INetworkFactory* __cdecl GetNetworkFactoryObject() { return &g_factory; }
-extern "C" __declspec(dllexport) FakeNetworkRecord* __cdecl FakeNetworkGetRecord() { return &g_record; }
+extern "C" __declspec(dllexport) INetworkFactory* __cdecl GetNetworkFactoryObject() {
+  return &g_factory;
+}
+extern "C" __declspec(dllexport) FakeNetworkRecord* __cdecl FakeNetworkGetRecord() {
+  return &g_record;
+}

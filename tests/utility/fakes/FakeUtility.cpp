@@ -34,7 +34,7 @@ extern "C" {
 __declspec(dllexport) ISensitiveWordsFilter* __cdecl GetSensitiveWordsFilter() { return &g_filter; }
 
 __declspec(dllexport) int __cdecl RequestAsyncCallBack(IAsyncCallBackEvent* handler, int value,
-                                                      void* object) {
+                                                       void* object) {
   if (handler == nullptr) return 0;
   ++g_record.requests;
   g_pending.push_back({handler, value, object});
@@ -56,7 +56,8 @@ __declspec(dllexport) FakeUtilityRecord* __cdecl FakeUtilityGetRecord() { return
 __declspec(dllexport) int __cdecl FakeUtilityDeliver() {
   std::vector<Pending> due;
   due.swap(g_pending);
-  for (const Pending& pending : due) pending.handler->OnAsyncCallBack(pending.value, pending.object);
+  for (const Pending& pending : due)
+    pending.handler->OnAsyncCallBack(pending.value, pending.object);
   return static_cast<int>(due.size());
 }
 
