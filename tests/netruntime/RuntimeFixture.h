@@ -19,171 +19,168 @@ namespace wiretest {
 const DWORD kPatience = 10000;  // ms: long enough to mean "never" in a test
 
 struct Event {
-    Event() : handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~Event() { CloseHandle(handle); }
-    void Set() { SetEvent(handle); }
-    bool WaitFor(DWORD ms = kPatience) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
-    bool IsSet() { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
-    HANDLE handle;
+  Event() : handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Event() { CloseHandle(handle); }
+  void Set() { SetEvent(handle); }
+  bool WaitFor(DWORD ms = kPatience) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
+  bool IsSet() { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
+  HANDLE handle;
 };
 
 // Counts occurrences; Take waits until n more have happened.
 struct Counter {
-    Counter() : handle(CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr)) {}
-    ~Counter() { CloseHandle(handle); }
-    void Add() {
-        ReleaseSemaphore(handle, 1, nullptr);
-        InterlockedIncrement(&total);
+  Counter() : handle(CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr)) {}
+  ~Counter() { CloseHandle(handle); }
+  void Add() {
+    ReleaseSemaphore(handle, 1, nullptr);
+    InterlockedIncrement(&total);
+  }
+  bool Take(int n = 1, DWORD ms = kPatience) {
+    for (int i = 0; i < n; ++i) {
+      if (WaitForSingleObject(handle, ms) != WAIT_OBJECT_0) return false;
     }
-    bool Take(int n = 1, DWORD ms = kPatience) {
-        for (int i = 0; i < n; ++i) {
-            if (WaitForSingleObject(handle, ms) != WAIT_OBJECT_0)
-                return false;
-        }
-        return true;
-    }
-    HANDLE handle;
-    volatile LONG total = 0;
+    return true;
+  }
+  HANDLE handle;
+  volatile LONG total = 0;
 };
 
 // The runtime as its users start it, stopped in the required order.
 class Runtime {
-public:
-    Runtime(unsigned workThreads, unsigned socketsPerThread) {
-        TimeUtils::Initialize();
-        NetInterface::initialize();
-        TimersManager::initialize();
-        started = ThreadsManager::startThreads(workThreads, socketsPerThread);
-    }
-    ~Runtime() { Stop(); }
-    void Stop() {
-        if (stopped)
-            return;
-        stopped = true;
-        ThreadsManager::stopThreads();
-        TimersManager::destroy();
-        NetInterface::destroy();
-    }
-    int started = -1;
-    bool stopped = false;
+ public:
+  Runtime(unsigned workThreads, unsigned socketsPerThread) {
+    TimeUtils::Initialize();
+    NetInterface::initialize();
+    TimersManager::initialize();
+    started = ThreadsManager::startThreads(workThreads, socketsPerThread);
+  }
+  ~Runtime() { Stop(); }
+  void Stop() {
+    if (stopped) return;
+    stopped = true;
+    ThreadsManager::stopThreads();
+    TimersManager::destroy();
+    NetInterface::destroy();
+  }
+  int started = -1;
+  bool stopped = false;
 };
 
-inline unsigned Loopback() {
-    return htonl(INADDR_LOOPBACK);
-}
+inline unsigned Loopback() { return htonl(INADDR_LOOPBACK); }
 
 inline unsigned short PortOf(SOCKET s) {
-    sockaddr_in address = {};
-    int length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    return address.sin_port;
+  sockaddr_in address = {};
+  int length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  return address.sin_port;
 }
 
 // A blocking Winsock socket on loopback, independent of the runtime.
 class RawPeer {
-public:
-    RawPeer() {
-        s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        sockaddr_in local = {};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = Loopback();
-        bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        DWORD timeout = kPatience;
-        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-        int size = 1 << 20;
-        setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
-    }
-    ~RawPeer() { closesocket(s); }
-    unsigned short Port() { return PortOf(s); }
-    int SendTo(unsigned short port, const std::vector<unsigned char>& bytes) {
-        sockaddr_in to = {};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = Loopback();
-        to.sin_port = port;
-        return sendto(s, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
-                      reinterpret_cast<sockaddr*>(&to), sizeof to);
-    }
-    // One datagram, or an empty vector after the time-out.
-    std::vector<unsigned char> Receive() {
-        std::vector<unsigned char> buffer(65536);
-        int n = recv(s, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
-        buffer.resize(n > 0 ? n : 0);
-        return buffer;
-    }
-    SOCKET s;
+ public:
+  RawPeer() {
+    s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = Loopback();
+    bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    DWORD timeout = kPatience;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    int size = 1 << 20;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+  }
+  ~RawPeer() { closesocket(s); }
+  unsigned short Port() { return PortOf(s); }
+  int SendTo(unsigned short port, const std::vector<unsigned char>& bytes) {
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = Loopback();
+    to.sin_port = port;
+    return sendto(s, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+                  reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  // One datagram, or an empty vector after the time-out.
+  std::vector<unsigned char> Receive() {
+    std::vector<unsigned char> buffer(65536);
+    int n = recv(s, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
+    buffer.resize(n > 0 ? n : 0);
+    return buffer;
+  }
+  SOCKET s;
 };
 
 // What a LoggingHandler saw; it outlives the handler, which the runtime deletes.
 struct SocketLog {
-    std::mutex lock;
-    std::vector<std::vector<unsigned char>> payloads;  // guarded by lock
-    std::vector<int> workThreads;                      // guarded by lock
-    std::vector<unsigned short> senderPorts;           // guarded by lock
-    Counter received, sent, dataSent, failed, closed;
-    Event deleted;
+  std::mutex lock;
+  std::vector<std::vector<unsigned char>> payloads;  // guarded by lock
+  std::vector<int> workThreads;                      // guarded by lock
+  std::vector<unsigned short> senderPorts;           // guarded by lock
+  Counter received, sent, dataSent, failed, closed;
+  Event deleted;
 
-    std::vector<std::vector<unsigned char>> Payloads() {
-        std::lock_guard<std::mutex> guard(lock);
-        return payloads;
-    }
-    std::vector<int> WorkThreads() {
-        std::lock_guard<std::mutex> guard(lock);
-        return workThreads;
-    }
+  std::vector<std::vector<unsigned char>> Payloads() {
+    std::lock_guard<std::mutex> guard(lock);
+    return payloads;
+  }
+  std::vector<int> WorkThreads() {
+    std::lock_guard<std::mutex> guard(lock);
+    return workThreads;
+  }
 };
 
 class LoggingHandler : public SocketHandler {
-public:
-    explicit LoggingHandler(SocketLog* log) : log(log) {}
-    ~LoggingHandler() override { log->deleted.Set(); }
-    void onPacketRcved(Packet* packet) override {
-        {
-            std::lock_guard<std::mutex> guard(log->lock);
-            const unsigned char* bytes = packet->getPacketContent();
-            log->payloads.emplace_back(bytes, bytes + packet->getPacketLen());
-            BaseThread* thread = BaseThread::GetCurrent();
-            log->workThreads.push_back(thread ? static_cast<int>(thread->GetSeqNo()) : -1);
-            unsigned ip = 0;
-            unsigned short port = 0;
-            packet->getRemoteAddr(ip, port);
-            log->senderPorts.push_back(port);
-        }
-        log->received.Add();
+ public:
+  explicit LoggingHandler(SocketLog* log) : log(log) {}
+  ~LoggingHandler() override { log->deleted.Set(); }
+  void onPacketRcved(Packet* packet) override {
+    {
+      std::lock_guard<std::mutex> guard(log->lock);
+      const unsigned char* bytes = packet->getPacketContent();
+      log->payloads.emplace_back(bytes, bytes + packet->getPacketLen());
+      BaseThread* thread = BaseThread::GetCurrent();
+      log->workThreads.push_back(thread ? static_cast<int>(thread->GetSeqNo()) : -1);
+      unsigned ip = 0;
+      unsigned short port = 0;
+      packet->getRemoteAddr(ip, port);
+      log->senderPorts.push_back(port);
     }
-    void onPacketSent(Packet*) override { log->sent.Add(); }
-    void onDataSent(unsigned) override { log->dataSent.Add(); }
-    void onSendingFailed(Packet* packet) override {
-        packet->RemoveReference();
-        log->failed.Add();
-    }
-    void onClosed() override { log->closed.Add(); }
+    log->received.Add();
+  }
+  void onPacketSent(Packet*) override { log->sent.Add(); }
+  void onDataSent(unsigned) override { log->dataSent.Add(); }
+  void onSendingFailed(Packet* packet) override {
+    packet->RemoveReference();
+    log->failed.Add();
+  }
+  void onClosed() override { log->closed.Add(); }
 
-private:
-    SocketLog* log;
+ private:
+  SocketLog* log;
 };
 
 // A runtime socket on loopback with a LoggingHandler; port in network byte order.
 struct LoggedSocket {
-    int Register(unsigned receiveLength = 2048) {
-        int platform = 0;
-        LoggingHandler* handler = new LoggingHandler(&log);
-        id = NetInterface::registerSocketHandler(Loopback(), 0, handler, &platform, receiveLength, 1 << 20, 1 << 20);
-        if (id >= 0)
-            port = PortOf(static_cast<SOCKET>(platform));
-        else
-            delete handler;  // a refused handler stays the caller's
-        return id;
-    }
-    SocketLog log;
-    int id = -1;
-    unsigned short port = 0;
+  int Register(unsigned receiveLength = 2048) {
+    int platform = 0;
+    LoggingHandler* handler = new LoggingHandler(&log);
+    id = NetInterface::registerSocketHandler(Loopback(), 0, handler, &platform, receiveLength,
+                                             1 << 20, 1 << 20);
+    if (id >= 0)
+      port = PortOf(static_cast<SOCKET>(platform));
+    else
+      delete handler;  // a refused handler stays the caller's
+    return id;
+  }
+  SocketLog log;
+  int id = -1;
+  unsigned short port = 0;
 };
 
 // Counts its deletions, to see a packet freed exactly once.
 struct CountedPacket : Packet {
-    CountedPacket(unsigned length, Counter* deletions) : Packet(0, length), deletions(deletions) {}
-    ~CountedPacket() override { deletions->Add(); }
-    Counter* deletions;
+  CountedPacket(unsigned length, Counter* deletions) : Packet(0, length), deletions(deletions) {}
+  ~CountedPacket() override { deletions->Add(); }
+  Counter* deletions;
 };
 
 }  // namespace wiretest
