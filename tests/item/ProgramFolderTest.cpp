@@ -12,9 +12,9 @@
 #include "tests/support/TempFolder.h"
 
 using namespace Ombra::Client::Lobby::Item;
-using Ombra::TestSupport::TempFolder;
 using ItemTest::DataFile;
 using Ombra::TestSupport::ExeFolder;
+using Ombra::TestSupport::TempFolder;
 
 namespace {
 
@@ -44,8 +44,8 @@ long RunChild(const std::wstring& commandLine) {
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
   std::wstring writable = commandLine;
-  if (!CreateProcessW(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     return -1;
   }
   CloseHandle(process.hThread);

@@ -13,9 +13,9 @@
 #include "tests/support/TempFolder.h"
 
 using namespace Ombra::Client::Lobby::Item;
-using Ombra::TestSupport::TempFolder;
 using ItemTest::DataFile;
 using Ombra::TestSupport::ExeFolder;
+using Ombra::TestSupport::TempFolder;
 using Ombra::TestSupport::WriteFileBytes;
 
 namespace {
@@ -30,13 +30,13 @@ class CRecordingVisitor : public IItemsInGoodsVisitor {
     visits.push_back(std::make_pair(itemId, count));
     return m_stopAfter == 0 || visits.size() < m_stopAfter;
   }
-  std::vector<std::pair<int, int> > visits;
+  std::vector<std::pair<int, int>> visits;
 
  private:
   std::size_t m_stopAfter;
 };
 
-typedef std::vector<std::pair<int, int> > Visits;
+typedef std::vector<std::pair<int, int>> Visits;
 
 }  // namespace
 
@@ -140,7 +140,8 @@ TEST(CatalogueStorage, LoadsOnceAndKeepsTheFirstFile) {
   TempFolder folder(L"once");
   ASSERT_TRUE(folder.IsValid());
   const std::wstring other = (folder / L"other-items.xml");
-  ASSERT_TRUE(WriteFileBytes(other, "<market_item><item i_id=\"77\" i_name=\"Other\"/></market_item>"));
+  ASSERT_TRUE(
+      WriteFileBytes(other, "<market_item><item i_id=\"77\" i_name=\"Other\"/></market_item>"));
   CItemStorage store;
   ASSERT_TRUE(store.Load(DataFile(L"items.xml").c_str()));
   EXPECT_TRUE(store.Load(other.c_str()));
@@ -171,12 +172,12 @@ TEST(CatalogueStorage, RefusesFilesThatAreNotWellFormed) {
   const std::string cases[] = {
       "",
       "   \n  ",
-      "<market_item><item i_id=\"1\"/>",                      // root never closed
+      "<market_item><item i_id=\"1\"/>",                           // root never closed
       "<market_item><item i_id=\"1\" i_name=\"x/></market_item>",  // attribute never closed
-      "<market_item><item i_id=\"1\"></goods></market_item>",  // wrong end tag
+      "<market_item><item i_id=\"1\"></goods></market_item>",      // wrong end tag
       "<market_item><item i_id=1 i_name=\"a\"b\"/></market_item>",
       std::string(kNulFirst, sizeof(kNulFirst) - 1),  // reading stops at the NUL
-      "\xFF\xFE<",  // not UTF-8 at all
+      "\xFF\xFE<",                                    // not UTF-8 at all
   };
   TempFolder folder(L"malformed");
   ASSERT_TRUE(folder.IsValid());
@@ -232,7 +233,8 @@ TEST(CatalogueStorage, ReadsWellFormedOddities) {
        {1}},
       {"byte order mark", "\xEF\xBB\xBF<market_item><item i_id=\"5\"/></market_item>", {5}},
       {"nested entries are not entries",
-       "<market_item><group><item i_id=\"6\"/></group><item i_id=\"7\"/></market_item>", {7}},
+       "<market_item><group><item i_id=\"6\"/></group><item i_id=\"7\"/></market_item>",
+       {7}},
   };
   TempFolder folder(L"odd");
   ASSERT_TRUE(folder.IsValid());
@@ -255,11 +257,11 @@ TEST(CatalogueStorage, TextsAreUtf8WithLineEndsNormalised) {
   ASSERT_TRUE(folder.IsValid());
   const std::wstring path = (folder / L"text.xml");
   ASSERT_TRUE(WriteFileBytes(path,
-                         "<market_item>\r\n"
-                         "<item i_id=\"1\" i_name=\"caf\xC3\xA9 \xF0\x9F\x92\x8E\""
-                         " i_description=\"one\r\ntwo\rthree\"/>\r\n"
-                         "<item i_id=\"2\" i_name=\"bad \xC3\x28 bytes\"/>\r\n"
-                         "</market_item>\r\n"));
+                             "<market_item>\r\n"
+                             "<item i_id=\"1\" i_name=\"caf\xC3\xA9 \xF0\x9F\x92\x8E\""
+                             " i_description=\"one\r\ntwo\rthree\"/>\r\n"
+                             "<item i_id=\"2\" i_name=\"bad \xC3\x28 bytes\"/>\r\n"
+                             "</market_item>\r\n"));
   CItemStorage store;
   ASSERT_TRUE(store.Load(path.c_str()));
   ASSERT_NE(store.GetItemMetadata(1), nullptr);
