@@ -14,40 +14,41 @@ constexpr DWORD kLaunchTimeoutMs = 30000;
 constexpr int kNoShowCommand = -1;
 
 struct LaunchResult {
-    bool finished = false;
-    DWORD exitCode = 0;
+  bool finished = false;
+  DWORD exitCode = 0;
 };
 
 // Copies a file of the test's program folder to `target`.
 inline bool CopyFromTestFolder(const std::wstring& name, const std::wstring& target) {
-    return CopyFileW((ExeFolder() + L"\\" + name).c_str(), target.c_str(), FALSE) != FALSE;
+  return CopyFileW((ExeFolder() + L"\\" + name).c_str(), target.c_str(), FALSE) != FALSE;
 }
 
 // Runs `"program" arguments` in currentFolder (empty = the program's folder) with the given
 // show command in its start-up information (kNoShowCommand = none), and waits for it to end.
 inline LaunchResult Launch(const std::wstring& program, const std::wstring& arguments,
-                           std::wstring currentFolder = std::wstring(), int showCommand = kNoShowCommand) {
-    LaunchResult result;
-    std::wstring commandLine = L"\"" + program + L"\"";
-    if (!arguments.empty()) commandLine += L" " + arguments;
-    if (currentFolder.empty()) currentFolder = program.substr(0, program.find_last_of(L'\\'));
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    if (showCommand != kNoShowCommand) {
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = static_cast<WORD>(showCommand);
-    }
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, currentFolder.c_str(),
-                        &startup, &process))
-        return result;
-    CloseHandle(process.hThread);
-    if (WaitForSingleObject(process.hProcess, kLaunchTimeoutMs) == WAIT_OBJECT_0)
-        result.finished = GetExitCodeProcess(process.hProcess, &result.exitCode) != FALSE;
-    else
-        TerminateProcess(process.hProcess, 255);
-    CloseHandle(process.hProcess);
+                           std::wstring currentFolder = std::wstring(),
+                           int showCommand = kNoShowCommand) {
+  LaunchResult result;
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  if (currentFolder.empty()) currentFolder = program.substr(0, program.find_last_of(L'\\'));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  if (showCommand != kNoShowCommand) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(showCommand);
+  }
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      currentFolder.c_str(), &startup, &process))
     return result;
+  CloseHandle(process.hThread);
+  if (WaitForSingleObject(process.hProcess, kLaunchTimeoutMs) == WAIT_OBJECT_0)
+    result.finished = GetExitCodeProcess(process.hProcess, &result.exitCode) != FALSE;
+  else
+    TerminateProcess(process.hProcess, 255);
+  CloseHandle(process.hProcess);
+  return result;
 }
 
 }  // namespace OmbraTest
