@@ -20,7 +20,7 @@ using Ombra::TestSupport::WriteFileBytes;
 
 // Runs this thread's message loop until done() holds or timeoutMs pass; returns done().
 inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
-    return Ombra::TestSupport::PumpUntil(done, timeoutMs);
+  return Ombra::TestSupport::PumpUntil(done, timeoutMs);
 }
 
 }  // namespace OmbraTest
