@@ -20,7 +20,8 @@ constexpr const wchar_t* kDeviceKey =
     L"Software\\Classes\\CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\OmbraTestCamera";
 // A second entry without a friendly name, listed before the named one.
 constexpr const wchar_t* kNamelessKey =
-    L"Software\\Classes\\CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\AOmbraNamelessCamera";
+    L"Software\\Classes\\CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}"
+    L"\\Instance\\AOmbraNamelessCamera";
 // A class nobody registered: binding the device fails.
 constexpr const wchar_t* kMissingClass = L"{6F6D6272-6100-4361-6D65-726130303031}";
 
@@ -31,7 +32,8 @@ class CameraTest : public ::testing::Test {
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDeviceKey, 0, nullptr, 0,
                                              KEY_WRITE, nullptr, &key, nullptr));
     const wchar_t name[] = L"Ombra Test Camera";
-    RegSetValueExW(key, L"FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof(name));
+    RegSetValueExW(key, L"FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
+                   sizeof(name));
     RegSetValueExW(key, L"CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(kMissingClass),
                    static_cast<DWORD>((wcslen(kMissingClass) + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -45,8 +47,8 @@ class CameraTest : public ::testing::Test {
 
 TEST_F(CameraTest, TheRegistryDeviceIsListedByNameAndOneWithoutANameIsNot) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kNamelessKey, 0, nullptr, 0, KEY_WRITE,
-                                           nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kNamelessKey, 0, nullptr, 0,
+                                           KEY_WRITE, nullptr, &key, nullptr));
   RegSetValueExW(key, L"CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(kMissingClass),
                  static_cast<DWORD>((wcslen(kMissingClass) + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
@@ -92,8 +94,10 @@ class NotifiedWindow {
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    NotifiedWindow* self = reinterpret_cast<NotifiedWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self && (message == CVideoEngine::kCameraNoStreamMessage || message == CVideoEngine::kCameraFailedMessage)) {
+    NotifiedWindow* self =
+        reinterpret_cast<NotifiedWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && (message == CVideoEngine::kCameraNoStreamMessage ||
+                 message == CVideoEngine::kCameraFailedMessage)) {
       CNamedMutex lock(CamrillNames::kUserListMutex);
       bool taken = lock.Lock(2000);
       if (taken) lock.Unlock();

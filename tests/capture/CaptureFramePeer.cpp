@@ -37,10 +37,13 @@ int WriteFrames(int frames, const std::string& mode) {
   if (view == nullptr) return 3;
   for (int frame = 1; frame <= frames; ++frame) {
     // The reader announces its format and takes each frame by clearing the length.
-    bool ready = WaitUntil([&] {
-      return GetField(view, kWidthOffset) == kWidth && GetField(view, kHeightOffset) == kHeight &&
-             GetField(view, kBytesPerPixelOffset) == 3 && GetField(view, kLengthOffset) == 0;
-    }, 15000);
+    bool ready = WaitUntil(
+        [&] {
+          return GetField(view, kWidthOffset) == kWidth &&
+                 GetField(view, kHeightOffset) == kHeight &&
+                 GetField(view, kBytesPerPixelOffset) == 3 && GetField(view, kLengthOffset) == 0;
+        },
+        15000);
     if (!ready) return 4;
     FillPicture(view + kDataOffset, kWidth, kHeight, mode == "moving" ? frame * 3 : 0);
     PutField(view, kSequenceOffset, static_cast<uint32_t>(frame));

@@ -70,7 +70,8 @@ inline HANDLE StartPeer(const std::wstring& arguments) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+  if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info))
     return nullptr;
   CloseHandle(info.hThread);
   return info.hProcess;
@@ -80,8 +81,10 @@ inline HANDLE StartPeer(const std::wstring& arguments) {
 inline int WaitPeer(HANDLE process, DWORD timeoutMs = 20000) {
   if (process == nullptr) return -1;
   DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
-  else TerminateProcess(process, 99);
+  if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process, &code);
+  else
+    TerminateProcess(process, 99);
   CloseHandle(process);
   return static_cast<int>(code);
 }
@@ -94,7 +97,8 @@ class CGuardedBytes {
     GetSystemInfo(&info);
     m_page = info.dwPageSize;
     size_t pages = (m_size + m_page - 1) / m_page + 1;
-    m_base = static_cast<uint8_t*>(VirtualAlloc(nullptr, pages * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    m_base = static_cast<uint8_t*>(
+        VirtualAlloc(nullptr, pages * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     DWORD old = 0;
     VirtualProtect(m_base + (pages - 1) * m_page, m_page, PAGE_NOACCESS, &old);
     m_data = m_base + (pages - 1) * m_page - m_size;

@@ -23,16 +23,18 @@ struct Sent {
 std::vector<uint8_t> Framed(size_t encodedBytes, bool key, uint32_t frameNumber) {
   std::vector<uint8_t> framed(kFrameHeaderBytes + encodedBytes);
   WriteFrameHeader(framed.data(), key, frameNumber, encodedBytes);
-  for (size_t i = 0; i < encodedBytes; ++i) framed[kFrameHeaderBytes + i] = static_cast<uint8_t>(i * 7 + 1);
+  for (size_t i = 0; i < encodedBytes; ++i)
+    framed[kFrameHeaderBytes + i] = static_cast<uint8_t>(i * 7 + 1);
   return framed;
 }
 
 std::vector<Sent> Cut(const std::vector<uint8_t>& framed, uint32_t frameNumber) {
   std::vector<Sent> sent;
-  ForEachDatagram(framed.data(), framed.size(), frameNumber,
-                  [&](const uint8_t* datagram, size_t length, uint32_t index, uint16_t offset, size_t n) {
-                    sent.push_back({std::vector<uint8_t>(datagram, datagram + length), index, offset, n});
-                  });
+  ForEachDatagram(
+      framed.data(), framed.size(), frameNumber,
+      [&](const uint8_t* datagram, size_t length, uint32_t index, uint16_t offset, size_t n) {
+        sent.push_back({std::vector<uint8_t>(datagram, datagram + length), index, offset, n});
+      });
   return sent;
 }
 
@@ -141,8 +143,8 @@ struct Step {
   uint32_t frame;
   uint32_t index;
   bool key;
-  size_t chunks;       // of this frame
-  int decodes;         // frame number decoded at this step, -1 none
+  size_t chunks;  // of this frame
+  int decodes;    // frame number decoded at this step, -1 none
 };
 
 // Feeds the chunks of frames of 1000 encoded bytes (2 chunks); skip drops listed chunks.
@@ -168,28 +170,47 @@ void Feed(const std::vector<Step>& steps) {
 }
 
 TEST(ChunkAssembler, DecodesAFrameWhenTheNextBeginsWhileInOrderSinceAKeyFrame) {
-  Feed({{1, 0, true, 2, -1}, {1, 1, true, 2, -1}, {2, 0, false, 2, 1}, {2, 1, false, 2, -1},
-       {3, 0, false, 2, 2}});
+  Feed({{1, 0, true, 2, -1},
+        {1, 1, true, 2, -1},
+        {2, 0, false, 2, 1},
+        {2, 1, false, 2, -1},
+        {3, 0, false, 2, 2}});
 }
 
 TEST(ChunkAssembler, NothingIsDecodedBeforeTheFirstKeyFrame) {
-  Feed({{1, 0, false, 2, -1}, {1, 1, false, 2, -1}, {2, 0, false, 2, -1}, {2, 1, false, 2, -1},
-       {3, 0, true, 2, -1}, {3, 1, true, 2, -1}, {4, 0, false, 2, 3}});
+  Feed({{1, 0, false, 2, -1},
+        {1, 1, false, 2, -1},
+        {2, 0, false, 2, -1},
+        {2, 1, false, 2, -1},
+        {3, 0, true, 2, -1},
+        {3, 1, true, 2, -1},
+        {4, 0, false, 2, 3}});
 }
 
 TEST(ChunkAssembler, ALostChunkStopsDecodingUntilTheNextKeyFrame) {
-  Feed({{1, 0, true, 2, -1}, {1, 1, true, 2, -1},
-       {2, 0, false, 2, 1},                        // frame 2 loses its second chunk
-       {3, 0, false, 2, -1}, {3, 1, false, 2, -1},
-       {4, 0, false, 2, -1}, {4, 1, false, 2, -1},
-       {5, 0, true, 2, -1}, {5, 1, true, 2, -1}, {6, 0, false, 2, 5}});
+  Feed({{1, 0, true, 2, -1},
+        {1, 1, true, 2, -1},
+        {2, 0, false, 2, 1},  // frame 2 loses its second chunk
+        {3, 0, false, 2, -1},
+        {3, 1, false, 2, -1},
+        {4, 0, false, 2, -1},
+        {4, 1, false, 2, -1},
+        {5, 0, true, 2, -1},
+        {5, 1, true, 2, -1},
+        {6, 0, false, 2, 5}});
 }
 
 TEST(ChunkAssembler, AFrameOutOfOrderOrRepeatedDropsSync) {
-  Feed({{1, 0, true, 2, -1}, {1, 1, true, 2, -1}, {3, 0, false, 2, -1}, {3, 1, false, 2, -1},
-       {4, 0, false, 2, -1}});
-  Feed({{1, 0, true, 2, -1}, {1, 1, true, 2, -1}, {1, 0, true, 2, -1}, {1, 1, true, 2, -1},
-       {2, 0, false, 2, 1}});
+  Feed({{1, 0, true, 2, -1},
+        {1, 1, true, 2, -1},
+        {3, 0, false, 2, -1},
+        {3, 1, false, 2, -1},
+        {4, 0, false, 2, -1}});
+  Feed({{1, 0, true, 2, -1},
+        {1, 1, true, 2, -1},
+        {1, 0, true, 2, -1},
+        {1, 1, true, 2, -1},
+        {2, 0, false, 2, 1}});
 }
 
 TEST(ChunkAssembler, AChunkOfAnotherFrameOrBeyondTheTotalDropsSync) {

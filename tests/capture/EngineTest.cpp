@@ -65,7 +65,8 @@ class LoopbackTransport : public CVideoExportTransport {
 // A frame source the test fills itself, registered before the engine's own.
 class TestSource : public CVideoDeviceBase {
  public:
-  explicit TestSource(CVideoDeviceMgr* manager) : CVideoDeviceBase(manager, kMediaPlayer, kWidth, kHeight) {}
+  explicit TestSource(CVideoDeviceMgr* manager)
+      : CVideoDeviceBase(manager, kMediaPlayer, kWidth, kHeight) {}
   int Start() override { return 1; }
   int Stop() override { return 1; }
 };
@@ -116,15 +117,19 @@ TEST_F(VideoEngineTest, AddingAUserWhileMutexLockIsHeldLeavesTheManagersLockFree
   engine.Init(1, kWidth, kHeight, nullptr, "");
   CNamedMutex userList(CamrillNames::kUserListMutex);
   ASSERT_TRUE(userList.Lock(5000));  // as a tick that encodes
-  HANDLE adder = CreateThread(nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(CVideoDeviceMgr::Instance()->AddUser(7)); },
-                              nullptr, 0, nullptr);
+  HANDLE adder = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD { return static_cast<DWORD>(CVideoDeviceMgr::Instance()->AddUser(7)); },
+      nullptr, 0, nullptr);
   ASSERT_NE(nullptr, adder);
   // The adder has made the user's frame buffer and goes on to its receiver.
   EXPECT_TRUE(WaitUntil([this] { return MappingExists(7); }));
   // What the tick does next: a call that takes the manager's lock, on a thread of its own so
   // that a deadlock shows as a timeout.
-  HANDLE looker = CreateThread(nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(CVideoDeviceMgr::Instance()->ThreadCount()); },
-                               nullptr, 0, nullptr);
+  HANDLE looker = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD { return static_cast<DWORD>(CVideoDeviceMgr::Instance()->ThreadCount()); },
+      nullptr, 0, nullptr);
   ASSERT_NE(nullptr, looker);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(looker, 5000));
   userList.Unlock();
@@ -150,7 +155,8 @@ TEST_F(VideoEngineTest, WithoutACameraCaptureStaysOffAndDeviceNamesAreNull) {
   CVideoEngine& engine = GetVideoEngine();
   engine.Init(1, kWidth, kHeight, nullptr, "");
   EXPECT_EQ(0, engine.GetVideoCapCount());
-  for (int index : {-1, 0, 1, 255, 256}) EXPECT_EQ(nullptr, engine.GetVideoCapDevNames(index)) << index;
+  for (int index : {-1, 0, 1, 255, 256})
+    EXPECT_EQ(nullptr, engine.GetVideoCapDevNames(index)) << index;
   EXPECT_EQ(0, Manager().StartVideoCapture(1));
   EXPECT_EQ(0, engine.IsVideoCapInit());
   EXPECT_FALSE(engine.ShowVideoSpecifyPropertyPages(nullptr));
@@ -300,7 +306,8 @@ TEST(VideoReceiver, DecodesAreAtLeast70msApartHoweverFastFramesArrive) {
   CUserBuffer buffer(31, kWidth, kHeight, "QMZ");
   CVideoReceiver receiver(31, &buffer, kWidth, kHeight, false);
   ASSERT_TRUE(receiver.Start());
-  for (const auto& d : EncodeDatagrams(5)) receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
+  for (const auto& d : EncodeDatagrams(5))
+    receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
   // Frames 0 to 3 are decoded as the next ones begin.
   ASSERT_TRUE(WaitUntil([&] { return receiver.DecodedFrames() >= 4; }));
   std::vector<uint64_t> starts = receiver.RecentDecodeStarts();
@@ -317,7 +324,8 @@ TEST(VideoReceiver, AFullQueueDropsTheOldestDatagrams) {
   CNamedMutex codecTurn(CamrillNames::kUserListMutex);
   codecTurn.Lock();
   std::vector<std::vector<uint8_t>> datagrams = EncodeDatagrams(2);
-  for (const auto& d : datagrams) receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
+  for (const auto& d : datagrams)
+    receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
   const size_t flood = 600;
   std::vector<uint8_t> junk(30, 0xEE);
   for (size_t i = 0; i < flood; ++i) receiver.Post(reinterpret_cast<const char*>(junk.data()), 30);
@@ -339,11 +347,14 @@ TEST(VideoReceiver, HostileDatagramsLeaveTheBufferUntouched) {
   std::vector<uint8_t> noise = Noise(4, 3000);
   std::memcpy(framed.data() + 16, noise.data(), noise.size());
   std::vector<std::vector<uint8_t>> datagrams;
-  auto collect = [&](const uint8_t* d, size_t n, uint32_t, uint16_t, size_t) { datagrams.emplace_back(d, d + n); };
+  auto collect = [&](const uint8_t* d, size_t n, uint32_t, uint16_t, size_t) {
+    datagrams.emplace_back(d, d + n);
+  };
   ChunkFormat::ForEachDatagram(framed.data(), framed.size(), 0, collect);
   ChunkFormat::WriteFrameHeader(framed.data(), false, 1, 3000);
   ChunkFormat::ForEachDatagram(framed.data(), framed.size(), 1, collect);
-  for (const auto& d : datagrams) receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
+  for (const auto& d : datagrams)
+    receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
   for (uint32_t seed = 0; seed < 200; ++seed) {
     std::vector<uint8_t> junk = Noise(seed, 14 + seed % 40);
     receiver.Post(reinterpret_cast<const char*>(junk.data()), static_cast<int>(junk.size()));
@@ -368,7 +379,8 @@ TEST(EngineSoak, StartStopAndUsersWhileFramesFlowLeaveNoThreadOrHandle) {
     }
     std::vector<std::vector<uint8_t>> datagrams = EncodeDatagrams(3);
     for (const auto& d : datagrams)
-      engine.ReciveData(3, reinterpret_cast<char*>(const_cast<uint8_t*>(d.data())), static_cast<int>(d.size()));
+      engine.ReciveData(3, reinterpret_cast<char*>(const_cast<uint8_t*>(d.data())),
+                        static_cast<int>(d.size()));
     engine.DeleteUser(3);
     engine.StartMediaPlayer(round % 2);
     engine.DeleteUser(4);

@@ -14,7 +14,8 @@ namespace CaptureTest {
 
 class CRawXvidEncoder {
  public:
-  CRawXvidEncoder(int width, int height) : m_width(width), m_out(static_cast<size_t>(width) * height * 6) {
+  CRawXvidEncoder(int width, int height)
+      : m_width(width), m_out(static_cast<size_t>(width) * height * 6) {
     xvid_plugin_single_t single;
     xvid_enc_plugin_t plugin;
     xvid_enc_create_t create;
@@ -68,7 +69,8 @@ class CRawXvidDecoder {
     int used = 0;
     while (used < length) {
       xvid_dec_frame_t frame;
-      XvidSettings::FillDecodeFrame(bitstream + used, length - used, output, m_width, XVID_CSP_BGR, &frame);
+      XvidSettings::FillDecodeFrame(bitstream + used, length - used, output, m_width, XVID_CSP_BGR,
+                                    &frame);
       xvid_dec_stats_t stats = {};
       stats.version = XVID_VERSION;
       int consumed = xvid_decore(m_handle, XVID_DEC_DECODE, &frame, &stats);

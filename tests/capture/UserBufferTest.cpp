@@ -37,7 +37,9 @@ TEST(UserBuffer, LayoutIsTheSharedOneUnderItsName) {
   EXPECT_EQ(0u, ReadU32(view, 20));                // BI_RGB
   EXPECT_EQ(kFrameBytes, ReadU32(view, 24));       // biSizeImage
   for (size_t offset = 28; offset < 52; offset += 4) EXPECT_EQ(0u, ReadU32(view, offset)) << offset;
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(buffer.GetBufferPtr()) - reinterpret_cast<uint8_t*>(buffer.GetBmpInfoPtr()), 48);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(buffer.GetBufferPtr()) -
+                reinterpret_cast<uint8_t*>(buffer.GetBmpInfoPtr()),
+            48);
   EXPECT_EQ(12345u, buffer.GetUin());
   UnmapViewOfFile(view);
   CloseHandle(mapping);

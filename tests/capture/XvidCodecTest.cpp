@@ -41,7 +41,8 @@ TEST(CaptureXvidCodec, FramesDecodeBackAtGoodQuality) {
     ASSERT_GT(size, 0);
     EXPECT_EQ(frame % 10 == 0, key) << frame;
     std::vector<uint8_t> stream(encoded, encoded + size);
-    ASSERT_EQ(static_cast<int>(kFrameBytes), decoder.Decode(stream.data(), stream.size(), output.data(), output.size()));
+    ASSERT_EQ(static_cast<int>(kFrameBytes),
+              decoder.Decode(stream.data(), stream.size(), output.data(), output.size()));
     EXPECT_GT(Psnr(picture.data(), output.data(), kFrameBytes), 30.0) << frame;
   }
 }
