@@ -35,7 +35,9 @@ class ChannelFactoryTest : public ::testing::Test {
 struct RecordingDecoder : IVideoDecoder {
   void AddListener(IVideoDecoderEvent*) override {}
   void RemoveListener(IVideoDecoderEvent*) override {}
-  void OnPiece(const uint8_t* piece, uint32_t length) override { pieces.emplace_back(piece, piece + length); }
+  void OnPiece(const uint8_t* piece, uint32_t length) override {
+    pieces.emplace_back(piece, piece + length);
+  }
   std::vector<std::vector<uint8_t>> pieces;
 };
 
@@ -119,7 +121,8 @@ TEST_F(ChannelFactoryTest, TransportersGoBackToTheFactoryThatMadeThem) {
   factory.SetTransporterFactory(nullptr);
   factory.ReleaseChannel(six);
   EXPECT_EQ(transporters.released,
-            (std::vector<ITransporter*>{transporters.transporters[0].get(), transporters.transporters[1].get()}));
+            (std::vector<ITransporter*>{transporters.transporters[0].get(),
+                                        transporters.transporters[1].get()}));
   EXPECT_EQ(later.released, std::vector<ITransporter*>{later.transporters[0].get()});
 }
 
@@ -181,12 +184,24 @@ TEST(Channel, OnlyWellFormedVideoEnvelopesReachTheDecoder) {
     bool delivered;
   } cases[] = {
       {"video", VideoEnvelope(payload), true},
-      {"trailing bytes", [&] { auto b = VideoEnvelope(payload); b.insert(b.end(), 5, 0xEE); return b; }(), true},
+      {"trailing bytes",
+       [&] {
+         auto b = VideoEnvelope(payload);
+         b.insert(b.end(), 5, 0xEE);
+         return b;
+       }(),
+       true},
       {"magic", BuildEnvelope(0x2D564542, 2, 40, payload), false},
       {"type 1", BuildEnvelope(0x2D564541, 1, 40, payload), false},
       {"payload length 0", BuildEnvelope(0x2D564541, 2, 0, payload), false},
       {"payload longer than what follows", BuildEnvelope(0x2D564541, 2, 41, payload), false},
-      {"shorter than a header", [&] { auto b = VideoEnvelope(payload); b.resize(15); return b; }(), false},
+      {"shorter than a header",
+       [&] {
+         auto b = VideoEnvelope(payload);
+         b.resize(15);
+         return b;
+       }(),
+       false},
   };
   for (const auto& c : cases) {
     decoder.pieces.clear();
@@ -208,7 +223,10 @@ TEST(Channel, ObserverRemovedDuringANotificationIsNotCalledAgain) {
   CAVChannel channel;
   RecordingObserver first;
   RecordingObserver second;
-  first.onLocal = [&](IAVChannel* c) { c->RemoveObserver(&second); c->RemoveObserver(&first); };
+  first.onLocal = [&](IAVChannel* c) {
+    c->RemoveObserver(&second);
+    c->RemoveObserver(&first);
+  };
   channel.AddObserver(&first);
   channel.AddObserver(&second);
   const BITMAPINFO header = FrameHeader();
@@ -235,10 +253,12 @@ TEST(Channel, RemotePictureKeepsItsOwnPixelsAndLeaksNoneOfThem) {
   EXPECT_EQ(BitmapPixels(channel.GetRemoteImage()), expected);
 
   PROCESS_MEMORY_COUNTERS_EX before{};
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&before), sizeof(before));
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&before),
+                       sizeof(before));
   for (int n = 0; n < 400; ++n) channel.OnDecoded(&header, expected.data());
   PROCESS_MEMORY_COUNTERS_EX after{};
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after), sizeof(after));
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after),
+                       sizeof(after));
   // 400 frames of 230400 bytes would be 92 MB kept. (Wine reports PrivateUsage as 0; the
   // committed page-file bytes are the same figure on Windows.)
   EXPECT_LT(after.PagefileUsage, before.PagefileUsage + 20u * 1024u * 1024u);
@@ -275,7 +295,8 @@ namespace {
 struct FrameCounter : IVideoDataConsumer {
   void OnVideoData(const BITMAPINFO* header, const void* pixels) override {
     ++frames;
-    last.assign(static_cast<const uint8_t*>(pixels), static_cast<const uint8_t*>(pixels) + header->bmiHeader.biSizeImage);
+    last.assign(static_cast<const uint8_t*>(pixels),
+                static_cast<const uint8_t*>(pixels) + header->bmiHeader.biSizeImage);
   }
   int frames = 0;
   std::vector<uint8_t> last;
@@ -318,7 +339,8 @@ TEST(CameraProvider, EachNewFrameReachesEachConsumerOnce) {
   provider.AddConsumer(&two);
   const std::vector<uint8_t> picture = MovingFrame(9);
   WriteUserZero(picture);
-  ASSERT_TRUE(Ombra::TestSupport::PumpUntil([&] { return one.frames == 1 && two.frames == 1; }, 5000));
+  ASSERT_TRUE(
+      Ombra::TestSupport::PumpUntil([&] { return one.frames == 1 && two.frames == 1; }, 5000));
   EXPECT_EQ(one.last, picture);
   // Ticks without a new frame hand nothing out.
   Ombra::TestSupport::PumpFor(350);
@@ -359,7 +381,10 @@ TEST(CameraProvider, FrameWhoseHeaderDoesNotDescribeItsPixelsIsNotTaken) {
   ASSERT_TRUE(provider.Startup());
   FrameCounter consumer;
   struct HeaderProbe : IVideoDataConsumer {
-    void OnVideoData(const BITMAPINFO* header, const void*) override { last = *header; ++frames; }
+    void OnVideoData(const BITMAPINFO* header, const void*) override {
+      last = *header;
+      ++frames;
+    }
     BITMAPINFO last{};
     int frames = 0;
   } probe;
@@ -382,7 +407,8 @@ TEST(CameraProvider, FrameWhoseHeaderDoesNotDescribeItsPixelsIsNotTaken) {
     writer.SetbUpdate(1);
     writer.Unlock(0);
     const int before = probe.frames;
-    ASSERT_TRUE(Ombra::TestSupport::PumpUntil([&] { return probe.frames > before; }, 5000)) << lie.name;
+    ASSERT_TRUE(Ombra::TestSupport::PumpUntil([&] { return probe.frames > before; }, 5000))
+        << lie.name;
     EXPECT_EQ(probe.last.bmiHeader.biWidth, kWidth) << lie.name;
     EXPECT_EQ(probe.last.bmiHeader.biHeight, kHeight) << lie.name;
     EXPECT_EQ(probe.last.bmiHeader.biBitCount, 24) << lie.name;

@@ -144,14 +144,17 @@ inline std::vector<uint8_t> BitmapPixels(Gdiplus::Bitmap* bitmap) {
   const UINT height = bitmap->GetHeight();
   Gdiplus::Rect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
   Gdiplus::BitmapData data;
-  if (bitmap->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data) != Gdiplus::Ok) {
+  if (bitmap->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data) !=
+      Gdiplus::Ok) {
     return pixels;
   }
   pixels.resize(static_cast<size_t>(width) * height * 3);
   for (UINT row = 0; row < height; ++row) {
-    const uint8_t* source = static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(row) * data.Stride;
+    const uint8_t* source =
+        static_cast<const uint8_t*>(data.Scan0) + static_cast<ptrdiff_t>(row) * data.Stride;
     // GDI+ rows run top-down; the DIB's bottom-up.
-    std::copy(source, source + width * 3, pixels.begin() + static_cast<size_t>(height - 1 - row) * width * 3);
+    std::copy(source, source + width * 3,
+              pixels.begin() + static_cast<size_t>(height - 1 - row) * width * 3);
   }
   bitmap->UnlockBits(&data);
   return pixels;

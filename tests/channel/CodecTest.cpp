@@ -16,7 +16,9 @@ using namespace ChannelTest;
 namespace {
 
 struct PieceRecorder : IVideoEncoderEvent {
-  void OnEncoded(const uint8_t* piece, uint32_t length) override { pieces.emplace_back(piece, piece + length); }
+  void OnEncoded(const uint8_t* piece, uint32_t length) override {
+    pieces.emplace_back(piece, piece + length);
+  }
   std::vector<std::vector<uint8_t>> pieces;
 };
 
@@ -202,7 +204,8 @@ TEST(ChannelDecoder, StreamOfAnotherSizeIsNeverWritten) {
   encoder.AddListener(&pieces);
   const std::vector<uint8_t> frame = MovingFrame(1);
   ASSERT_TRUE(encoder.Encode(frame.data(), kFrameBytes));
-  for (const auto& piece : pieces.pieces) decoder.OnPiece(piece.data(), static_cast<uint32_t>(piece.size()));
+  for (const auto& piece : pieces.pieces)
+    decoder.OnPiece(piece.data(), static_cast<uint32_t>(piece.size()));
   ASSERT_EQ(pictures.pictures.size(), 1u);
   EXPECT_GT(Psnr(pictures.pictures[0].data(), frame.data(), kFrameBytes), 30.0);
 }

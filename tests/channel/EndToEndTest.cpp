@@ -41,7 +41,8 @@ TEST(ChannelEndToEnd, FramesFromTheWriterBecomeThePeersPicture) {
   GetVideoEngine().StartMediaPlayer(1);
   HANDLE writer = CaptureTest::StartPeer(L"writer 20 still");
   ASSERT_NE(writer, nullptr);
-  const bool shown = Ombra::TestSupport::PumpUntil([&] { return receiverObserver.remote >= 3; }, 20000);
+  const bool shown =
+      Ombra::TestSupport::PumpUntil([&] { return receiverObserver.remote >= 3; }, 20000);
   EXPECT_EQ(CaptureTest::WaitPeer(writer), 0);
   GetVideoEngine().StartMediaPlayer(0);
   ASSERT_TRUE(shown) << "local " << senderObserver.local << ", remote " << receiverObserver.remote;

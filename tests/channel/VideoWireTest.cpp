@@ -10,8 +10,8 @@ using namespace Ombra::Client::Utility::Talkcast;
 
 namespace {
 
-PieceHeader Header(uint16_t key, uint32_t reference, uint32_t number, uint32_t count, uint32_t index,
-                   uint32_t length) {
+PieceHeader Header(uint16_t key, uint32_t reference, uint32_t number, uint32_t count,
+                   uint32_t index, uint32_t length) {
   PieceHeader header{};
   header.keyFlag = key;
   header.width = 320;
@@ -50,12 +50,14 @@ TEST(ChannelWire, PieceIsWrittenAsTheTestBuilderWritesIt) {
   expected.pieceIndex = 2;
   expected.data.assign(952, 0x5C);
   uint8_t buffer[kPieceBufferSize];
-  const size_t written = WritePiece(buffer, sizeof(buffer), Header(1, 21, 21, 3, 2, 952), expected.data.data());
+  const size_t written =
+      WritePiece(buffer, sizeof(buffer), Header(1, 21, 21, 3, 2, 952), expected.data.data());
   ASSERT_EQ(written, 26u + 952u);
   EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + written), BuildPiece(expected));
   // 1024 data bytes fit, 1025 and 0 do not; a short buffer is refused.
   std::vector<uint8_t> data(1025, 1);
-  EXPECT_EQ(WritePiece(buffer, sizeof(buffer), Header(0, 1, 2, 1, 0, 1024), data.data()), kPieceBufferSize);
+  EXPECT_EQ(WritePiece(buffer, sizeof(buffer), Header(0, 1, 2, 1, 0, 1024), data.data()),
+            kPieceBufferSize);
   EXPECT_EQ(WritePiece(buffer, sizeof(buffer), Header(0, 1, 2, 1, 0, 1025), data.data()), 0u);
   EXPECT_EQ(WritePiece(buffer, sizeof(buffer), Header(0, 1, 2, 1, 0, 0), data.data()), 0u);
   EXPECT_EQ(WritePiece(buffer, 30, Header(0, 1, 2, 1, 0, 10), data.data()), 0u);
@@ -99,10 +101,19 @@ TEST(ChannelWire, MalformedPiecesAreRefused) {
   };
   add("data length zero", [](TestPiece& p) { p.data.clear(); });
   add("data length above 1024", [](TestPiece& p) { p.data.assign(1025, 1); });
-  add("data length beyond the bytes", [](TestPiece& p) { p.lieAboutLength = true; p.claimedLength = 11; });
-  add("data length negative", [](TestPiece& p) { p.lieAboutLength = true; p.claimedLength = 0xFFFFFFFF; });
+  add("data length beyond the bytes", [](TestPiece& p) {
+    p.lieAboutLength = true;
+    p.claimedLength = 11;
+  });
+  add("data length negative", [](TestPiece& p) {
+    p.lieAboutLength = true;
+    p.claimedLength = 0xFFFFFFFF;
+  });
   add("piece count zero", [](TestPiece& p) { p.pieceCount = 0; });
-  add("index at the count", [](TestPiece& p) { p.pieceCount = 2; p.pieceIndex = 2; });
+  add("index at the count", [](TestPiece& p) {
+    p.pieceCount = 2;
+    p.pieceIndex = 2;
+  });
   add("index far beyond", [](TestPiece& p) { p.pieceIndex = 0x80000000u; });
   add("key flag of XviD", [](TestPiece& p) { p.keyFlag = 2; });
   for (const Case& c : cases) {
@@ -125,7 +136,8 @@ TEST(ChannelWire, MalformedPiecesAreRefused) {
 TEST(ChannelWire, EnvelopeIsWrittenAsTheTestBuilderWritesIt) {
   const std::vector<uint8_t> payload(36, 0x11);
   uint8_t buffer[64];
-  const size_t written = WriteEnvelope(buffer, sizeof(buffer), kEnvelopeTypeVideo, payload.data(), 36);
+  const size_t written =
+      WriteEnvelope(buffer, sizeof(buffer), kEnvelopeTypeVideo, payload.data(), 36);
   ASSERT_EQ(written, 52u);
   EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + written), VideoEnvelope(payload));
   const uint8_t opening[] = {0x2D, 0x56, 0x45, 0x41, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 36};
@@ -143,8 +155,15 @@ TEST(ChannelWire, EnvelopeReaderChecksEveryField) {
     uint32_t type;
   } cases[] = {
       {"video", VideoEnvelope(payload), true, 2},
-      {"trailing bytes", [&] { auto b = VideoEnvelope(payload); b.push_back(9); return b; }(), true, 2},
-      {"other type is read, the channel drops it", BuildEnvelope(0x2D564541, 1, 8, payload), true, 1},
+      {"trailing bytes",
+       [&] {
+         auto b = VideoEnvelope(payload);
+         b.push_back(9);
+         return b;
+       }(),
+       true, 2},
+      {"other type is read, the channel drops it", BuildEnvelope(0x2D564541, 1, 8, payload), true,
+       1},
       {"magic", BuildEnvelope(0x41455620, 2, 8, payload), false, 0},
       {"payload length zero", BuildEnvelope(0x2D564541, 2, 0, payload), false, 0},
       {"payload length negative", BuildEnvelope(0x2D564541, 2, 0x80000000u, payload), false, 0},
@@ -186,7 +205,8 @@ TEST(ChannelWire, RandomBytesNeverReadPastTheRange) {
       for (auto& b : bytes) b = next();
       // Plausible openings so that the checks behind the first ones are reached too.
       if (size >= 16 && round % 2 == 0) {
-        const std::vector<uint8_t> opening = BuildEnvelope(0x2D564541, 2, static_cast<uint32_t>(next() % 80), {});
+        const std::vector<uint8_t> opening =
+            BuildEnvelope(0x2D564541, 2, static_cast<uint32_t>(next() % 80), {});
         std::copy(opening.begin(), opening.end(), bytes.begin());
       }
       GuardedBytes guarded(bytes);

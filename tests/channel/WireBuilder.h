@@ -37,7 +37,8 @@ inline std::vector<uint8_t> BuildPiece(const TestPiece& piece) {
   PutU32(out, piece.frameNumber);
   PutU32(out, piece.pieceCount);
   PutU32(out, piece.pieceIndex);
-  PutU32(out, piece.lieAboutLength ? piece.claimedLength : static_cast<uint32_t>(piece.data.size()));
+  PutU32(out,
+         piece.lieAboutLength ? piece.claimedLength : static_cast<uint32_t>(piece.data.size()));
   out.insert(out.end(), piece.data.begin(), piece.data.end());
   return out;
 }
