@@ -43,7 +43,8 @@ class ButtonTest : public SkinworkTest {
   }
   // What the parent would get from the button's own click.
   void Click(CSkinButton& button) {
-    SendMessageW(host, WM_COMMAND, MAKEWPARAM(button.GetDlgCtrlID(), BN_CLICKED), reinterpret_cast<LPARAM>(button.m_hWnd));
+    SendMessageW(host, WM_COMMAND, MAKEWPARAM(button.GetDlgCtrlID(), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button.m_hWnd));
   }
   static void CursorTo(HWND window, int x, int y) {
     POINT p{x, y};
@@ -54,8 +55,8 @@ class ButtonTest : public SkinworkTest {
 };
 
 TEST_F(ButtonTest, OwnerDrawReplacesTheButtonType) {
-  const DWORD types[] = {BS_PUSHBUTTON, BS_CHECKBOX, BS_AUTOCHECKBOX, BS_RADIOBUTTON, BS_3STATE,
-                         BS_AUTO3STATE, BS_GROUPBOX, BS_AUTORADIOBUTTON};
+  const DWORD types[] = {BS_PUSHBUTTON, BS_CHECKBOX,   BS_AUTOCHECKBOX, BS_RADIOBUTTON,
+                         BS_3STATE,     BS_AUTO3STATE, BS_GROUPBOX,     BS_AUTORADIOBUTTON};
   for (DWORD type : types) {
     CSkinRadioButton button;
     ASSERT_TRUE(button.Create(L"r", WS_VISIBLE | type, kButtonPlace, &host, kButtonId));
@@ -64,7 +65,8 @@ TEST_F(ButtonTest, OwnerDrawReplacesTheButtonType) {
   }
   CSkinButton plain;
   ASSERT_TRUE(plain.Create(L"p", WS_VISIBLE | BS_PUSHBUTTON, kButtonPlace, &host, kButtonId));
-  EXPECT_EQ(plain.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON)) << "not owner-drawn: kept";
+  EXPECT_EQ(plain.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON))
+      << "not owner-drawn: kept";
 }
 
 TEST_F(ButtonTest, StateFollowsHoverPressAndRelease) {
@@ -73,7 +75,8 @@ TEST_F(ButtonTest, StateFollowsHoverPressAndRelease) {
   CursorTo(button, 50, 15);
   PostMouse(button, WM_MOUSEMOVE, 50, 15);
   // The hover report is Wine's own, from the tracking the move armed.
-  ASSERT_TRUE(TestSupport::PumpUntil([&] { return button.GetButtonState() == CSkinButton::enmHover; }, kWaitMs));
+  ASSERT_TRUE(TestSupport::PumpUntil(
+      [&] { return button.GetButtonState() == CSkinButton::enmHover; }, kWaitMs));
   PostMouse(button, WM_LBUTTONDOWN, 50, 15, MK_LBUTTON);
   EXPECT_EQ(button.GetButtonState(), CSkinButton::enmPressed);
   PostMouse(button, WM_LBUTTONUP, 50, 15);
@@ -139,7 +142,8 @@ TEST_F(ButtonTest, RadioGroupSelectsOneAndReportsItsIndex) {
   CSkinRadioButton radios[3];
   CSkinRadioButton stranger;
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(radios[i].Create(L"r", WS_VISIBLE, RECT{10, 10 + 30 * i, 110, 35 + 30 * i}, &host, kButtonId + i));
+    ASSERT_TRUE(radios[i].Create(L"r", WS_VISIBLE, RECT{10, 10 + 30 * i, 110, 35 + 30 * i}, &host,
+                                 kButtonId + i));
   }
   ASSERT_TRUE(stranger.Create(L"s", WS_VISIBLE, RECT{150, 10, 250, 35}, &host, kButtonId + 9));
   SelectionRecorder recorder;
@@ -188,7 +192,7 @@ TEST_F(ButtonTest, DefaultLooksShowTheStateColours) {
   CSkinCheckBox box;
   ASSERT_TRUE(box.Create(L"", WS_VISIBLE, kButtonPlace, &host, kButtonId + 1));
   ASSERT_TRUE(picture.Print(box));
-  EXPECT_EQ(picture.Rgb(6, 8), 0x0000FFu);  // outline
+  EXPECT_EQ(picture.Rgb(6, 8), 0x0000FFu);   // outline
   EXPECT_EQ(picture.Rgb(6, 14), 0x0000FFu);  // normal fill
   box.SetCheckState(CSkinCheckBox::enmChecked);
   ASSERT_TRUE(picture.Print(box));

@@ -135,12 +135,14 @@ TEST_F(DockLayoutWindows, RefusingElementStopsTheWholeRelayout) {
 
 TEST_F(DockLayoutWindows, DockedWindowlessElementsPaintIntoTheWindow) {
   CSkinWindow window;
-  ASSERT_TRUE(window.Create(nullptr, RECT{kScreenX, kScreenY, kScreenX + 200, kScreenY + 100}, WS_POPUP | WS_VISIBLE));
+  ASSERT_TRUE(window.Create(nullptr, RECT{kScreenX, kScreenY, kScreenX + 200, kScreenY + 100},
+                            WS_POPUP | WS_VISIBLE));
   CDockLayout inner;
   CTransparentButton button;
   inner.Dock(&button, enmDockTop, 0, 20, false);
   window.GetDockLayout().Dock(&inner, enmDockFill, 0, 0);
-  EXPECT_EQ(button.GetHostWindow(), window.m_hWnd) << "the host is handed down through nested layouts";
+  EXPECT_EQ(button.GetHostWindow(), window.m_hWnd)
+      << "the host is handed down through nested layouts";
   TakeUpdate(window);
   button.Hide();
   RECT area;
@@ -151,9 +153,10 @@ TEST_F(DockLayoutWindows, DockedWindowlessElementsPaintIntoTheWindow) {
 
 TEST_F(DockLayoutWindows, ElementIsDrawnAndFedInputOnce) {
   CSkinWindow window;
-  ASSERT_TRUE(window.Create(nullptr, RECT{kScreenX, kScreenY, kScreenX + 200, kScreenY + 100}, WS_POPUP | WS_VISIBLE));
+  ASSERT_TRUE(window.Create(nullptr, RECT{kScreenX, kScreenY, kScreenX + 200, kScreenY + 100},
+                            WS_POPUP | WS_VISIBLE));
   CountingElement element;
-  element.SetParentSkinwork(&window);  // a windowless child of the window ...
+  element.SetParentSkinwork(&window);                        // a windowless child of the window ...
   window.GetDockLayout().Dock(&element, enmDockTop, 0, 20);  // ... then docked, twice
   window.GetDockLayout().Dock(&element, enmDockBottom, 0, 20);
   window.AddWindowlessChild(&element);  // and registered again by hand

@@ -28,10 +28,10 @@ TEST(FrameGeometry, NormalHitCodes) {
     POINT p;
     UINT code;
   } const cases[] = {
-      {{2, 2}, HTTOPLEFT},     {{100, 2}, HTTOP},         {{198, 2}, HTTOPRIGHT},
-      {{2, 98}, HTBOTTOMLEFT}, {{100, 98}, HTBOTTOM},     {{198, 98}, HTBOTTOMRIGHT},
-      {{2, 50}, HTLEFT},       {{198, 50}, HTRIGHT},      {{10, 10}, HTSYSMENU},
-      {{100, 10}, HTCAPTION},  {{10, 22}, HTCAPTION},     {{100, 24}, 0},
+      {{2, 2}, HTTOPLEFT},     {{100, 2}, HTTOP},     {{198, 2}, HTTOPRIGHT},
+      {{2, 98}, HTBOTTOMLEFT}, {{100, 98}, HTBOTTOM}, {{198, 98}, HTBOTTOMRIGHT},
+      {{2, 50}, HTLEFT},       {{198, 50}, HTRIGHT},  {{10, 10}, HTSYSMENU},
+      {{100, 10}, HTCAPTION},  {{10, 22}, HTCAPTION}, {{100, 24}, 0},
       {{100, 50}, 0},
   };
   for (const Case& c : cases) {
@@ -44,8 +44,8 @@ TEST(FrameGeometry, MaximizedFrameReportsNoResizeCodes) {
     POINT p;
     UINT code;
   } const cases[] = {
-      {{2, 2}, HTSYSMENU}, {{19, 10}, HTSYSMENU}, {{20, 2}, HTCAPTION}, {{198, 2}, HTCAPTION},
-      {{2, 50}, 0},        {{198, 98}, 0},
+      {{2, 2}, HTSYSMENU},   {{19, 10}, HTSYSMENU}, {{20, 2}, HTCAPTION},
+      {{198, 2}, HTCAPTION}, {{2, 50}, 0},          {{198, 98}, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MaximizedFrameHitTest(c.p, Bands()), c.code) << c.p.x << "," << c.p.y;
@@ -66,9 +66,27 @@ TEST(FrameGeometry, MaximizedPlacementFollowsTheTaskbar) {
       {"bottom taskbar", {0, 0, 1024, 738}, true, {0, 738, 1024, 768}, 0, {1024, 738}, {0, 0}},
       {"left taskbar", {60, 0, 1024, 768}, true, {0, 0, 60, 768}, 0, {964, 768}, {60, 0}},
       {"top taskbar", {0, 30, 1024, 768}, true, {0, 0, 1024, 30}, 0, {1024, 738}, {0, 30}},
-      {"auto-hide bottom", {0, 0, 1024, 768}, true, {0, 766, 1024, 768}, ABS_AUTOHIDE, {1024, 766}, {0, 0}},
-      {"auto-hide left", {0, 0, 1024, 768}, true, {0, 0, 2, 768}, ABS_AUTOHIDE, {1024, 768}, {0, 0}},
-      {"taskbar on another monitor", {0, 0, 1024, 768}, true, {1024, 0, 1084, 768}, 0, {1024, 768}, {0, 0}},
+      {"auto-hide bottom",
+       {0, 0, 1024, 768},
+       true,
+       {0, 766, 1024, 768},
+       ABS_AUTOHIDE,
+       {1024, 766},
+       {0, 0}},
+      {"auto-hide left",
+       {0, 0, 1024, 768},
+       true,
+       {0, 0, 2, 768},
+       ABS_AUTOHIDE,
+       {1024, 768},
+       {0, 0}},
+      {"taskbar on another monitor",
+       {0, 0, 1024, 768},
+       true,
+       {1024, 0, 1084, 768},
+       0,
+       {1024, 768},
+       {0, 0}},
       {"no taskbar", {0, 0, 1024, 768}, false, {0, 0, 60, 768}, 0, {1024, 768}, {0, 0}},
   };
   for (const Case& c : cases) {

@@ -45,7 +45,9 @@ class ElementDialog : public CSkinDialog, public CWindowedUI {
   ElementDialog() : CSkinDialog(0, nullptr) {}
 };
 
-RECT At(int width, int height) { return RECT{kScreenX, kScreenY, kScreenX + width, kScreenY + height}; }
+RECT At(int width, int height) {
+  return RECT{kScreenX, kScreenY, kScreenX + width, kScreenY + height};
+}
 
 LRESULT HitAt(HWND window, int clientX, int clientY) {
   POINT p{clientX, clientY};
@@ -101,12 +103,12 @@ TEST_F(SkinWindowTest, FramePaintsBlueBandsAroundRedAndNoChildren) {
   element.Move(0, 0, 120, 80);
   CWindowPicture picture;
   ASSERT_TRUE(picture.Print(frame));
-  EXPECT_EQ(picture.Rgb(1, 1), kBlue);      // top-left corner band
-  EXPECT_EQ(picture.Rgb(60, 10), kBlue);    // caption
-  EXPECT_EQ(picture.Rgb(118, 60), kBlue);   // right border
-  EXPECT_EQ(picture.Rgb(60, 77), kBlue);    // bottom border
-  EXPECT_EQ(picture.Rgb(60, 50), kRed);     // inside
-  EXPECT_EQ(picture.Rgb(4, 24), kRed);      // first pixel inside
+  EXPECT_EQ(picture.Rgb(1, 1), kBlue);     // top-left corner band
+  EXPECT_EQ(picture.Rgb(60, 10), kBlue);   // caption
+  EXPECT_EQ(picture.Rgb(118, 60), kBlue);  // right border
+  EXPECT_EQ(picture.Rgb(60, 77), kBlue);   // bottom border
+  EXPECT_EQ(picture.Rgb(60, 50), kRed);    // inside
+  EXPECT_EQ(picture.Rgb(4, 24), kRed);     // first pixel inside
   frame.RemoveWindowlessChild(&element);
 }
 

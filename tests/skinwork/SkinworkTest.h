@@ -59,8 +59,8 @@ class SkinworkTest : public ::testing::Test {
 class HostWindow : public CWnd {
  public:
   bool Make(int width = 400, int height = 300) {
-    return CreateEx(0, nullptr, L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, kScreenX, kScreenY, width, height,
-                    nullptr, nullptr) != FALSE;
+    return CreateEx(0, nullptr, L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, kScreenX,
+                    kScreenY, width, height, nullptr, nullptr) != FALSE;
   }
   std::vector<UINT> commands;
 
@@ -75,7 +75,8 @@ class HostWindow : public CWnd {
 class Panel : public CWnd, public CWindowedUI {
  public:
   bool Make(CWnd* parent, UINT id) {
-    if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, parent, id)) return false;
+    if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, parent, id))
+      return false;
     Attach(m_hWnd);
     return true;
   }

@@ -15,13 +15,14 @@ TEST(SplitterGeometry, BarResizesThePartOnItsFarSideFromTheFill) {
     UINT count;
     int part;
   } const cases[] = {
-      {0, 1, 3, 0}, {1, 1, 3, 2},   // fill in the middle
+      {0, 1, 3, 0},  {1, 1, 3, 2},  // fill in the middle
       {0, 0, 2, 1},                 // fill first: the only bar resizes part 1
       {0, 1, 2, 0},                 // fill last
       {1, 1, 2, -1}, {-1, 1, 3, -1}, {5, 0, 3, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ResizedPartIndex(c.bar, c.fill, c.count), c.part) << c.bar << " " << c.fill << " " << c.count;
+    EXPECT_EQ(ResizedPartIndex(c.bar, c.fill, c.count), c.part)
+        << c.bar << " " << c.fill << " " << c.count;
   }
 }
 
@@ -41,8 +42,8 @@ TEST(SplitterGeometry, DragMovesTheEdgeFacingTheBar) {
   };
   for (const Case& c : cases) {
     const RECT r = DraggedPartRect(RECT{10, 10, 50, 60}, c.orientation, c.beforeFill, c.dx, c.dy);
-    EXPECT_TRUE(EqualRect(&r, &c.result)) << c.orientation << c.beforeFill << " " << r.left << "," << r.top
-                                          << "," << r.right << "," << r.bottom;
+    EXPECT_TRUE(EqualRect(&r, &c.result)) << c.orientation << c.beforeFill << " " << r.left << ","
+                                          << r.top << "," << r.right << "," << r.bottom;
   }
 }
 

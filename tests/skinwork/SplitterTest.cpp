@@ -25,13 +25,15 @@ class BarRecorder : public ISkinSplitterEvent {
   void OnDragStart(UINT id) override { events.push_back("start " + std::to_string(id)); }
   void OnDragEnd(UINT id) override { events.push_back("end " + std::to_string(id)); }
   void OnPositionChanged(UINT id, long dx, long dy) override {
-    events.push_back("move " + std::to_string(id) + " " + std::to_string(dx) + "," + std::to_string(dy));
+    events.push_back("move " + std::to_string(id) + " " + std::to_string(dx) + "," +
+                     std::to_string(dy));
   }
 };
 
 int CountChildren(HWND window) {
   int count = 0;
-  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ++count;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    ++count;
   return count;
 }
 
@@ -41,9 +43,11 @@ class SplitterTest : public SkinworkTest {
   void Build(enmSplitterOrientation orientation, bool stacked = false) {
     const int width = stacked ? 100 : 300;
     const int height = stacked ? 300 : 100;
-    ASSERT_TRUE(window.Create(nullptr, RECT{kScreenX, kScreenY, kScreenX + width, kScreenY + height},
+    ASSERT_TRUE(window.Create(nullptr,
+                              RECT{kScreenX, kScreenY, kScreenX + width, kScreenY + height},
                               WS_POPUP | WS_VISIBLE));
-    ASSERT_TRUE(parts[0].Make(&window, 1) && parts[1].Make(&window, 2) && parts[2].Make(&window, 3));
+    ASSERT_TRUE(parts[0].Make(&window, 1) && parts[1].Make(&window, 2) &&
+                parts[2].Make(&window, 3));
     splitter.reset(new CSplitterLayout(orientation));
     splitter->Initialize(&window, kFirstBarId, kBarThickness);
     tagSplitterLayoutViewPart views[3] = {{&parts[0], 50, 7, 0, 0, 0, 0},

@@ -65,12 +65,13 @@ TEST(TabPositions, TabsOverlapTheirLeftNeighbour) {
 TEST_F(TabTest, TabsArePlacedInOrderWithMarginAndOverlay) {
   const long a = tab.InsertItem(L"first", false, false);
   const long c = tab.InsertItem(L"third", false, false);
-  const long b = tab.InsertItem(L"second", false, false, c);  // before "third"
+  const long b = tab.InsertItem(L"second", false, false, c);   // before "third"
   const long d = tab.InsertItem(L"fourth", false, false, 99);  // no such id: at the end
   EXPECT_EQ((std::vector<long>{a, b, c, d}), (std::vector<long>{1, 3, 2, 4}));
   tab.SetLeftMargin(5);
   tab.SetItemOverlay(10);
-  const RECT ra = tab.GetItemRect(a), rb = tab.GetItemRect(b), rc = tab.GetItemRect(c), rd = tab.GetItemRect(d);
+  const RECT ra = tab.GetItemRect(a), rb = tab.GetItemRect(b), rc = tab.GetItemRect(c),
+             rd = tab.GetItemRect(d);
   EXPECT_EQ(ra.left, 5);
   EXPECT_EQ(rb.left, ra.right - 10);
   EXPECT_EQ(rc.left, rb.right - 10);
@@ -164,10 +165,10 @@ TEST_F(TabTest, PictureShowsTheTabsOverTheBackgroundAndPartialPaintsStayInPlace)
   CWindowPicture picture;
   ASSERT_TRUE(picture.Print(tab));
   const RECT ra = tab.GetItemRect(a), rb = tab.GetItemRect(b);
-  EXPECT_EQ(picture.Rgb(ra.left + 1, ra.bottom - 2), 0x8B0000u);  // active
+  EXPECT_EQ(picture.Rgb(ra.left + 1, ra.bottom - 2), 0x8B0000u);   // active
   EXPECT_EQ(picture.Rgb(rb.right - 2, rb.bottom - 2), 0x006400u);  // inactive
-  EXPECT_EQ(picture.Rgb(290, 25), 0x0000FFu);                       // background
-  EXPECT_EQ(picture.Rgb(2, 2), 0x0000FFu);                          // left margin
+  EXPECT_EQ(picture.Rgb(290, 25), 0x0000FFu);                      // background
+  EXPECT_EQ(picture.Rgb(2, 2), 0x0000FFu);                         // left margin
 
   // Only b's rectangle painted, into a DC filled grey: the rest stays grey.
   BITMAPINFO info{};

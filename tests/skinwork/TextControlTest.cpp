@@ -32,14 +32,17 @@ int InkIn(const CWindowPicture& picture, const RECT& rect, uint32_t background) 
 // A white skinned window; its background is the only paint besides the children.
 class WhiteWindow : public CSkinWindow {
  public:
-  void DrawBackGround(Gdiplus::Graphics* graphics) override { graphics->Clear(Gdiplus::Color(0xFFFFFFFF)); }
+  void DrawBackGround(Gdiplus::Graphics* graphics) override {
+    graphics->Clear(Gdiplus::Color(0xFFFFFFFF));
+  }
 };
 
 using TextControlTest = SkinworkTest;
 
 TEST_F(TextControlTest, LabelDrawsItsTextAlsoInAFamilyThatIsNotInstalled) {
   WhiteWindow window;
-  ASSERT_TRUE(window.Create(nullptr, RECT{kScreenX, kScreenY, kScreenX + 200, kScreenY + 60}, WS_POPUP | WS_VISIBLE));
+  ASSERT_TRUE(window.Create(nullptr, RECT{kScreenX, kScreenY, kScreenX + 200, kScreenY + 60},
+                            WS_POPUP | WS_VISIBLE));
   CSkinStatic label;
   label.Create(CRect(0, 0, 200, 30), window);
   window.AddWindowlessChild(&label);
@@ -75,15 +78,18 @@ TEST_F(TextControlTest, LabelRedrawsOnlyWhenTheFontChanges) {
 
 TEST_F(TextControlTest, PictureScalesItsSourceIntoTheElementAndRefusesFailedPictures) {
   WhiteWindow window;
-  ASSERT_TRUE(window.Create(nullptr, RECT{kScreenX, kScreenY, kScreenX + 100, kScreenY + 60}, WS_POPUP | WS_VISIBLE));
+  ASSERT_TRUE(window.Create(nullptr, RECT{kScreenX, kScreenY, kScreenX + 100, kScreenY + 60},
+                            WS_POPUP | WS_VISIBLE));
   // 40 x 20 picture: left half red, right half blue.
   Gdiplus::Bitmap source(40, 20, PixelFormat32bppARGB);
   for (int y = 0; y < 20; ++y) {
-    for (int x = 0; x < 40; ++x) source.SetPixel(x, y, Gdiplus::Color(x < 20 ? 0xFFFF0000 : 0xFF0000FF));
+    for (int x = 0; x < 40; ++x)
+      source.SetPixel(x, y, Gdiplus::Color(x < 20 ? 0xFFFF0000 : 0xFF0000FF));
   }
   CImageStatic image;
   EXPECT_FALSE(image.Create(window, Gdiplus::Rect(0, 0, 10, 10), nullptr, Gdiplus::Rect()));
-  ASSERT_TRUE(image.Create(window, Gdiplus::Rect(10, 10, 40, 20), &source, Gdiplus::Rect(20, 0, 20, 10)));
+  ASSERT_TRUE(
+      image.Create(window, Gdiplus::Rect(10, 10, 40, 20), &source, Gdiplus::Rect(20, 0, 20, 10)));
   window.AddWindowlessChild(&image);
   CWindowPicture picture;
   ASSERT_TRUE(picture.Print(window));
@@ -122,8 +128,8 @@ TEST_F(TextControlTest, ListRunsTheControlsOwnDestroyBeforeDetaching) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"OmbraRecordingList";
   RegisterClassW(&wc);
-  HWND handle = CreateWindowExW(0, L"OmbraRecordingList", L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 200, 100,
-                                host, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND handle = CreateWindowExW(0, L"OmbraRecordingList", L"", WS_CHILD | WS_VISIBLE | LVS_REPORT,
+                                0, 0, 200, 100, host, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(handle, nullptr);
   CSkinList list;
   ASSERT_TRUE(list.SubclassWindow(handle));
