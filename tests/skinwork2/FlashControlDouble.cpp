@@ -9,9 +9,11 @@
 namespace {
 
 // {D27CDB6E-AE6D-11CF-96B8-444553540000}
-const CLSID kFlashClsid = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const CLSID kFlashClsid = {
+    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 // The control's event interface. {D27CDB6D-AE6D-11CF-96B8-444553540000}
-const IID kFlashEventsIid = {0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const IID kFlashEventsIid = {
+    0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 const DISPID kLoadMovie = 142;
 const DISPID kCallFunction = 198;
@@ -44,13 +46,25 @@ std::wstring Text(const VARIANT& value) {
 LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_script != nullptr) {
     switch (message) {
-      case WM_LBUTTONDOWN: g_script->calls.push_back(L"lbuttondown"); return 0;
-      case WM_LBUTTONUP: g_script->calls.push_back(L"lbuttonup"); return 0;
-      case WM_RBUTTONDOWN: g_script->calls.push_back(L"rbuttondown"); return 0;
-      case WM_RBUTTONUP: g_script->calls.push_back(L"rbuttonup"); return 0;
-      case WM_NCHITTEST: return HTCLIENT;
-      case WM_USER: SendMessageW(window, WM_USER + 1, 0, 0); return 0;  // a nested message
-      default: break;
+      case WM_LBUTTONDOWN:
+        g_script->calls.push_back(L"lbuttondown");
+        return 0;
+      case WM_LBUTTONUP:
+        g_script->calls.push_back(L"lbuttonup");
+        return 0;
+      case WM_RBUTTONDOWN:
+        g_script->calls.push_back(L"rbuttondown");
+        return 0;
+      case WM_RBUTTONUP:
+        g_script->calls.push_back(L"rbuttonup");
+        return 0;
+      case WM_NCHITTEST:
+        return HTCLIENT;
+      case WM_USER:
+        SendMessageW(window, WM_USER + 1, 0, 0);
+        return 0;  // a nested message
+      default:
+        break;
     }
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -94,7 +108,8 @@ class CFlashDouble final : public Ombra::TestSupport::CInPlaceControl {
         const auto reply = script->replies.find(FunctionName(request));
         if (result != nullptr) {
           result->vt = VT_BSTR;
-          result->bstrVal = SysAllocString(reply != script->replies.end() ? reply->second.c_str() : kUndefinedReply);
+          result->bstrVal = SysAllocString(reply != script->replies.end() ? reply->second.c_str()
+                                                                          : kUndefinedReply);
         }
         return S_OK;
       }
@@ -157,7 +172,8 @@ int FlashDoubleScript::Count(const std::wstring& call) const {
 
 DWORD RegisterFlashDouble(FlashDoubleScript* script) {
   g_script = script;
-  return Ombra::TestSupport::RegisterInPlaceControl(kFlashClsid, &g_factory, kWindowClass, ControlWindowProc);
+  return Ombra::TestSupport::RegisterInPlaceControl(kFlashClsid, &g_factory, kWindowClass,
+                                                    ControlWindowProc);
 }
 
 void RevokeFlashDouble(DWORD cookie) {

@@ -199,10 +199,14 @@ TEST_F(FlashHostTest, BridgeAnswersTheMovieAndCallsIt) {
   proxy.BindFlash(&flash);
 
   // Without a handler the movie's calls are ignored.
-  FireFlashCall(L"<invoke name=\"add\" returntype=\"xml\"><arguments><number>2</number><number>3</number></arguments></invoke>");
+  FireFlashCall(
+      L"<invoke name=\"add\" "
+      L"returntype=\"xml\"><arguments><number>2</number><number>3</number></arguments></invoke>");
   EXPECT_FALSE(script.Has(L"SetReturnValue <number>5</number>\n"));
   proxy.SetEventHanlder(&handler);
-  FireFlashCall(L"<invoke name=\"add\" returntype=\"xml\"><arguments><number>2</number><number>3</number></arguments></invoke>");
+  FireFlashCall(
+      L"<invoke name=\"add\" "
+      L"returntype=\"xml\"><arguments><number>2</number><number>3</number></arguments></invoke>");
   EXPECT_EQ(script.lastReturnValue, L"<number>5</number>\n");
   FireFlashCall(L"<invoke name=\"\"/>");
   FireFlashCall(L"not xml");
@@ -211,17 +215,19 @@ TEST_F(FlashHostTest, BridgeAnswersTheMovieAndCallsIt) {
 
   // Arguments end at the first invalid one.
   script.replies[L"score"] = L"<number>42</number>";
-  const CFlashArgument result = proxy.Call(L"score", CFlashArgument(1L), CFlashArgument(),
-                                           CFlashArgument(L"lost"));
+  const CFlashArgument result =
+      proxy.Call(L"score", CFlashArgument(1L), CFlashArgument(), CFlashArgument(L"lost"));
   EXPECT_EQ(result.GetType(), FlashArgument_Number);
   EXPECT_EQ(result.m_dValue, 42.0);
-  EXPECT_TRUE(script.Has(L"CallFunction <invoke name=\"score\" returntype=\"xml\"><arguments>"
-                         L"<number>1</number></arguments></invoke>"));
+  EXPECT_TRUE(
+      script.Has(L"CallFunction <invoke name=\"score\" returntype=\"xml\"><arguments>"
+                 L"<number>1</number></arguments></invoke>"));
 
   // Fifteen valid arguments all go.
   CFlashArgument n[15];
   for (long i = 0; i < 15; ++i) n[i] = CFlashArgument(i);
-  proxy.Call(L"many", n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14]);
+  proxy.Call(L"many", n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11],
+             n[12], n[13], n[14]);
   const std::wstring& many = script.calls.back();
   EXPECT_NE(many.find(L"<number>0</number><number>1</number>"), std::wstring::npos);
   EXPECT_NE(many.find(L"<number>14</number></arguments>"), std::wstring::npos);
@@ -255,13 +261,19 @@ TEST_F(FlashHostTest, RightButtonGoesToTheMovieThatAskedForItOnly) {
 
   ToControl(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
   EXPECT_FALSE(script.Has(L"rbuttondown"));
-  EXPECT_EQ(script.Count(L"CallFunction <invoke name=\"onReflectMessage_RightButtonDown\" returntype=\"xml\" />"), 1);
+  EXPECT_EQ(
+      script.Count(
+          L"CallFunction <invoke name=\"onReflectMessage_RightButtonDown\" returntype=\"xml\" />"),
+      1);
 
   // The next movie has not asked: the control handles the button itself.
   flash.LoadMovie(0, L"second.swf");
   ToControl(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
   EXPECT_TRUE(script.Has(L"rbuttondown"));
-  EXPECT_EQ(script.Count(L"CallFunction <invoke name=\"onReflectMessage_RightButtonDown\" returntype=\"xml\" />"), 1);
+  EXPECT_EQ(
+      script.Count(
+          L"CallFunction <invoke name=\"onReflectMessage_RightButtonDown\" returntype=\"xml\" />"),
+      1);
 
   // A handler's veto keeps the button from both.
   handler.veto = true;

@@ -103,8 +103,9 @@ TEST(FlashSerializer, NumbersAreWrittenInTheirShortestExactForm) {
 }
 
 TEST(FlashSerializer, NumbersRoundTripBitForBit) {
-  const double values[] = {0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0, 1e308, 4.9e-324, -2.2250738585072014e-308,
-                           9007199254740993.0, 123.456, -0.0, 6.02214076e23};
+  const double values[] = {
+      0.1 + 0.2,          1.0 / 3.0, 2.0 / 3.0, 1e308,        4.9e-324, -2.2250738585072014e-308,
+      9007199254740993.0, 123.456,   -0.0,      6.02214076e23};
   for (double value : values) {
     const CFlashArgument back = DecodeValue(Serializer::EncodeResult(CFlashArgument(value)));
     ASSERT_EQ(back.GetType(), FlashArgument_Number);
@@ -124,10 +125,9 @@ TEST(FlashSerializer, RequestArgumentsDecodeByTypeAndMode) {
   ASSERT_TRUE(ok);
   EXPECT_STREQ(call.GetFunctionName(), L"onScore");
   ASSERT_EQ(call.GetArgumentsCount(), 7u);
-  const enmFlashArgumentType types[] = {FlashArgument_String, FlashArgument_Number,
-                                        FlashArgument_Boolean, FlashArgument_Boolean,
-                                        FlashArgument_Null,   FlashArgument_Null,
-                                        FlashArgument_Invalid};
+  const enmFlashArgumentType types[] = {
+      FlashArgument_String, FlashArgument_Number, FlashArgument_Boolean, FlashArgument_Boolean,
+      FlashArgument_Null,   FlashArgument_Null,   FlashArgument_Invalid};
   for (unsigned i = 0; i < 7; ++i) EXPECT_EQ(call.GetArgument(i).GetType(), types[i]) << i;
   EXPECT_EQ(call.GetArgument(1).m_dValue, 2.5);
   EXPECT_TRUE(call.GetArgument(2).m_bValue);
@@ -186,8 +186,8 @@ TEST(FlashSerializer, StringWhitespaceIsKeptAsWritten) {
 }
 
 TEST(FlashSerializer, StringsRoundTripThroughACall) {
-  const wchar_t* texts[] = {L" ", L"\n", L"\t\r\n", L"a  b", L"&#x41;", L"<>&\"'",
-                            L" lead and trail ", L"\x4E2D\x6587"};
+  const wchar_t* texts[] = {L" ",      L"\n",     L"\t\r\n",           L"a  b",
+                            L"&#x41;", L"<>&\"'", L" lead and trail ", L"\x4E2D\x6587"};
   CFlashExternalInterfaceCall call;
   call.SetFunctionName(L"echo");
   for (const wchar_t* text : texts) call.AddArgument(CFlashArgument(text));
@@ -247,10 +247,12 @@ TEST(FlashSerializer, NestingIsBounded) {
   CFlashArgument deep;
   const std::string tooDeep = Nested(70, "<true/>");
   CGuardedBytes bytes(tooDeep);
-  EXPECT_FALSE(Serializer::DecodeResult(bytes.Data(), bytes.Size(), deep, FlashNumberDecode_AsNumber));
+  EXPECT_FALSE(
+      Serializer::DecodeResult(bytes.Data(), bytes.Size(), deep, FlashNumberDecode_AsNumber));
   EXPECT_EQ(deep.GetType(), FlashArgument_Invalid);
   bool ok = true;
-  DecodeCall("<invoke name=\"f\"><arguments>" + Nested(10000, "<null/>") + "</arguments></invoke>", ok);
+  DecodeCall("<invoke name=\"f\"><arguments>" + Nested(10000, "<null/>") + "</arguments></invoke>",
+             ok);
   EXPECT_FALSE(ok);
 }
 
@@ -305,7 +307,9 @@ TEST(FlashSerializer, HostileBytesNeverReadPastTheirRange) {
     CFlashExternalInterfaceCall decoded;
     Serializer::DecodeInvoke(bytes.Data(), bytes.Size(), decoded, FlashNumberDecode_AsInteger);
   }
-  const char alphabet[] = "<>/=\"'&#;![]-? \n\xE4\xB8\x80\xFF" "abinvokeCDATA";
+  const char alphabet[] =
+      "<>/=\"'&#;![]-? \n\xE4\xB8\x80\xFF"
+      "abinvokeCDATA";
   for (int round = 0; round < 3000; ++round) {
     std::string text = valid;
     const int edits = 1 + static_cast<int>(next() % 6);
@@ -313,9 +317,15 @@ TEST(FlashSerializer, HostileBytesNeverReadPastTheirRange) {
       const size_t at = next() % text.size();
       const char c = alphabet[next() % (sizeof(alphabet) - 1)];
       switch (next() % 3) {
-        case 0: text[at] = c; break;
-        case 1: text.insert(at, 1, c); break;
-        default: text.erase(at, 1); break;
+        case 0:
+          text[at] = c;
+          break;
+        case 1:
+          text.insert(at, 1, c);
+          break;
+        default:
+          text.erase(at, 1);
+          break;
       }
     }
     text.resize(next() % (text.size() + 1));

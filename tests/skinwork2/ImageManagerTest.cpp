@@ -49,17 +49,24 @@ class ImageManagerTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ImageManagerTest, FirstBundleOfANameWinsAcrossFiles) {
-  AddFile(L"first.xml", BundleFile(PictureName(),
-                                   "<bundle name=\"common\"><image name=\"ok\" x=\"1\" y=\"2\" cx=\"3\" cy=\"4\"/>"
-                                   "<image name=\"ok\" x=\"9\" y=\"9\" cx=\"9\" cy=\"9\"/></bundle>"));
-  AddFile(L"second.xml", BundleFile(PictureName(),
-                                    "<bundle name=\"common\"><image name=\"ok\" x=\"5\" y=\"6\" cx=\"7\" cy=\"8\"/></bundle>"
-                                    "<bundle name=\"other\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
+  AddFile(
+      L"first.xml",
+      BundleFile(PictureName(),
+                 "<bundle name=\"common\"><image name=\"ok\" x=\"1\" y=\"2\" cx=\"3\" cy=\"4\"/>"
+                 "<image name=\"ok\" x=\"9\" y=\"9\" cx=\"9\" cy=\"9\"/></bundle>"));
+  AddFile(
+      L"second.xml",
+      BundleFile(
+          PictureName(),
+          "<bundle name=\"common\"><image name=\"ok\" x=\"5\" y=\"6\" cx=\"7\" cy=\"8\"/></bundle>"
+          "<bundle name=\"other\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
   int x = -1, y = -1, cx = -1, cy = -1;
-  Gdiplus::Image* picture = CImageManager::GetInstance()->GetImage(L"common", L"ok", &x, &y, &cx, &cy);
+  Gdiplus::Image* picture =
+      CImageManager::GetInstance()->GetImage(L"common", L"ok", &x, &y, &cx, &cy);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->GetWidth(), 8u);
-  EXPECT_EQ((x == 1 && y == 2 && cx == 3 && cy == 4), true) << x << "," << y << "," << cx << "," << cy;
+  EXPECT_EQ((x == 1 && y == 2 && cx == 3 && cy == 4), true)
+      << x << "," << y << "," << cx << "," << cy;
   EXPECT_NE(CImageManager::GetInstance()->GetImageBundle(L"other"), nullptr);
 }
 
@@ -82,8 +89,16 @@ TEST_F(ImageManagerTest, IncompleteImagesAndBundlesAreSkipped) {
 
 TEST_F(ImageManagerTest, PictureNamesResolveBelowTheProgramFolderOnly) {
   // The same picture reached with and without a leading backslash.
-  AddFile(L"plain.xml", BundleFile(PictureName(), "<bundle name=\"plain\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
-  AddFile(L"slash.xml", BundleFile(L"\\" + PictureName(), "<bundle name=\"slash\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
+  AddFile(
+      L"plain.xml",
+      BundleFile(
+          PictureName(),
+          "<bundle name=\"plain\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
+  AddFile(
+      L"slash.xml",
+      BundleFile(
+          L"\\" + PictureName(),
+          "<bundle name=\"slash\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
   CImageManager* manager = CImageManager::GetInstance();
   EXPECT_NE(manager->GetImageBundle(L"plain"), nullptr);
   EXPECT_NE(manager->GetImageBundle(L"slash"), nullptr);
@@ -92,11 +107,19 @@ TEST_F(ImageManagerTest, PictureNamesResolveBelowTheProgramFolderOnly) {
   const std::wstring outside = ProgramFolder() + L"\\..\\skinwork2_outside_" +
                                std::to_wstring(GetCurrentProcessId()) + L".bmp";
   ASSERT_TRUE(WriteBmp(outside, 2, 2, [](int, int) { return 0xFFFFFFFFu; }));
-  const std::wstring climb = L"..\\skinwork2_outside_" + std::to_wstring(GetCurrentProcessId()) + L".bmp";
-  AddFile(L"climb.xml", BundleFile(climb, "<bundle name=\"climb\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
+  const std::wstring climb =
+      L"..\\skinwork2_outside_" + std::to_wstring(GetCurrentProcessId()) + L".bmp";
+  AddFile(
+      L"climb.xml",
+      BundleFile(
+          climb,
+          "<bundle name=\"climb\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
   AddFile(L"climb2.xml", BundleFile(m_folder.Relative() + L"\\..\\..\\" + climb.substr(3),
-                                    "<bundle name=\"climb2\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
-  AddFile(L"absolute.xml", BundleFile(outside, "<bundle name=\"absolute\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
+                                    "<bundle name=\"climb2\"><image name=\"i\" x=\"0\" y=\"0\" "
+                                    "cx=\"1\" cy=\"1\"/></bundle>"));
+  AddFile(L"absolute.xml", BundleFile(outside,
+                                      "<bundle name=\"absolute\"><image name=\"i\" x=\"0\" y=\"0\" "
+                                      "cx=\"1\" cy=\"1\"/></bundle>"));
   DeleteFileW(outside.c_str());
   EXPECT_EQ(manager->GetImageBundle(L"climb"), nullptr);
   EXPECT_EQ(manager->GetImageBundle(L"climb2"), nullptr);
@@ -106,18 +129,29 @@ TEST_F(ImageManagerTest, PictureNamesResolveBelowTheProgramFolderOnly) {
     const wchar_t* name;
     bool confined;
   } names[] = {
-      {L"skin\\a.png", true}, {L"\\skin\\a.png", true}, {L".\\a.png", true}, {L"a..b.png", true},
-      {L"..\\a.png", false}, {L"skin/../../a.png", false}, {L"skin\\...\\a.png", false},
-      {L"C:\\a.png", false}, {L"a.png:stream", false}, {L"", false},
+      {L"skin\\a.png", true},       {L"\\skin\\a.png", true},
+      {L".\\a.png", true},          {L"a..b.png", true},
+      {L"..\\a.png", false},        {L"skin/../../a.png", false},
+      {L"skin\\...\\a.png", false}, {L"C:\\a.png", false},
+      {L"a.png:stream", false},     {L"", false},
   };
   for (const auto& n : names) {
-    EXPECT_EQ(CImageManager::IsConfinedPictureName(n.name), n.confined) << static_cast<int>(n.confined);
+    EXPECT_EQ(CImageManager::IsConfinedPictureName(n.name), n.confined)
+        << static_cast<int>(n.confined);
   }
 }
 
 TEST_F(ImageManagerTest, FilesOutsideTheAnsiCodePageLoadAndBadFilesAddNothing) {
-  AddFile(L"\x76AE\x80A4-skin.xml", BundleFile(PictureName(), "<bundle name=\"wide\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
-  AddFile(L"nopicture.xml", BundleFile(m_folder.Relative() + L"\\missing.bmp", "<bundle name=\"nopic\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
+  AddFile(
+      L"\x76AE\x80A4-skin.xml",
+      BundleFile(
+          PictureName(),
+          "<bundle name=\"wide\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
+  AddFile(
+      L"nopicture.xml",
+      BundleFile(
+          m_folder.Relative() + L"\\missing.bmp",
+          "<bundle name=\"nopic\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"/></bundle>"));
   AddFile(L"broken.xml", "<imagebundles file=\"x\"><bundle name=\"broken\">");
   CImageManager::GetInstance()->AddImageBundles(nullptr);
   CImageManager::GetInstance()->AddImageBundles(L"Z:\\no\\such\\file.xml");

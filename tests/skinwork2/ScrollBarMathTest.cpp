@@ -90,7 +90,8 @@ TEST(ScrollBarMath, ThumbLengthFollowsTheRatioWithinItsImages) {
       {"a missing image", Ranges(200, 100, 0), noCentre, 230, 0},
       {"bar above total", Ranges(100, 200, 0), images, 230, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(ThumbLength(c.ranges, c.images, c.height), c.length) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(ThumbLength(c.ranges, c.images, c.height), c.length) << c.name;
 }
 
 TEST(ScrollBarMath, ThumbPlacementAndGrip) {
@@ -122,7 +123,8 @@ TEST(ScrollBarMath, TrackClicksAndDragsReachBothEnds) {
   const struct {
     int y, position;
   } clicks[] = {{0, 0}, {25, 0}, {115, 450}, {160, 675}, {205, 900}, {229, 900}};
-  for (const auto& c : clicks) EXPECT_EQ(ClickPosition(ranges, images, 230, 20, c.y), c.position) << c.y;
+  for (const auto& c : clicks)
+    EXPECT_EQ(ClickPosition(ranges, images, 230, 20, c.y), c.position) << c.y;
 
   // Grabbed 3 pixels below its centre, the thumb follows the point less those 3 pixels.
   EXPECT_EQ(DragPosition(ranges, images, 230, 20, 118, 115, 118), 450);

@@ -36,8 +36,8 @@ std::string ResourceXml(const std::wstring& skip) {
       const std::wstring name = CSkinScrollBar::m_arrpImageNames[t][s];
       if (name == skip) continue;
       xml += "  <Rect name=\"" + std::string(name.begin(), name.end()) + "\" x=\"" +
-             std::to_string(s * kWidth) + "\" y=\"" + std::to_string(RowTop(t)) + "\" cx=\"15\" cy=\"" +
-             std::to_string(kHeights[t]) + "\"/>\n";
+             std::to_string(s * kWidth) + "\" y=\"" + std::to_string(RowTop(t)) +
+             "\" cx=\"15\" cy=\"" + std::to_string(kHeights[t]) + "\"/>\n";
     }
   }
   // Incomplete and repeated entries change nothing.

@@ -38,7 +38,9 @@ class CRecordingBrowserEvents : public ISkinWebBrowserEvent {
 // Lets the test raise the control's events as the control would.
 class CTestBrowser : public CSkinWebBrowser {
  public:
-  BOOL Raise(DISPID dispid, DISPPARAMS* params) { return OnControlEvent(kControlId, dispid, params); }
+  BOOL Raise(DISPID dispid, DISPPARAMS* params) {
+    return OnControlEvent(kControlId, dispid, params);
+  }
   BOOL Valid() const { return IsWebBrowserControlValid(); }
 };
 
@@ -56,7 +58,8 @@ class WebBrowserTest : public ::testing::Test {
   }
   bool Create() {
     const RECT rect = {0, 0, 320, 240};
-    return browser.CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, rect, &parent, 3) && browser.Valid();
+    return browser.CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, rect, &parent, 3) &&
+           browser.Valid();
   }
 
   CWnd parent;
