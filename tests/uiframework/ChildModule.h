@@ -17,8 +17,8 @@ constexpr int kChildEditId = 201;
 class IChildButton {
  public:
   virtual CButton* Button() = 0;
-  virtual int Clicks() = 0;        // reflected BN_CLICKED seen
-  virtual int Draws() = 0;         // reflected WM_DRAWITEM seen
+  virtual int Clicks() = 0;                // reflected BN_CLICKED seen
+  virtual int Draws() = 0;                 // reflected WM_DRAWITEM seen
   virtual void TakeClicks(bool take) = 0;  // false: the parent's OnCommand gets them too
   virtual void Release() = 0;
 };

@@ -22,7 +22,7 @@ class CContainer : public CWnd {
   DISPID lastDispid = 0;
   LONG lastArgument = 0;
   bool throwOnEvent = false;
-  CWnd* deleteOnEvent = nullptr;          // a control object to delete from the handler
+  CWnd* deleteOnEvent = nullptr;  // a control object to delete from the handler
   EchoControlLog* log = nullptr;
   bool controlFreedInHandler = false;
   BOOL OnControlEvent(UINT id, DISPID dispid, DISPPARAMS* params) override {
@@ -34,7 +34,8 @@ class CContainer : public CWnd {
     }
     lastId = id;
     lastDispid = dispid;
-    if (params != nullptr && params->cArgs == 1 && params->rgvarg[0].vt == VT_I4) lastArgument = params->rgvarg[0].lVal;
+    if (params != nullptr && params->cArgs == 1 && params->rgvarg[0].vt == VT_I4)
+      lastArgument = params->rgvarg[0].lVal;
     if (throwOnEvent) throw std::runtime_error("handler fault");
     return TRUE;
   }
@@ -45,8 +46,8 @@ class FrameworkContainer : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(EnableControlContainer());
     m_cookie = RegisterEchoControl(&m_log);
-    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"container", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                                  nullptr, nullptr));
+    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"container", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  300, 200, nullptr, nullptr));
   }
   void TearDown() override {
     m_control.DestroyWindow();
@@ -54,8 +55,8 @@ class FrameworkContainer : public ::testing::Test {
     RevokeEchoControl(m_cookie);
   }
   void CreateEcho() {
-    ASSERT_TRUE(m_control.CreateControl(kEchoClsid, L"Echo", WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 80),
-                                        &m_parent, kControlId));
+    ASSERT_TRUE(m_control.CreateControl(kEchoClsid, L"Echo", WS_CHILD | WS_VISIBLE,
+                                        CRect(0, 0, 120, 80), &m_parent, kControlId));
   }
   HRESULT Call(DISPID id, LONG argument, VARIANT* result) {
     VARIANT value;
@@ -174,7 +175,8 @@ TEST_F(FrameworkContainer, ContainerDestroyedBehindTheControlsBackTearsItDownFir
 
 TEST_F(FrameworkContainer, ControlDeletedByItsOwnEventIsFreedOnlyAfterTheEvent) {
   auto* control = new CWnd;
-  ASSERT_TRUE(control->CreateControl(kEchoClsid, L"Echo", WS_CHILD, CRect(0, 0, 10, 10), &m_parent, 5));
+  ASSERT_TRUE(
+      control->CreateControl(kEchoClsid, L"Echo", WS_CHILD, CRect(0, 0, 10, 10), &m_parent, 5));
   HWND window = control->m_hWnd;
   m_parent.deleteOnEvent = control;
   m_parent.log = &m_log;
@@ -199,7 +201,8 @@ TEST_F(FrameworkContainer, ControlWindowDestroyedDirectlyTearsTheSiteDown) {
 
 TEST_F(FrameworkContainer, DeletingTheWrapperTearsTheControlDown) {
   auto* control = new CWnd;
-  ASSERT_TRUE(control->CreateControl(kEchoClsid, L"Echo", WS_CHILD, CRect(0, 0, 10, 10), &m_parent, 5));
+  ASSERT_TRUE(
+      control->CreateControl(kEchoClsid, L"Echo", WS_CHILD, CRect(0, 0, 10, 10), &m_parent, 5));
   HWND window = control->m_hWnd;
   delete control;
   EXPECT_FALSE(::IsWindow(window));
@@ -220,15 +223,17 @@ TEST(FrameworkContainerSetUp, ControlsNeedTheContainerEnabled) {
   CoInitialize(nullptr);
   DWORD cookie = RegisterEchoControl(&log);
   CContainer parent;
-  ASSERT_TRUE(parent.CreateEx(0, nullptr, L"c", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr));
+  ASSERT_TRUE(
+      parent.CreateEx(0, nullptr, L"c", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr));
   CWnd control;
-  EXPECT_FALSE(control.CreateControl(kEchoClsid, L"Echo", WS_CHILD, CRect(0, 0, 10, 10), &parent, 1));
+  EXPECT_FALSE(
+      control.CreateControl(kEchoClsid, L"Echo", WS_CHILD, CRect(0, 0, 10, 10), &parent, 1));
   EXPECT_TRUE(log.calls.empty());
   RevokeEchoControl(cookie);
 }
 
 // Wine's WebBrowser: a real control whose events are found through its class information.
-constexpr DISPID kNavigate = 104;        // IWebBrowser2::Navigate
+constexpr DISPID kNavigate = 104;  // IWebBrowser2::Navigate
 constexpr DISPID kBeforeNavigate2 = 250;
 
 class CBrowserContainer : public CContainer {
@@ -243,10 +248,11 @@ class CBrowserContainer : public CContainer {
 TEST(FrameworkContainerWebBrowser, HostsWinesWebBrowserAndHearsItsEvents) {
   ASSERT_TRUE(EnableControlContainer());
   CBrowserContainer parent;
-  ASSERT_TRUE(parent.CreateEx(0, nullptr, L"browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                              nullptr));
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, L"browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+                              200, nullptr, nullptr));
   CWnd browser;
-  ASSERT_TRUE(browser.CreateControl(CLSID_WebBrowser, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 1));
+  ASSERT_TRUE(browser.CreateControl(CLSID_WebBrowser, L"", WS_CHILD | WS_VISIBLE,
+                                    CRect(0, 0, 300, 200), &parent, 1));
   EXPECT_TRUE(::IsWindow(browser.m_hWnd));
   VARIANT url;
   VariantInit(&url);

@@ -11,7 +11,8 @@ namespace {
 class FrameworkControls : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"controls", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr));
+    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"controls", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                                  nullptr, nullptr));
   }
   void TearDown() override {
     m_parent.DestroyWindow();
@@ -79,8 +80,8 @@ TEST_F(FrameworkControls, EditWrappersAreTypedAndBoundOnesAreFoundAgain) {
   ASSERT_TRUE(bound.Create(WS_VISIBLE, CRect(0, 0, 100, 20), &m_parent, 1));
   EXPECT_EQ(CEdit::FromHandle(bound.m_hWnd), &bound);
 
-  HWND foreign = ::CreateWindowExW(0, L"Edit", L"", WS_CHILD, 0, 30, 100, 20, m_parent.m_hWnd, nullptr, nullptr,
-                                   nullptr);
+  HWND foreign = ::CreateWindowExW(0, L"Edit", L"", WS_CHILD, 0, 30, 100, 20, m_parent.m_hWnd,
+                                   nullptr, nullptr, nullptr);
   CWnd* plain = CWnd::FromHandle(foreign);
   CEdit* edit = CEdit::FromHandle(foreign);
   ASSERT_NE(edit, nullptr);

@@ -11,22 +11,27 @@ namespace {
 
 const wchar_t kWindowClass[] = L"EchoControlWindow";
 // {6B1B8E4A-2C33-4F57-9F0B-5D2A1C0E7A13}, {...7A14}: the library and the dispatch interface.
-constexpr GUID kLibraryGuid = {0x6b1b8e4a, 0x2c33, 0x4f57, {0x9f, 0x0b, 0x5d, 0x2a, 0x1c, 0x0e, 0x7a, 0x13}};
-constexpr IID kEchoDispatchIid = {0x6b1b8e4a, 0x2c33, 0x4f57, {0x9f, 0x0b, 0x5d, 0x2a, 0x1c, 0x0e, 0x7a, 0x14}};
+constexpr GUID kLibraryGuid = {
+    0x6b1b8e4a, 0x2c33, 0x4f57, {0x9f, 0x0b, 0x5d, 0x2a, 0x1c, 0x0e, 0x7a, 0x13}};
+constexpr IID kEchoDispatchIid = {
+    0x6b1b8e4a, 0x2c33, 0x4f57, {0x9f, 0x0b, 0x5d, 0x2a, 0x1c, 0x0e, 0x7a, 0x14}};
 
 // A type library made in memory: the dispatch interface, the event interface and the
 // coclass with the events as its default source. NULL when the platform cannot build it.
 ITypeLib* BuildTypeLibrary() {
   ICreateTypeLib2* library = nullptr;
-  if (FAILED(CreateTypeLib2(sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32, L"echo.tlb", &library))) return nullptr;
+  if (FAILED(CreateTypeLib2(sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32, L"echo.tlb", &library)))
+    return nullptr;
   library->SetGuid(kLibraryGuid);
   library->SetVersion(1, 0);
   ICreateTypeInfo* events = nullptr;
   ICreateTypeInfo* dispatch = nullptr;
   ICreateTypeInfo* coclass = nullptr;
   ITypeLib* result = nullptr;
-  if (SUCCEEDED(library->CreateTypeInfo(const_cast<LPOLESTR>(L"EchoEvents"), TKIND_DISPATCH, &events)) &&
-      SUCCEEDED(library->CreateTypeInfo(const_cast<LPOLESTR>(L"IEcho"), TKIND_DISPATCH, &dispatch)) &&
+  if (SUCCEEDED(
+          library->CreateTypeInfo(const_cast<LPOLESTR>(L"EchoEvents"), TKIND_DISPATCH, &events)) &&
+      SUCCEEDED(
+          library->CreateTypeInfo(const_cast<LPOLESTR>(L"IEcho"), TKIND_DISPATCH, &dispatch)) &&
       SUCCEEDED(library->CreateTypeInfo(const_cast<LPOLESTR>(L"Echo"), TKIND_COCLASS, &coclass))) {
     events->SetGuid(kEchoEventsIid);
     dispatch->SetGuid(kEchoDispatchIid);
@@ -35,7 +40,8 @@ ITypeLib* BuildTypeLibrary() {
     ITypeInfo* dispatchInfo = nullptr;
     HREFTYPE eventsRef = 0, dispatchRef = 0;
     if (SUCCEEDED(events->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(&eventsInfo))) &&
-        SUCCEEDED(dispatch->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(&dispatchInfo))) &&
+        SUCCEEDED(
+            dispatch->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(&dispatchInfo))) &&
         SUCCEEDED(coclass->AddRefTypeInfo(dispatchInfo, &dispatchRef)) &&
         SUCCEEDED(coclass->AddImplType(0, dispatchRef)) &&
         SUCCEEDED(coclass->SetImplTypeFlags(0, IMPLTYPEFLAG_FDEFAULT)) &&
@@ -59,7 +65,8 @@ ITypeLib* BuildTypeLibrary() {
 // interface, a few dispatch calls and persistence without state.
 class EchoControl final : public Ombra::TestSupport::CInPlaceControl, public IPersistStreamInit {
  public:
-  explicit EchoControl(EchoControlLog* log) : CInPlaceControl(kEchoClsid, kEchoEventsIid, kWindowClass), m_log(log) {}
+  explicit EchoControl(EchoControlLog* log)
+      : CInPlaceControl(kEchoClsid, kEchoEventsIid, kWindowClass), m_log(log) {}
   ~EchoControl() override {
     DestroyControlWindow();
     m_log->destroyed = true;
@@ -173,8 +180,8 @@ class EchoControl final : public Ombra::TestSupport::CInPlaceControl, public IPe
     VARIANT value;
     VariantInit(&value);
     DISPPARAMS none{};
-    if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value,
-                                  nullptr, nullptr))) {
+    if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none,
+                                  &value, nullptr, nullptr))) {
       m_log->userModeAmbient = value.vt == VT_BOOL && value.boolVal == VARIANT_TRUE;
     }
     ambient->Release();
@@ -199,7 +206,8 @@ DWORD RegisterEchoControl(EchoControlLog* log) {
   static Ombra::TestSupport::CInPlaceControlFactory* factory = nullptr;
   delete factory;
   factory = new Ombra::TestSupport::CInPlaceControlFactory([log] { return new EchoControl(log); });
-  return Ombra::TestSupport::RegisterInPlaceControl(kEchoClsid, factory, kWindowClass, DefWindowProcW);
+  return Ombra::TestSupport::RegisterInPlaceControl(kEchoClsid, factory, kWindowClass,
+                                                    DefWindowProcW);
 }
 
 void RevokeEchoControl(DWORD cookie) { CoRevokeClassObject(cookie); }

@@ -65,8 +65,8 @@ class CColouredLabel : public CWnd {
 class FrameworkReflection : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                                  nullptr, nullptr));
+    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+                                  200, nullptr, nullptr));
     m_child = CreateChildButton();
   }
   void TearDown() override {
@@ -78,7 +78,8 @@ class FrameworkReflection : public ::testing::Test {
 };
 
 TEST_F(FrameworkReflection, ClickOfAnotherModulesButtonReachesItsObjectFirst) {
-  ASSERT_TRUE(m_child->Button()->Create(L"ok", BS_PUSHBUTTON | WS_VISIBLE, CRect(10, 10, 90, 40), &m_parent, 11));
+  ASSERT_TRUE(m_child->Button()->Create(L"ok", BS_PUSHBUTTON | WS_VISIBLE, CRect(10, 10, 90, 40),
+                                        &m_parent, 11));
   m_child->Button()->SendMessage(BM_CLICK);
   EXPECT_EQ(m_child->Clicks(), 1);
   EXPECT_EQ(m_parent.commands, 0);
@@ -90,7 +91,8 @@ TEST_F(FrameworkReflection, ClickOfAnotherModulesButtonReachesItsObjectFirst) {
 }
 
 TEST_F(FrameworkReflection, OwnerDrawPaintGoesToTheButtonsDrawItem) {
-  ASSERT_TRUE(m_child->Button()->Create(L"ok", BS_OWNERDRAW | WS_VISIBLE, CRect(10, 10, 90, 40), &m_parent, 12));
+  ASSERT_TRUE(m_child->Button()->Create(L"ok", BS_OWNERDRAW | WS_VISIBLE, CRect(10, 10, 90, 40),
+                                        &m_parent, 12));
   ::RedrawWindow(m_child->Button()->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   EXPECT_GE(m_child->Draws(), 1);
   EXPECT_EQ(m_parent.drawItems, 0);
@@ -115,7 +117,8 @@ TEST_F(FrameworkReflection, OwnerDrawnComboMeasuresItsItemsDuringItsOwnCreation)
                            CRect(0, 0, 100, 200), &m_parent, 16));
   EXPECT_GE(combo.measured, 1);
   EXPECT_EQ(m_parent.measureItems, 0);
-  EXPECT_EQ(combo.SendMessage(CB_GETITEMHEIGHT, 0), static_cast<LRESULT>(CMeasuredCombo::kItemHeight));
+  EXPECT_EQ(combo.SendMessage(CB_GETITEMHEIGHT, 0),
+            static_cast<LRESULT>(CMeasuredCombo::kItemHeight));
 }
 
 TEST_F(FrameworkReflection, ColourOfAStaticComesFromItsObject) {
@@ -129,8 +132,8 @@ TEST_F(FrameworkReflection, ColourOfAStaticComesFromItsObject) {
 }
 
 TEST_F(FrameworkReflection, ForeignChildsCommandGoesToTheParent) {
-  HWND foreign = ::CreateWindowExW(0, L"Button", L"f", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, m_parent.m_hWnd,
-                                   reinterpret_cast<HMENU>(15), nullptr, nullptr);
+  HWND foreign = ::CreateWindowExW(0, L"Button", L"f", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20,
+                                   m_parent.m_hWnd, reinterpret_cast<HMENU>(15), nullptr, nullptr);
   ASSERT_NE(foreign, nullptr);
   ::SendMessageW(foreign, BM_CLICK, 0, 0);
   EXPECT_EQ(m_parent.commands, 1);

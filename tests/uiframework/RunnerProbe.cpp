@@ -31,8 +31,8 @@ TEST(RunnerProbe, Passes) { SUCCEED(); }
 // thread, 0 here, and GoogleTest never prints its summary.
 TEST(RunnerProbe, DISABLED_MainThreadStackOverflowWhileAWorkerRuns) {
   HANDLE self = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE,
-                              FALSE, 0));
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                              SYNCHRONIZE, FALSE, 0));
   HANDLE worker = CreateThread(nullptr, 0, OutliveThread, self, 0, nullptr);
   ASSERT_NE(worker, nullptr);
   EXPECT_NE(Recurse(0), 0);

@@ -2,7 +2,6 @@
 // from either side, Default() and exceptions in handlers.
 #include <gtest/gtest.h>
 
-
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,10 +17,10 @@ class CRecorder : public CWnd {
   HWND boundAtPreSubclass = nullptr;
   bool sawCreateBeforeBinding = false;
   int preSubclassCalls = 0;
-  DWORD addStyle = 0;          // added in PreCreateWindow
-  DWORD addStyleLater = 0;     // added in PreSubclassWindow
-  bool refuseCreate = false;   // PreCreateWindow says no
-  bool failOnCreate = false;   // OnCreate answers -1
+  DWORD addStyle = 0;         // added in PreCreateWindow
+  DWORD addStyleLater = 0;    // added in PreSubclassWindow
+  bool refuseCreate = false;  // PreCreateWindow says no
+  bool failOnCreate = false;  // OnCreate answers -1
   bool throwOnCreate = false;
   int destroys = 0;
   int ncDestroys = 0;
@@ -65,7 +64,8 @@ class CRecorder : public CWnd {
 class FrameworkWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr));
+    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                                  nullptr, nullptr));
   }
   void TearDown() override { CWnd::DeleteTempMap(); }
   CWnd m_parent;
@@ -80,15 +80,20 @@ TEST_F(FrameworkWindows, SystemClassesAreBoundBeforeTheirOwnCreation) {
   INITCOMMONCONTROLSEX init{sizeof(init), ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES};
   InitCommonControlsEx(&init);
   const SystemClassCase cases[] = {
-      {L"Static", SS_NOTIFY}, {L"Button", BS_PUSHBUTTON}, {L"Edit", 0},
-      {L"ComboBox", CBS_DROPDOWNLIST}, {WC_LISTVIEWW, LVS_REPORT}, {WC_TREEVIEWW, 0},
+      {L"Static", SS_NOTIFY},
+      {L"Button", BS_PUSHBUTTON},
+      {L"Edit", 0},
+      {L"ComboBox", CBS_DROPDOWNLIST},
+      {WC_LISTVIEWW, LVS_REPORT},
+      {WC_TREEVIEWW, 0},
       {nullptr, 0},  // the framework's own class
   };
   for (const SystemClassCase& c : cases) {
     SCOPED_TRACE(c.className != nullptr ? c.className : L"(framework)");
     CRecorder child;
     child.addStyle = WS_CLIPSIBLINGS;
-    ASSERT_TRUE(child.Create(c.className, L"text", c.style | WS_VISIBLE, CRect(0, 0, 100, 20), &m_parent, 7));
+    ASSERT_TRUE(child.Create(c.className, L"text", c.style | WS_VISIBLE, CRect(0, 0, 100, 20),
+                             &m_parent, 7));
     EXPECT_EQ(child.preSubclassCalls, 1);
     EXPECT_EQ(child.boundAtPreSubclass, child.m_hWnd);
     EXPECT_FALSE(child.sawCreateBeforeBinding);
@@ -110,7 +115,8 @@ TEST_F(FrameworkWindows, SystemControlKeepsWorkingThroughTheObject) {
 
   CRecorder button;
   button.addStyleLater = BS_OWNERDRAW;
-  ASSERT_TRUE(button.Create(L"Button", L"b", BS_PUSHBUTTON | WS_VISIBLE, CRect(0, 30, 80, 50), &m_parent, 2));
+  ASSERT_TRUE(button.Create(L"Button", L"b", BS_PUSHBUTTON | WS_VISIBLE, CRect(0, 30, 80, 50),
+                            &m_parent, 2));
   EXPECT_EQ(button.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
 }
 
@@ -206,7 +212,8 @@ TEST_F(FrameworkWindows, NoExceptionLeavesTheWindowProcedure) {
   EXPECT_EQ(child.calls, 2);
   // A throwing child's reflection ends the parent's message too, with 0.
   EXPECT_EQ(::SendMessageW(m_parent.m_hWnd, WM_COMMAND, MAKEWPARAM(4, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(child.m_hWnd)), 0);
+                           reinterpret_cast<LPARAM>(child.m_hWnd)),
+            0);
   EXPECT_TRUE(::IsWindow(child.m_hWnd));
 }
 
@@ -239,8 +246,8 @@ TEST_F(FrameworkWindows, DefaultGivesTheOriginalMessageToTheOriginalProcedure) {
 }
 
 TEST_F(FrameworkWindows, ForeignWindowsGetTemporaryWrappersThatNeverDestroyThem) {
-  HWND foreign = ::CreateWindowExW(0, L"Static", L"f", WS_CHILD, 0, 0, 10, 10, m_parent.m_hWnd, nullptr,
-                                   nullptr, nullptr);
+  HWND foreign = ::CreateWindowExW(0, L"Static", L"f", WS_CHILD, 0, 0, 10, 10, m_parent.m_hWnd,
+                                   nullptr, nullptr, nullptr);
   ASSERT_NE(foreign, nullptr);
   EXPECT_EQ(CWnd::FromHandlePermanent(foreign), nullptr);
   CWnd* wrapper = CWnd::FromHandle(foreign);
