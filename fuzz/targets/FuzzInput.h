@@ -13,12 +13,12 @@ namespace OmbraFuzz {
 constexpr int kRoomId = 7;
 
 // Aborts with the broken promise, so libFuzzer saves the input as a crash.
-#define FUZZ_CHECK(condition)                                                          \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
+#define FUZZ_CHECK(condition)                                                                  \
+  do {                                                                                         \
+    if (!(condition)) {                                                                        \
       std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                                    \
-    }                                                                                  \
+      std::abort();                                                                            \
+    }                                                                                          \
   } while (0)
 
 // The first byte chooses among count decoders; the rest is their input.

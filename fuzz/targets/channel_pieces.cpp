@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* payload = nullptr;
     if (!ReadEnvelope(bytes, length, envelope, payload)) return;
     FUZZ_CHECK(payload == bytes + kEnvelopeHeaderSize);
-    FUZZ_CHECK(envelope.payloadLength >= 1 && envelope.payloadLength <= length - kEnvelopeHeaderSize);
+    FUZZ_CHECK(envelope.payloadLength >= 1 &&
+               envelope.payloadLength <= length - kEnvelopeHeaderSize);
     PieceHeader header;
     const uint8_t* pieceData = nullptr;
     if (!ReadPiece(payload, envelope.payloadLength, header, pieceData)) return;
@@ -33,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(pieceLength == kPieceHeaderSize + header.dataLength);
     FUZZ_CHECK(std::memcmp(written, payload, pieceLength) == 0);
     if (assembler.Add(header, pieceData) == CFrameAssembler::Outcome::kDecode) {
-      FUZZ_CHECK(assembler.BitstreamLength() <= static_cast<size_t>(MaxPieceCount(320, 240)) * kPieceDataSize);
-      volatile uint8_t last = assembler.BitstreamLength() ? assembler.Bitstream()[assembler.BitstreamLength() - 1] : 0;
+      FUZZ_CHECK(assembler.BitstreamLength() <=
+                 static_cast<size_t>(MaxPieceCount(320, 240)) * kPieceDataSize);
+      volatile uint8_t last =
+          assembler.BitstreamLength() ? assembler.Bitstream()[assembler.BitstreamLength() - 1] : 0;
       (void)last;
     }
     FUZZ_CHECK(assembler.PendingFrames() <= kMaxFrames);

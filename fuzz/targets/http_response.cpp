@@ -14,7 +14,8 @@ void CheckHead(const uint8_t* data, size_t size) {
   ResponseHead head;
   const HeadResult result = ParseResponseHead(data, size, &head);
   if (result == HeadResult::kComplete) {
-    FUZZ_CHECK(head.headLength > 0 && head.headLength <= size && head.headLength <= kMaxResponseHead);
+    FUZZ_CHECK(head.headLength > 0 && head.headLength <= size &&
+               head.headLength <= kMaxResponseHead);
     FUZZ_CHECK(head.contentLength >= -1);
   }
 }
@@ -39,10 +40,12 @@ void CheckRequest(const uint8_t* data, size_t size) {
   const std::string request = BuildGetRequest("localhost:80", encoded, static_cast<int64_t>(size));
   FUZZ_CHECK(request.find(encoded) != std::string::npos);
   size_t lines = 0;
-  for (size_t at = request.find("\r\n"); at != std::string::npos; at = request.find("\r\n", at + 2)) ++lines;
+  for (size_t at = request.find("\r\n"); at != std::string::npos; at = request.find("\r\n", at + 2))
+    ++lines;
   const std::string empty = BuildGetRequest("localhost:80", "/", static_cast<int64_t>(size));
   size_t emptyLines = 0;
-  for (size_t at = empty.find("\r\n"); at != std::string::npos; at = empty.find("\r\n", at + 2)) ++emptyLines;
+  for (size_t at = empty.find("\r\n"); at != std::string::npos; at = empty.find("\r\n", at + 2))
+    ++emptyLines;
   FUZZ_CHECK(lines == emptyLines);
 }
 
@@ -53,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!OmbraFuzz::Select(data, size, 256, &in)) return 0;
   CheckHead(in.data, in.size);
   ResponseHead head;
-  if (ParseResponseHead(in.data, in.size, &head) == HeadResult::kComplete && head.headLength <= in.size) {
+  if (ParseResponseHead(in.data, in.size, &head) == HeadResult::kComplete &&
+      head.headLength <= in.size) {
     CheckChunked(in.data + head.headLength, in.size - head.headLength, in.choice + 1);
   } else {
     CheckChunked(in.data, in.size, in.choice + 1);

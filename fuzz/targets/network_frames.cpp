@@ -12,7 +12,8 @@ using Ombra::Network::FrameAssembler;
 namespace {
 
 // Frames taken from a stream fed in pieces of piece bytes; stops at the first malformed one.
-std::vector<std::vector<uint8_t>> Assemble(const uint8_t* data, size_t size, size_t piece, bool* malformed) {
+std::vector<std::vector<uint8_t>> Assemble(const uint8_t* data, size_t size, size_t piece,
+                                           bool* malformed) {
   FrameAssembler assembler;
   std::vector<std::vector<uint8_t>> frames;
   *malformed = false;

@@ -51,9 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t u16 = 0;
     uint32_t u32 = 0;
     switch (script[i] & 7) {
-      case 0: reader.ReadU8(u8); break;
-      case 1: reader.ReadU16(u16); break;
-      case 2: reader.ReadU32(u32); break;
+      case 0:
+        reader.ReadU8(u8);
+        break;
+      case 1:
+        reader.ReadU16(u16);
+        break;
+      case 2:
+        reader.ReadU32(u32);
+        break;
       case 3: {
         const wchar_t* text = reader.ReadString();
         if (text != nullptr) CheckRoundTrip(text);
@@ -69,8 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (used > 2) FUZZ_CHECK(std::wcslen(large) < 300);
         break;
       }
-      case 6: reader.ReadBytes((script[i] >> 3) + 1u, raw); break;
-      case 7: (void)reader.GetCursor(); break;
+      case 6:
+        reader.ReadBytes((script[i] >> 3) + 1u, raw);
+        break;
+      case 7:
+        (void)reader.GetCursor();
+        break;
     }
     FUZZ_CHECK(reader.GetPosition() <= packetSize);
   }

@@ -37,10 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(enter.text.size() <= length);
       break;
     }
-    case 1: DecodeLeaveAnswer(in.data, length, room, &answer); CheckAnswer(answer, length); break;
-    case 2: DecodeWatchAnswer(in.data, length, room, &answer); CheckAnswer(answer, length); break;
-    case 3: DecodeStopWatchingAnswer(in.data, length, room, &answer); CheckAnswer(answer, length); break;
-    case 4: DecodeStatus2Answer(in.data, length, room, &answer); CheckAnswer(answer, length); break;
+    case 1:
+      DecodeLeaveAnswer(in.data, length, room, &answer);
+      CheckAnswer(answer, length);
+      break;
+    case 2:
+      DecodeWatchAnswer(in.data, length, room, &answer);
+      CheckAnswer(answer, length);
+      break;
+    case 3:
+      DecodeStopWatchingAnswer(in.data, length, room, &answer);
+      CheckAnswer(answer, length);
+      break;
+    case 4:
+      DecodeStatus2Answer(in.data, length, room, &answer);
+      CheckAnswer(answer, length);
+      break;
     case 5: {
       std::vector<std::vector<uint8_t>> items;
       DecodeServerGameData(in.data, length, room, &items);

@@ -11,7 +11,8 @@
 using namespace Ombra::Client::Utility;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string utf8(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+  const std::string utf8(reinterpret_cast<const char*>(data),
+                         strnlen(reinterpret_cast<const char*>(data), size));
   std::wstring wide;
   if (Utf8ToWideString(utf8.c_str(), wide)) {
     std::string back;
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(WideToUtf8String(units.c_str(), out));
   FUZZ_CHECK(Utf8Length(units.c_str()) == static_cast<int>(out.size()));
   std::vector<char> bytes(out.size() + 1);
-  FUZZ_CHECK(WideToUtf8(bytes.data(), units.c_str(), static_cast<int>(bytes.size())) == bytes.data());
+  FUZZ_CHECK(WideToUtf8(bytes.data(), units.c_str(), static_cast<int>(bytes.size())) ==
+             bytes.data());
   FUZZ_CHECK(out == bytes.data());
   return 0;
 }

@@ -19,7 +19,8 @@ namespace {
 int DocumentDepth(const TiXmlDocument& document) {
   int deepest = 0;
   std::vector<std::pair<const TiXmlNode*, int>> pending;
-  for (const TiXmlNode* child = document.FirstChild(); child != nullptr; child = child->NextSibling()) {
+  for (const TiXmlNode* child = document.FirstChild(); child != nullptr;
+       child = child->NextSibling()) {
     pending.emplace_back(child, 1);
   }
   while (!pending.empty()) {
@@ -27,7 +28,8 @@ int DocumentDepth(const TiXmlDocument& document) {
     pending.pop_back();
     if (node->ToElement() == nullptr) continue;
     if (depth > deepest) deepest = depth;
-    for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    for (const TiXmlNode* child = node->FirstChild(); child != nullptr;
+         child = child->NextSibling()) {
       pending.emplace_back(child, depth + 1);
     }
   }
@@ -37,7 +39,8 @@ int DocumentDepth(const TiXmlDocument& document) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const TiXmlEncoding kEncodings[] = {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY};
+  static const TiXmlEncoding kEncodings[] = {TIXML_DEFAULT_ENCODING, TIXML_ENCODING_UTF8,
+                                             TIXML_ENCODING_LEGACY};
   OmbraFuzz::Selected in;
   if (!OmbraFuzz::Select(data, size, 3, &in)) return 0;
   const char* text = reinterpret_cast<const char*>(in.data);
