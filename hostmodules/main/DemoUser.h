@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "room/protocol/UserObjects.h"
+#include "room/model/UserObjects.h"
 
 namespace Ombra {
 namespace HostModules {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "room/manager/AwareBases.h"
-#include "room/manager/IGame.h"
+#include "room/logicserver/AwareBases.h"
+#include "room/logicserver/IGame.h"
 #include "room/model/IRoomData.h"
 #include "utility/DllLoader.h"
 #include "utility/ListenerRegistry.h"

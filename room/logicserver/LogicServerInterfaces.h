@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "room/protocol/UserObjects.h"
+#include "room/model/UserObjects.h"
 #include "utility/NetworkModule.h"
 
 namespace Ombra {

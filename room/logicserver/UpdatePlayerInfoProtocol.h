@@ -10,7 +10,7 @@
 
 #include "room/protocol/Commands.h"
 #include "room/protocol/ProtocolBase.h"
-#include "room/protocol/UserObjects.h"
+#include "room/model/UserObjects.h"
 
 namespace Ombra {
 namespace Client {

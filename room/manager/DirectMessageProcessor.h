@@ -4,7 +4,7 @@
 // Embedded in the game room; UI thread only.
 #pragma once
 
-#include "room/manager/AwareBases.h"
+#include "room/logicserver/AwareBases.h"
 #include "utility/ListenerRegistry.h"
 
 namespace Ombra {

@@ -28,13 +28,13 @@ CGameRoom::CGameRoom(int serverId, int roomId, uint16_t kind, IUserIdentity* ide
     : m_profile(profile),
       m_roomData(serverId, roomId, kind, identity, profile, configXml),
       m_parts(MakeParts(makeParts, roomId)),
-      m_basic(roomId),
+      m_basic(MakeBasicRoomRuleProcessor(roomId)),
       m_directMessage(roomId),
       m_utility(Utility::kUtilityModuleName) {
   if (m_parts && m_parts->GetGameAsRoomAware() != nullptr) m_parts->GetGameAsRoomAware()->SetGameRoom(this);
 
   IRoomProcessor* const own[] = {
-      &m_basic,
+      m_basic.get(),
       m_parts ? m_parts->GetRoomDataUpdateProcessor() : nullptr,
       m_parts ? m_parts->GetGameRuleProcessor() : nullptr,
       &m_directMessage,
@@ -59,11 +59,11 @@ CGameRoom::CGameRoom(int serverId, int roomId, uint16_t kind, IUserIdentity* ide
     }
   }
 
-  m_basic.AddEventHandler(this);
+  m_basic->AddEventHandler(this);
 }
 
 CGameRoom::~CGameRoom() {
-  m_basic.RemoveEventHandler(this);
+  m_basic->RemoveEventHandler(this);
   // The room is closed before it is deleted, so no processor holds a server any more; a
   // room deleted while attached still unregisters here, with its server alive.
   DetachLogicServer();
@@ -85,13 +85,13 @@ bool CGameRoom::AttachLogicServer(ILogicServer* server) {
   }
   if (m_parts && m_parts->GetGameAsRoomDataAware() != nullptr) m_parts->GetGameAsRoomDataAware()->SetRoomData(&m_roomData);
   m_state = kRoomEntering;
-  return m_basic.EnterRoom(m_profile);
+  return m_basic->EnterRoom(m_profile);
 }
 
 void CGameRoom::Close() {
   OMBRA_ASSERT_THREAD(m_thread);
   if (m_state != kRoomIdle) {
-    m_basic.LeaveRoom();
+    m_basic->LeaveRoom();
   } else {
     OnRoomLeft(this);
   }

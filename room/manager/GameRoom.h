@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "room/manager/DirectMessageProcessor.h"
-#include "room/manager/GameRoomParts.h"
+#include "room/logicserver/GameRoomParts.h"
 #include "room/model/RoomData.h"
-#include "room/processors/BasicRoomRuleProcessor.h"
+#include "room/processors/RoomProcessors.h"
 #include "utility/DllLoader.h"
 #include "utility/ListenerRegistry.h"
 #include "utility/ThreadChecker.h"
@@ -114,7 +114,7 @@ class CGameRoom final : public IGameRoom, public IBasicRoomRuleEvent {
   IUserProfile* m_profile;  // the host's
   CRoomData m_roomData;
   std::unique_ptr<IGameRoomParts> m_parts;  // the game and three processors; may be null
-  CBasicRoomRuleProcessor m_basic;
+  std::unique_ptr<IRoomEntryProcessor> m_basic;  // never null
   CDirectMessageProcessor m_directMessage;
   ILogicServer* m_server = nullptr;                  // the pool's; null when not attached
   Utility::ISensitiveWordsFilter* m_filter = nullptr;  // the Utility module's; never released

@@ -7,7 +7,7 @@
 
 #include "room/logicserver/LogicServerManager.h"
 #include "room/manager/RoomManager.h"
-#include "room/processors/RoomGameParts.h"
+#include "room/processors/RoomProcessors.h"
 
 namespace Ombra {
 namespace Client {

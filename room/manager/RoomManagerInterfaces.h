@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "room/manager/GameRoomInterfaces.h"
-#include "room/protocol/UserObjects.h"
+#include "room/logicserver/GameRoomInterfaces.h"
+#include "room/model/UserObjects.h"
 
 namespace Ombra {
 namespace Client {

@@ -18,7 +18,7 @@
 #include "room/model/IPlayer.h"
 #include "room/model/ITable.h"
 #include "room/model/PlayerRecord.h"
-#include "room/protocol/UserObjects.h"
+#include "room/model/UserObjects.h"
 
 namespace Ombra {
 namespace Client {

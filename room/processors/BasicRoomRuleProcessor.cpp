@@ -13,6 +13,10 @@ CBasicRoomRuleProcessor::CBasicRoomRuleProcessor(int roomId) : m_protocol(roomId
 
 CBasicRoomRuleProcessor::~CBasicRoomRuleProcessor() { m_protocol.RemoveEventHandler(this); }
 
+std::unique_ptr<IRoomEntryProcessor> MakeBasicRoomRuleProcessor(int roomId) {
+  return std::make_unique<CBasicRoomRuleProcessor>(roomId);
+}
+
 bool CBasicRoomRuleProcessor::EnterRoom(IUserProfile* profile) {
   if (GetLogicServer() == nullptr || GetModifiableRoomData() == nullptr) return false;
   return m_protocol.SendEnterRoom(profile);

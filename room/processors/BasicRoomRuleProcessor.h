@@ -1,13 +1,14 @@
 // CBasicRoomRuleProcessor: enters and leaves its room on the logic server and tells the
 // room how that went (IBasicRoomRuleEvent; the room is its only handler). It fills the
 // room data from an accepted enter answer (tables, then the local player). Embedded in the
-// game room and destroyed with it; UI thread only.
+// game room (MakeBasicRoomRuleProcessor) and destroyed with it; UI thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "room/manager/AwareBases.h"
+#include "room/logicserver/AwareBases.h"
 #include "room/processors/EnterLeaveRoomProtocol.h"
+#include "room/processors/RoomProcessors.h"
 #include "utility/ListenerRegistry.h"
 
 namespace Ombra {
@@ -33,7 +34,7 @@ class CEnterRoomData final : public IEnterRoomData {
   const uint8_t* m_block2;
 };
 
-class CBasicRoomRuleProcessor : public TRoomProcessorBase<IBasicRoomRuleProcessor>,
+class CBasicRoomRuleProcessor : public TRoomProcessorBase<IRoomEntryProcessor>,
                                 public CRoomDataModifierBase,
                                 public CLogicServerAwareBase,
                                 public CGameAwareBase,
@@ -47,10 +48,9 @@ class CBasicRoomRuleProcessor : public TRoomProcessorBase<IBasicRoomRuleProcesso
   void AddEventHandler(IBasicRoomRuleEvent* handler) override { m_handlers.Add(handler); }
   void RemoveEventHandler(IBasicRoomRuleEvent* handler) override { m_handlers.Remove(handler); }
 
-  // Sends the enter request when both a server and the room data are known; else false.
-  bool EnterRoom(IUserProfile* profile);
-  // Sends the leave request (when it can), reports the room left at once, closes a game.
-  void LeaveRoom();
+  // IRoomEntryProcessor
+  bool EnterRoom(IUserProfile* profile) override;
+  void LeaveRoom() override;
 
   // IEnterRoomProtocolEvent
   void OnEnterRoomAccepted(int firstTableNo, int lastTableNo, const PlayerRecord* self, uint32_t flags,

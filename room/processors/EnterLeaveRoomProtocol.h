@@ -11,7 +11,7 @@
 #include "room/model/PlayerRecord.h"
 #include "room/protocol/Commands.h"
 #include "room/protocol/ProtocolBase.h"
-#include "room/protocol/UserObjects.h"
+#include "room/model/UserObjects.h"
 
 namespace Ombra {
 namespace Client {

@@ -5,7 +5,7 @@
 // Owner: the room's parts (built and destroyed with the room). UI thread only.
 #pragma once
 
-#include "room/manager/AwareBases.h"
+#include "room/logicserver/AwareBases.h"
 #include "room/processors/IGameRuleProcessor.h"
 #include "room/processors/TableActionProcessor.h"
 #include "room/processors/TableProtocols.h"

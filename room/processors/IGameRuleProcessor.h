@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "room/manager/GameRoomInterfaces.h"
+#include "room/logicserver/GameRoomInterfaces.h"
 
 namespace Ombra {
 namespace Client {

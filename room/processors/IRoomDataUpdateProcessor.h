@@ -6,7 +6,7 @@
 // UI thread only. Cross-module interfaces: fixed slot order, no virtual destructor.
 #pragma once
 
-#include "room/manager/GameRoomInterfaces.h"
+#include "room/logicserver/GameRoomInterfaces.h"
 
 namespace Ombra {
 namespace Client {

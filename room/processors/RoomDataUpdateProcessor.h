@@ -6,7 +6,7 @@
 // allocated with it). UI thread only.
 #pragma once
 
-#include "room/manager/AwareBases.h"
+#include "room/logicserver/AwareBases.h"
 #include "room/processors/IRoomDataUpdateProcessor.h"
 #include "room/processors/RoomEventProccessor.h"
 #include "room/processors/ViewPartSnapshotUpdater.h"

@@ -6,7 +6,7 @@
 // Its protocol is attached while it has a logic server. UI thread only.
 #pragma once
 
-#include "room/manager/AwareBases.h"
+#include "room/logicserver/AwareBases.h"
 #include "room/processors/IRoomDataUpdateProcessor.h"
 #include "room/processors/RoomEventProtocol.h"
 #include "utility/ListenerRegistry.h"

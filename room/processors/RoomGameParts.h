@@ -1,6 +1,6 @@
 // CRoomGameParts: the parts that the game and table components add to every room (the game
 // program object, the room-data update, game-rule and talk processors), made by
-// MakeRoomGameParts, the maker that the room manager is given (SetRoomPartsMaker). The room
+// MakeRoomGameParts (RoomProcessors.h), the maker that the room manager is given (SetRoomPartsMaker). The room
 // owns the parts and deletes them after its own processors; the game is declared first so
 // that it outlives the processors that listen to it. UI thread only.
 #pragma once
@@ -8,8 +8,9 @@
 #include <memory>
 
 #include "room/game/Game.h"
-#include "room/manager/GameRoomParts.h"
+#include "room/logicserver/GameRoomParts.h"
 #include "room/processors/GameRuleProcessor.h"
+#include "room/processors/RoomProcessors.h"
 #include "room/processors/RoomDataUpdateProcessor.h"
 #include "room/processors/TalkOnTableProcessor.h"
 
@@ -38,9 +39,6 @@ class CRoomGameParts final : public IGameRoomParts {
   CGameRuleProcessor m_gameRule;
   CTalkOnTableProcessor m_talk;
 };
-
-// A GameRoomPartsMaker; null when the parts cannot be made.
-std::unique_ptr<IGameRoomParts> MakeRoomGameParts(int roomId);
 
 }  // namespace Refactoring
 }  // namespace Room

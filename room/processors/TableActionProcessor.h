@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "room/manager/AwareBases.h"
+#include "room/logicserver/AwareBases.h"
 #include "room/processors/IGameRuleProcessor.h"
 #include "room/processors/MiniGameProtocol.h"
 #include "room/processors/TableProtocols.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "room/manager/AwareBases.h"
+#include "room/logicserver/AwareBases.h"
 #include "room/processors/TalkOnTableProtocol.h"
 #include "utility/DllLoader.h"
 #include "utility/ListenerRegistry.h"

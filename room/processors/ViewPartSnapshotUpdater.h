@@ -7,7 +7,7 @@
 // attached while there is a logic server. UI thread only (window timer of that thread).
 #pragma once
 
-#include "room/manager/AwareBases.h"
+#include "room/logicserver/AwareBases.h"
 #include "room/processors/IRoomDataUpdateProcessor.h"
 #include "room/processors/ViewPartProtocol.h"
 #include "utility/ListenerRegistry.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "room/protocol/ProtocolBase.h"
-#include "room/protocol/UserObjects.h"
+#include "room/model/UserObjects.h"
 
 namespace Ombra {
 namespace Client {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "room/protocol/UserObjects.h"
+#include "room/model/UserObjects.h"
 #include "utility/PacketBuffer.h"
 
 namespace Ombra {

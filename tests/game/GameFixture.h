@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "room/game/GameProgram.h"
-#include "room/manager/IGame.h"
+#include "room/logicserver/IGame.h"
 #include "room/model/RoomData.h"
 #include "tests/support/HostUser.h"
 #include "tests/support/MessagePump.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "room/protocol/UserObjects.h"
+#include "room/model/UserObjects.h"
 #include "tests/support/HostUser.h"
 
 namespace Ombra {

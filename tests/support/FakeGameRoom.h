@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "room/manager/GameRoomInterfaces.h"
+#include "room/logicserver/GameRoomInterfaces.h"
 #include "room/model/RoomData.h"
 
 namespace Ombra {

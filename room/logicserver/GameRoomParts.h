@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "room/manager/GameRoomInterfaces.h"
+#include "room/logicserver/GameRoomInterfaces.h"
 
 namespace Ombra {
 namespace Client {

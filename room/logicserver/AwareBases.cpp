@@ -1,4 +1,4 @@
-#include "room/manager/AwareBases.h"
+#include "room/logicserver/AwareBases.h"
 
 namespace Ombra {
 namespace Client {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "room/manager/GameRoomInterfaces.h"
+#include "room/logicserver/GameRoomInterfaces.h"
 #include "utility/NetworkModule.h"
 
 namespace Ombra {

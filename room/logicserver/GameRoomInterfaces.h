@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "room/logicserver/LogicServerInterfaces.h"
-#include "room/manager/IGame.h"
+#include "room/logicserver/IGame.h"
 #include "room/model/IRoomData.h"
 #include "utility/UtilityModule.h"
 
