@@ -1,7 +1,7 @@
 // One logic-server connection against the logic-server peer over loopback TCP, through the
 // real Network.dll: the login, each failure kind with its port walk, the heartbeat, and the
 // teardown paths.
-#include "tests/logicserver/LogicServerFixture.h"
+#include "tests/room/logicserver/LogicServerFixture.h"
 
 #include "tests/support/WireRecord.h"
 

@@ -8,7 +8,7 @@
 
 #include "room/manager/GameRoom.h"
 #include "room/processors/RoomGameParts.h"
-#include "tests/game/ProcessorFixture.h"
+#include "tests/room/processors/ProcessorFixture.h"
 
 namespace {
 

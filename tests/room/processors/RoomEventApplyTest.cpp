@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/roomevents/Fixture.h"
+#include "tests/room/processors/Fixture.h"
 
 namespace RoomEventsTest {
 namespace {

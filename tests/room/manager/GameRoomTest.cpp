@@ -1,6 +1,6 @@
 // The game room with its own processors over a connection played in memory: handing parts
 // to processors, entering, refusals, leaving and losing the server.
-#include "tests/rooms/RoomTestHost.h"
+#include "tests/room/manager/RoomTestHost.h"
 
 #include <gtest/gtest.h>
 

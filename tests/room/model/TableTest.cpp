@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "room/model/RoomData.h"
-#include "tests/roommodel/RoomFixture.h"
+#include "tests/room/model/RoomFixture.h"
 #include "tests/support/HostUser.h"
 
 using namespace Ombra::Client::Lobby::Room::Refactoring;

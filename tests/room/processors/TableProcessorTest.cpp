@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "room/game/GameMessages.h"
-#include "tests/game/ExpectedBytes.h"
-#include "tests/game/ProcessorFixture.h"
+#include "tests/room/game/ExpectedBytes.h"
+#include "tests/room/processors/ProcessorFixture.h"
 
 namespace {
 

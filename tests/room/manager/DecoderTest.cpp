@@ -1,6 +1,6 @@
 // The decoders of the logic server's enter answer and direct message, and the builder of the
 // player-information update, on bytes alone.
-#include "tests/rooms/RoomTestHost.h"
+#include "tests/room/manager/RoomTestHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The real time-outs: the 15 s login time-out and the 30 s heartbeat period.
-#include "tests/logicserver/LogicServerFixture.h"
+#include "tests/room/logicserver/LogicServerFixture.h"
 
 using namespace Ombra::Client::Testing;
 

@@ -9,7 +9,7 @@
 #include "room/game/GameMessages.h"
 #include "room/game/GameProgram.h"
 #include "room/model/Player.h"
-#include "tests/game/ExpectedBytes.h"
+#include "tests/room/game/ExpectedBytes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "room/processors/RoomDataUpdateProcessor.h"
-#include "tests/roomevents/Fakes.h"
+#include "tests/room/processors/Fakes.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/RoomEventWire.h"
 

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "room/logicserver/LogicServer.h"
-#include "tests/logicserver/FakeUser.h"
-#include "tests/logicserver/LoopbackTools.h"
-#include "tests/logicserver/RecordingEvents.h"
+#include "tests/room/logicserver/FakeUser.h"
+#include "tests/room/logicserver/LoopbackTools.h"
+#include "tests/room/logicserver/RecordingEvents.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 
 namespace Ombra {

@@ -8,8 +8,8 @@
 
 #include "room/game/Game.h"
 #include "room/game/GameMessages.h"
-#include "tests/game/ExpectedBytes.h"
-#include "tests/game/GameFixture.h"
+#include "tests/room/game/ExpectedBytes.h"
+#include "tests/room/game/GameFixture.h"
 #include "utility/DllLoader.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "room/logicserver/LogicServer.h"
 #include "room/manager/GameRoom.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
-#include "tests/roomevents/Fixture.h"
+#include "tests/room/processors/Fixture.h"
 
 namespace RoomEventsTest {
 namespace {

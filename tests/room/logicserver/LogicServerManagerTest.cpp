@@ -1,6 +1,6 @@
 // The pool against the logic-server peer: one connection shared by its users, reports keyed
 // by server id, release from inside a callback, and the server table file.
-#include "tests/logicserver/LogicServerFixture.h"
+#include "tests/room/logicserver/LogicServerFixture.h"
 
 #include "room/logicserver/LogicServerManager.h"
 #include "utility/AsyncCallBack.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "room/processors/ViewPartProtocol.h"
-#include "tests/roomevents/Fixture.h"
+#include "tests/room/processors/Fixture.h"
 
 namespace RoomEventsTest {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "room/protocol/LoginMessages.h"
-#include "tests/logicserver/FakeUser.h"
+#include "tests/room/logicserver/FakeUser.h"
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 using namespace Ombra::Client::Testing;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "room/model/Player.h"
-#include "tests/roommodel/RoomFixture.h"
+#include "tests/room/model/RoomFixture.h"
 
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using RoomModelTest::MakeRecord;

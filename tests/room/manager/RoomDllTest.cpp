@@ -1,7 +1,7 @@
 // Room.dll as a host uses it: loaded after Utility.dll from the program folder, its pool
 // reading Config\LogicServer.xml (server 1 on the peer's fixed port), the manager reached
 // through GetRoomFactory; a room is opened, entered, looked at and left.
-#include "tests/rooms/ManagerFixture.h"
+#include "tests/room/manager/ManagerFixture.h"
 
 #include "room/protocol/Commands.h"
 

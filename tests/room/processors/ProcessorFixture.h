@@ -12,7 +12,7 @@
 #include "room/game/Game.h"
 #include "room/processors/GameRuleProcessor.h"
 #include "room/processors/TalkOnTableProcessor.h"
-#include "tests/game/GameFixture.h"
+#include "tests/room/game/GameFixture.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 #include "tests/support/FakeGameRoom.h"
 #include "tests/support/WireRecord.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "room/model/RoomData.h"
-#include "tests/roommodel/RoomFixture.h"
+#include "tests/room/model/RoomFixture.h"
 #include "tests/support/HostUser.h"
 
 using namespace Ombra::Client::Lobby::Room::Refactoring;

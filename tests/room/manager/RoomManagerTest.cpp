@@ -1,5 +1,5 @@
 // The room manager with the real Network.dll and Utility.dll against the logic-server peer.
-#include "tests/rooms/ManagerFixture.h"
+#include "tests/room/manager/ManagerFixture.h"
 
 #include "room/protocol/Commands.h"
 

@@ -4,7 +4,7 @@
 // thread, whose messages carry the module's callbacks and the deferred deletes.
 #pragma once
 
-#include "tests/rooms/RoomTestHost.h"
+#include "tests/room/manager/RoomTestHost.h"
 
 #include <windows.h>
 
