@@ -197,10 +197,10 @@ void UpdateSeeds(const std::string& root) {
             "<PartialPackage ID=\"1\" PathInServer=\"/p/\" InstallName=\"p.zip\"/></Game>"
             "<Game ID=\"8\" Path=\"Dice\"><Dependence ID=\"7\"/></Game></Games>",
             1);
-  WriteText("update_catalogue", "demo_games", ReadFile(root + "/room/game/demo/Games.xml"), 1);
+  WriteText("update_catalogue", "demo_games", ReadFile(root + "/tools/demo/game/Games.xml"), 1);
   WriteText("update_catalogue", "game",
             "<Game><GameVersion Major=\"1\"/><Files><File Name=\"a.dll\"/></Files></Game>", 2);
-  WriteText("update_catalogue", "demo_game", ReadFile(root + "/room/game/demo/Game.xml"), 2);
+  WriteText("update_catalogue", "demo_game", ReadFile(root + "/tools/demo/game/Game.xml"), 2);
   for (const char* file : {"items.xml", "goods.xml", "charms.xml"}) {
     WriteText("item_catalogue", file, ReadFile(root + "/tests/item/data/" + file));
   }

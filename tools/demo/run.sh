@@ -80,7 +80,7 @@ if has_part update; then
   # The demo game's installer, signed by a publisher whose key is made in the build tree.
   signing="$build/demo-signing"
   mkdir -p "$signing"
-  sh "$root/tests/update/sign_installer.sh" "$bin/DemoSetup.exe" "$signing" >/dev/null
+  sh "$root/tests/peers/signing/sign_installer.sh" "$bin/DemoSetup.exe" "$signing" >/dev/null
   thumbprint=$(cat "$signing/publisher.thumbprint")
   served="$program.server"
   rm -rf "$served"
