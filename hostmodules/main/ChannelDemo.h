@@ -21,19 +21,19 @@ constexpr wchar_t kChannelRemotePng[] = L"channel-remote.png";
 constexpr double kChannelMinimumPsnr = 30.0;
 
 class CChannelDemo final {
-public:
-    explicit CChannelDemo(CDemoOutput& output) : m_output(output) {}
-    CChannelDemo(const CChannelDemo&) = delete;
-    CChannelDemo& operator=(const CChannelDemo&) = delete;
+ public:
+  explicit CChannelDemo(CDemoOutput& output) : m_output(output) {}
+  CChannelDemo(const CChannelDemo&) = delete;
+  CChannelDemo& operator=(const CChannelDemo&) = delete;
 
-    // True when the remote picture arrived and matches the written one.
-    bool Run();
+  // True when the remote picture arrived and matches the written one.
+  bool Run();
 
-private:
-    bool RunChannels();
-    void Say(const std::wstring& text) { m_output.Say(L"Main.dll: " + text); }
+ private:
+  bool RunChannels();
+  void Say(const std::wstring& text) { m_output.Say(L"Main.dll: " + text); }
 
-    CDemoOutput& m_output;
+  CDemoOutput& m_output;
 };
 
 }  // namespace MainModule

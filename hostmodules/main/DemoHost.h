@@ -30,10 +30,10 @@ constexpr int kExitCallbackTimedOut = 2;  // the deferred callback never came
 constexpr int kExitRoomFailed = 3;        // the demo room was not opened, entered or kept
 constexpr int kExitGameFailed = 4;        // sitting down, the demo game or leaving the table failed
 constexpr int kExitUpdateFailed = 5;      // the required game was not downloaded and installed
-constexpr int kExitChannelFailed = 7;     // the video channel's remote picture did not arrive or match
-constexpr int kExitUiFailed = 8;          // the skinned window did not react to its input or was not saved
-constexpr int kExitVideoFailed = 9;        // the capture engine's remote frame did not arrive or match
-constexpr int kExitListViewFailed = 10;    // the room's list view was not shown, driven or saved
+constexpr int kExitChannelFailed = 7;  // the video channel's remote picture did not arrive or match
+constexpr int kExitUiFailed = 8;  // the skinned window did not react to its input or was not saved
+constexpr int kExitVideoFailed = 9;  // the capture engine's remote frame did not arrive or match
+constexpr int kExitListViewFailed = 10;  // the room's list view was not shown, driven or saved
 
 // Command-line words that choose the demo's parts.
 constexpr wchar_t kRoomPartWord[] = L"room";
@@ -46,27 +46,28 @@ constexpr wchar_t kVideoPartWord[] = L"video";
 // How long the message loop waits for the deferred callback, in ms.
 constexpr UINT kCallbackTimeoutMs = 10000;
 
-class CDemoHost final : public Client::Launcher::IStartUpObject, private Client::Utility::IAsyncCallBackEvent {
-public:
-    CDemoHost();
-    ~CDemoHost();
-    CDemoHost(const CDemoHost&) = delete;
-    CDemoHost& operator=(const CDemoHost&) = delete;
+class CDemoHost final : public Client::Launcher::IStartUpObject,
+                        private Client::Utility::IAsyncCallBackEvent {
+ public:
+  CDemoHost();
+  ~CDemoHost();
+  CDemoHost(const CDemoHost&) = delete;
+  CDemoHost& operator=(const CDemoHost&) = delete;
 
-    int Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand) override;
+  int Run(HINSTANCE instance, const wchar_t* commandLine, int showCommand) override;
 
-private:
-    void OnAsyncCallBack(int value, void* object) override;
-    bool BindUtilityModule();
-    int RunMessageLoop();
-    int RunParts(const wchar_t* commandLine);
-    void Say(const std::wstring& text) { m_output.Say(text); }
+ private:
+  void OnAsyncCallBack(int value, void* object) override;
+  bool BindUtilityModule();
+  int RunMessageLoop();
+  int RunParts(const wchar_t* commandLine);
+  void Say(const std::wstring& text) { m_output.Say(text); }
 
-    CDemoOutput m_output;
-    HMODULE m_utility = nullptr;
-    Client::Utility::ILogObject* m_log = nullptr;
-    Client::Utility::RequestAsyncCallBackFunction m_request = nullptr;
-    Client::Utility::RemoveAsyncCallBackEventHandlerFunction m_remove = nullptr;
+  CDemoOutput m_output;
+  HMODULE m_utility = nullptr;
+  Client::Utility::ILogObject* m_log = nullptr;
+  Client::Utility::RequestAsyncCallBackFunction m_request = nullptr;
+  Client::Utility::RemoveAsyncCallBackEventHandlerFunction m_remove = nullptr;
 };
 
 }  // namespace MainModule

@@ -12,14 +12,14 @@ namespace HostModules {
 namespace MainModule {
 
 class CDemoOutput {
-public:
-    void SetLog(Client::Utility::ILogObject* log) { m_log = log; }
-    void Say(const std::wstring& text);
-    // Says every line of a UTF-8 text file with a prefix; false when it cannot be read.
-    bool SayFile(const std::wstring& path, const std::wstring& prefix);
+ public:
+  void SetLog(Client::Utility::ILogObject* log) { m_log = log; }
+  void Say(const std::wstring& text);
+  // Says every line of a UTF-8 text file with a prefix; false when it cannot be read.
+  bool SayFile(const std::wstring& path, const std::wstring& prefix);
 
-private:
-    Client::Utility::ILogObject* m_log = nullptr;
+ private:
+  Client::Utility::ILogObject* m_log = nullptr;
 };
 
 // A wide text from UTF-8 for the output ("" when it does not convert).

@@ -12,21 +12,21 @@ namespace HostModules {
 namespace MainModule {
 
 struct DemoRoomTable {
-    int number = 0;
-    std::wstring text;  // "table 2: seat 0 alice, seat 1 bob; playing"
+  int number = 0;
+  std::wstring text;  // "table 2: seat 0 alice, seat 1 bob; playing"
 };
 
 struct DemoRoomPlayer {
-    std::wstring name;
-    std::wstring text;     // "alice (session 601, user 2001): sitting at table 2 seat 0"
-    int table = 0;         // meaningful when atTable
-    bool atTable = false;  // seated or watching
+  std::wstring name;
+  std::wstring text;     // "alice (session 601, user 2001): sitting at table 2 seat 0"
+  int table = 0;         // meaningful when atTable
+  bool atTable = false;  // seated or watching
 };
 
 struct DemoRoomView {
-    int roomId = 0;
-    std::vector<DemoRoomTable> tables;
-    std::vector<DemoRoomPlayer> players;
+  int roomId = 0;
+  std::vector<DemoRoomTable> tables;
+  std::vector<DemoRoomPlayer> players;
 };
 
 }  // namespace MainModule

@@ -18,19 +18,19 @@ namespace MainModule {
 constexpr wchar_t kListViewPng[] = L"listview.png";
 
 class CListViewDemo {
-public:
-    CListViewDemo(CDemoOutput& output, const DemoRoomView& view) : m_output(output), m_view(view) {}
-    CListViewDemo(const CListViewDemo&) = delete;
-    CListViewDemo& operator=(const CListViewDemo&) = delete;
+ public:
+  CListViewDemo(CDemoOutput& output, const DemoRoomView& view) : m_output(output), m_view(view) {}
+  CListViewDemo(const CListViewDemo&) = delete;
+  CListViewDemo& operator=(const CListViewDemo&) = delete;
 
-    bool Run();
+  bool Run();
 
-private:
-    bool ShowList();
-    void Say(const std::wstring& text) { m_output.Say(L"Main.dll: listview: " + text); }
+ private:
+  bool ShowList();
+  void Say(const std::wstring& text) { m_output.Say(L"Main.dll: listview: " + text); }
 
-    CDemoOutput& m_output;
-    const DemoRoomView& m_view;
+  CDemoOutput& m_output;
+  const DemoRoomView& m_view;
 };
 
 }  // namespace MainModule

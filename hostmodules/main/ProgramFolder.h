@@ -14,14 +14,15 @@ namespace MainModule {
 
 // name below the program folder (the folder of Ombrahub.exe).
 inline std::wstring ProgramPath(const wchar_t* name) {
-    return Client::Utility::GetModuleDirectory().Combine(name).GetText();
+  return Client::Utility::GetModuleDirectory().Combine(name).GetText();
 }
 
 // An export of module as the function type the host calls it by; null when missing.
 template <typename Function>
 Function FindExport(HMODULE module, const char* name) {
-    return module == nullptr ? nullptr
-                             : reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  return module == nullptr ? nullptr
+                           : reinterpret_cast<Function>(
+                                 reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
 }  // namespace MainModule

@@ -38,88 +38,92 @@ class CRoomDemo final : private Refactoring::IRoomManagerEvent,
                         private Refactoring::IGameRoomEvent,
                         private Refactoring::IRoomDataUpdateEvent,
                         private Refactoring::IGameRuleEvent {
-public:
-    explicit CRoomDemo(CDemoOutput& output) : m_output(output) {}
-    CRoomDemo(const CRoomDemo&) = delete;
-    CRoomDemo& operator=(const CRoomDemo&) = delete;
+ public:
+  explicit CRoomDemo(CDemoOutput& output) : m_output(output) {}
+  CRoomDemo(const CRoomDemo&) = delete;
+  CRoomDemo& operator=(const CRoomDemo&) = delete;
 
-    RoomDemoResult Run();
-    // The room's tables with people and its players, at the fullest the part saw them.
-    const DemoRoomView& View() const { return m_view; }
+  RoomDemoResult Run();
+  // The room's tables with people and its players, at the fullest the part saw them.
+  const DemoRoomView& View() const { return m_view; }
 
-private:
-    Refactoring::IRoomManager* LoadRoomManager();
-    bool EnterRoom(Refactoring::IRoomManager* manager);
-    bool PlayAtTable();
-    void CloseRoom(Refactoring::IRoomManager* manager);
-    void ShowRoom();
-    // Commits the pending copies of players and tables and says what changed; tables that
-    // became empty are told, but the empty tables of a first look only counted.
-    void ShowChanges(bool showEmptyTables = true);
-    void Say(const std::wstring& text) { m_output.Say(L"Main.dll: " + text); }
-    void Fail(const std::wstring& text);
-    // Keeps the room as it is now for the list view part when it holds the most players yet.
-    void CaptureView();
+ private:
+  Refactoring::IRoomManager* LoadRoomManager();
+  bool EnterRoom(Refactoring::IRoomManager* manager);
+  bool PlayAtTable();
+  void CloseRoom(Refactoring::IRoomManager* manager);
+  void ShowRoom();
+  // Commits the pending copies of players and tables and says what changed; tables that
+  // became empty are told, but the empty tables of a first look only counted.
+  void ShowChanges(bool showEmptyTables = true);
+  void Say(const std::wstring& text) { m_output.Say(L"Main.dll: " + text); }
+  void Fail(const std::wstring& text);
+  // Keeps the room as it is now for the list view part when it holds the most players yet.
+  void CaptureView();
 
-    // IRoomManagerEvent
-    void OnRoomOpened(Refactoring::IGameRoom* room) override;
-    void OnRoomOpenFailed(int serverId, int roomId, int reason) override;
-    void OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1, const char* text2,
-                         uint16_t zero) override;
-    void OnDirectMessageType1(int, const char*, uint16_t) override {}
-    void OnDirectMessageType4(int, const char*, uint16_t) override {}
-    void OnDirectMessageType5(int, const char*, uint16_t) override {}
-    void OnDirectMessageType2(int, const wchar_t*) override {}
-    void OnDirectMessageType3(int, uint32_t, const wchar_t*, const char*, uint16_t) override {}
-    // IGameRoomEvent
-    void OnRoomEntered(Refactoring::IGameRoom* room, Refactoring::IEnterRoomData* data) override;
-    void OnRoomEnterFailed(Refactoring::IGameRoom* room, int result, const char* text) override;
-    void OnRoomClosed(Refactoring::IGameRoom* room) override;
-    void OnRoomDisconnected(Refactoring::IGameRoom* room) override;
-    // IRoomDataUpdateEvent
-    void OnViewPartApplied(Refactoring::IGameRoom* room) override;
-    void OnReserved1(Refactoring::IGameRoom*) override {}
-    void OnRoomEventsApplied(Refactoring::IGameRoom* room, int reserved) override;
-    // IGameRuleEvent
-    void OnSitDownSucceeded(Refactoring::IGameRoom* room, Refactoring::ITable* table, uint8_t seat) override;
-    void OnSitDownResult74(Refactoring::IGameRoom* room, const wchar_t* text) override;
-    void OnSitDownFailed(Refactoring::IGameRoom* room, int tableNo, uint8_t seat, int result,
-                         const wchar_t* text) override;
-    void OnReplaySucceeded(Refactoring::IGameRoom* room, Refactoring::ITable* table, uint8_t seat) override;
-    void OnReplayFailed(Refactoring::IGameRoom* room, int tableNo, uint8_t seat, int result,
-                        const wchar_t* text) override;
-    void OnLeftTable(Refactoring::IGameRoom* room) override;
-    void OnLeaveTableFailed(Refactoring::IGameRoom* room, uint16_t result, const wchar_t* text) override;
-    void OnWatchSucceeded(Refactoring::IGameRoom*, Refactoring::ITable*, uint8_t) override {}
-    void OnWatchFailed(Refactoring::IGameRoom*, int, uint8_t, uint16_t, const wchar_t*) override {}
-    void OnStoppedWatching(Refactoring::IGameRoom*) override {}
-    void OnStopWatchingFailed(Refactoring::IGameRoom*, int, uint16_t, const wchar_t*) override {}
-    void OnStatus2Succeeded(Refactoring::IGameRoom*) override {}
-    void OnStatus2Failed(Refactoring::IGameRoom*, uint16_t, const wchar_t*) override {}
-    void OnGameReady(Refactoring::IGameRoom* room) override;
-    void OnGameStartFailed(Refactoring::IGameRoom* room) override;
-    void OnGameExited(Refactoring::IGameRoom* room) override;
-    void OnGameNotice(Refactoring::IGameRoom* room) override;
-    void Reserved17() override {}
-    void OnTableNotice(Refactoring::IGameRoom* room, uint32_t value, uint16_t value2, const char* text) override;
+  // IRoomManagerEvent
+  void OnRoomOpened(Refactoring::IGameRoom* room) override;
+  void OnRoomOpenFailed(int serverId, int roomId, int reason) override;
+  void OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1,
+                       const char* text2, uint16_t zero) override;
+  void OnDirectMessageType1(int, const char*, uint16_t) override {}
+  void OnDirectMessageType4(int, const char*, uint16_t) override {}
+  void OnDirectMessageType5(int, const char*, uint16_t) override {}
+  void OnDirectMessageType2(int, const wchar_t*) override {}
+  void OnDirectMessageType3(int, uint32_t, const wchar_t*, const char*, uint16_t) override {}
+  // IGameRoomEvent
+  void OnRoomEntered(Refactoring::IGameRoom* room, Refactoring::IEnterRoomData* data) override;
+  void OnRoomEnterFailed(Refactoring::IGameRoom* room, int result, const char* text) override;
+  void OnRoomClosed(Refactoring::IGameRoom* room) override;
+  void OnRoomDisconnected(Refactoring::IGameRoom* room) override;
+  // IRoomDataUpdateEvent
+  void OnViewPartApplied(Refactoring::IGameRoom* room) override;
+  void OnReserved1(Refactoring::IGameRoom*) override {}
+  void OnRoomEventsApplied(Refactoring::IGameRoom* room, int reserved) override;
+  // IGameRuleEvent
+  void OnSitDownSucceeded(Refactoring::IGameRoom* room, Refactoring::ITable* table,
+                          uint8_t seat) override;
+  void OnSitDownResult74(Refactoring::IGameRoom* room, const wchar_t* text) override;
+  void OnSitDownFailed(Refactoring::IGameRoom* room, int tableNo, uint8_t seat, int result,
+                       const wchar_t* text) override;
+  void OnReplaySucceeded(Refactoring::IGameRoom* room, Refactoring::ITable* table,
+                         uint8_t seat) override;
+  void OnReplayFailed(Refactoring::IGameRoom* room, int tableNo, uint8_t seat, int result,
+                      const wchar_t* text) override;
+  void OnLeftTable(Refactoring::IGameRoom* room) override;
+  void OnLeaveTableFailed(Refactoring::IGameRoom* room, uint16_t result,
+                          const wchar_t* text) override;
+  void OnWatchSucceeded(Refactoring::IGameRoom*, Refactoring::ITable*, uint8_t) override {}
+  void OnWatchFailed(Refactoring::IGameRoom*, int, uint8_t, uint16_t, const wchar_t*) override {}
+  void OnStoppedWatching(Refactoring::IGameRoom*) override {}
+  void OnStopWatchingFailed(Refactoring::IGameRoom*, int, uint16_t, const wchar_t*) override {}
+  void OnStatus2Succeeded(Refactoring::IGameRoom*) override {}
+  void OnStatus2Failed(Refactoring::IGameRoom*, uint16_t, const wchar_t*) override {}
+  void OnGameReady(Refactoring::IGameRoom* room) override;
+  void OnGameStartFailed(Refactoring::IGameRoom* room) override;
+  void OnGameExited(Refactoring::IGameRoom* room) override;
+  void OnGameNotice(Refactoring::IGameRoom* room) override;
+  void Reserved17() override {}
+  void OnTableNotice(Refactoring::IGameRoom* room, uint32_t value, uint16_t value2,
+                     const char* text) override;
 
-    CDemoOutput& m_output;
-    CDemoIdentity m_identity;
-    CDemoProfile m_profile;
-    CDemoPropertyStore m_store;
-    // Valid from OnRoomOpened until OnRoomClosed.
-    Refactoring::IGameRoom* m_room = nullptr;
-    Refactoring::IGameRuleProcessor* m_rules = nullptr;
-    Refactoring::IRoomDataUpdateProcessor* m_updates = nullptr;
-    bool m_entered = false;
-    bool m_closed = false;
-    bool m_roomFailed = false;
-    bool m_gameFailed = false;
-    bool m_leftTable = false;
-    int m_gameRuns = 0;
-    // Players shown so far, by session id, with their names: who left is told by absence.
-    std::map<int, std::wstring> m_knownPlayers;
-    DemoRoomView m_view;
+  CDemoOutput& m_output;
+  CDemoIdentity m_identity;
+  CDemoProfile m_profile;
+  CDemoPropertyStore m_store;
+  // Valid from OnRoomOpened until OnRoomClosed.
+  Refactoring::IGameRoom* m_room = nullptr;
+  Refactoring::IGameRuleProcessor* m_rules = nullptr;
+  Refactoring::IRoomDataUpdateProcessor* m_updates = nullptr;
+  bool m_entered = false;
+  bool m_closed = false;
+  bool m_roomFailed = false;
+  bool m_gameFailed = false;
+  bool m_leftTable = false;
+  int m_gameRuns = 0;
+  // Players shown so far, by session id, with their names: who left is told by absence.
+  std::map<int, std::wstring> m_knownPlayers;
+  DemoRoomView m_view;
 };
 
 }  // namespace MainModule

@@ -18,19 +18,19 @@ namespace MainModule {
 constexpr wchar_t kUiDemoPng[] = L"ui-demo.png";
 
 class CUiDemo final {
-public:
-    explicit CUiDemo(CDemoOutput& output) : m_output(output) {}
-    CUiDemo(const CUiDemo&) = delete;
-    CUiDemo& operator=(const CUiDemo&) = delete;
+ public:
+  explicit CUiDemo(CDemoOutput& output) : m_output(output) {}
+  CUiDemo(const CUiDemo&) = delete;
+  CUiDemo& operator=(const CUiDemo&) = delete;
 
-    // True when every input had its effect and the picture was saved.
-    bool Run();
+  // True when every input had its effect and the picture was saved.
+  bool Run();
 
-private:
-    bool RunWindow();
-    void Say(const std::wstring& text) { m_output.Say(L"Main.dll: ui: " + text); }
+ private:
+  bool RunWindow();
+  void Say(const std::wstring& text) { m_output.Say(L"Main.dll: ui: " + text); }
 
-    CDemoOutput& m_output;
+  CDemoOutput& m_output;
 };
 
 }  // namespace MainModule

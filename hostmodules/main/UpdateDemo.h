@@ -20,37 +20,38 @@ namespace Update = Client::Lobby::Update;
 
 constexpr short kDemoGameId = 7;
 
-class CUpdateDemo final : private Update::IComponentDownloadEvent, private Update::IComponentInstallEvent {
-public:
-    explicit CUpdateDemo(CDemoOutput& output) : m_output(output) {}
-    CUpdateDemo(const CUpdateDemo&) = delete;
-    CUpdateDemo& operator=(const CUpdateDemo&) = delete;
+class CUpdateDemo final : private Update::IComponentDownloadEvent,
+                          private Update::IComponentInstallEvent {
+ public:
+  explicit CUpdateDemo(CDemoOutput& output) : m_output(output) {}
+  CUpdateDemo(const CUpdateDemo&) = delete;
+  CUpdateDemo& operator=(const CUpdateDemo&) = delete;
 
-    // True when the required game was downloaded, recorded and installed.
-    bool Run();
+  // True when the required game was downloaded, recorded and installed.
+  bool Run();
 
-private:
-    bool Download(Update::IComponentDownload* queue, Update::IComponentCheck* check);
-    bool Install(Update::IComponentUpdateFactory* factory);
-    void SayStatus(Update::IComponentCheck* check);
-    void Say(const std::wstring& text) { m_output.Say(L"Main.dll: " + text); }
+ private:
+  bool Download(Update::IComponentDownload* queue, Update::IComponentCheck* check);
+  bool Install(Update::IComponentUpdateFactory* factory);
+  void SayStatus(Update::IComponentCheck* check);
+  void Say(const std::wstring& text) { m_output.Say(L"Main.dll: " + text); }
 
-    // IComponentDownloadEvent
-    void OnProgress(int taskId, int done, int total) override;
-    void OnComplete(int taskId, const wchar_t* localPath) override;
-    void OnError(int taskId, int code, int detail, INT_PTR extra) override;
-    // IComponentInstallEvent
-    void OnInstallStart(Update::IComponentInstall* sender, short id, const wchar_t* path) override;
-    void OnInstallComplete(Update::IComponentInstall* sender, short id, const wchar_t* path) override;
-    void OnInstallError(Update::IComponentInstall* sender, short id, const wchar_t* path, int kind,
-                        int exitCode) override;
+  // IComponentDownloadEvent
+  void OnProgress(int taskId, int done, int total) override;
+  void OnComplete(int taskId, const wchar_t* localPath) override;
+  void OnError(int taskId, int code, int detail, INT_PTR extra) override;
+  // IComponentInstallEvent
+  void OnInstallStart(Update::IComponentInstall* sender, short id, const wchar_t* path) override;
+  void OnInstallComplete(Update::IComponentInstall* sender, short id, const wchar_t* path) override;
+  void OnInstallError(Update::IComponentInstall* sender, short id, const wchar_t* path, int kind,
+                      int exitCode) override;
 
-    CDemoOutput& m_output;
-    std::wstring m_downloaded;  // the installer's local path once the download is complete
-    bool m_downloadFailed = false;
-    bool m_installed = false;
-    bool m_installFailed = false;
-    int m_lastShownQuarter = -2;  // -1: started, 0-4: quarters of the file
+  CDemoOutput& m_output;
+  std::wstring m_downloaded;  // the installer's local path once the download is complete
+  bool m_downloadFailed = false;
+  bool m_installed = false;
+  bool m_installFailed = false;
+  int m_lastShownQuarter = -2;  // -1: started, 0-4: quarters of the file
 };
 
 }  // namespace MainModule

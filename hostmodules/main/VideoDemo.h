@@ -33,18 +33,18 @@ Client::Utility::CScopedHandle StartFrameWriter(const wchar_t* arguments);
 double FramePsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 class CVideoDemo final {
-public:
-    explicit CVideoDemo(CDemoOutput& output) : m_output(output) {}
-    CVideoDemo(const CVideoDemo&) = delete;
-    CVideoDemo& operator=(const CVideoDemo&) = delete;
+ public:
+  explicit CVideoDemo(CDemoOutput& output) : m_output(output) {}
+  CVideoDemo(const CVideoDemo&) = delete;
+  CVideoDemo& operator=(const CVideoDemo&) = delete;
 
-    // True when the remote user's frame arrived and matches the written one.
-    bool Run();
+  // True when the remote user's frame arrived and matches the written one.
+  bool Run();
 
-private:
-    void Say(const std::wstring& text) { m_output.Say(L"Main.dll: " + text); }
+ private:
+  void Say(const std::wstring& text) { m_output.Say(L"Main.dll: " + text); }
 
-    CDemoOutput& m_output;
+  CDemoOutput& m_output;
 };
 
 }  // namespace MainModule
