@@ -42,7 +42,9 @@ bool PumpUntil(const bool& done) {
   return true;
 }
 
-std::wstring EchoFolder() { return Client::Utility::GetModuleDirectory().Combine(L"Games\\Echo").GetText(); }
+std::wstring EchoFolder() {
+  return Client::Utility::GetModuleDirectory().Combine(L"Games\\Echo").GetText();
+}
 
 void WriteEchoScript(const std::wstring& name) {
   if (FILE* file = _wfopen((EchoFolder() + L"\\" + name + L".script").c_str(), L"wb")) {
@@ -78,7 +80,8 @@ class CBareChannel : public ISharedMemoryListener {
     m_factory = Bench::LoadNetworkFactory();
     if (m_factory == nullptr) return false;
     m_channel = m_factory->CreateSharedMemory();
-    const std::wstring name = BuildChannelName(9, 9, kEchoGame, static_cast<int>(GetCurrentProcessId()));
+    const std::wstring name =
+        BuildChannelName(9, 9, kEchoGame, static_cast<int>(GetCurrentProcessId()));
     ok = m_channel != nullptr;
     if (ok) m_channel->SetListener(this);
     ok = ok && m_channel->Create(name.c_str(), kGameChannelSize);
@@ -93,7 +96,9 @@ class CBareChannel : public ISharedMemoryListener {
     std::vector<uint8_t> message;
     std::vector<uint8_t> body(bodyLength, 7);
     BuildGameMessage(kProbe, body.data(), static_cast<uint32_t>(body.size()), &message);
-    return Block([&] { m_channel->Write(message.data(), static_cast<uint32_t>(message.size()), 1); }, replied, &ok);
+    return Block(
+        [&] { m_channel->Write(message.data(), static_cast<uint32_t>(message.size()), 1); },
+        replied, &ok);
   }
   void Close() {
     if (m_channel != nullptr) {
@@ -156,8 +161,9 @@ class CGameRoundTrip : public IGameEvent {
   }
   double Round(size_t bodyLength) {
     std::vector<uint8_t> body(bodyLength, 7);
-    return Block([&] { m_game.SendGameMessage(kProbe, body.data(), static_cast<uint32_t>(body.size())); }, replied,
-                 &ok);
+    return Block(
+        [&] { m_game.SendGameMessage(kProbe, body.data(), static_cast<uint32_t>(body.size())); },
+        replied, &ok);
   }
   void Close() {
     m_game.Stop();
@@ -195,8 +201,10 @@ int main() {
       std::printf("round trips did not complete (bare %d, CGame %d)\n", bare.ok, game.ok);
       return 1;
     }
-    std::printf("p50 bare channel, %4u-byte body %8.1f us\n", static_cast<unsigned>(bodyLength), bareSide.median);
-    std::printf("p50 CGame,        %4u-byte body %8.1f us\n", static_cast<unsigned>(bodyLength), gameSide.median);
+    std::printf("p50 bare channel, %4u-byte body %8.1f us\n", static_cast<unsigned>(bodyLength),
+                bareSide.median);
+    std::printf("p50 CGame,        %4u-byte body %8.1f us\n", static_cast<unsigned>(bodyLength),
+                gameSide.median);
     std::printf("ratio cgame_%u_vs_bare_channel %.2f\n", static_cast<unsigned>(bodyLength),
                 gameSide.median / bareSide.median);
   }
