@@ -14,58 +14,58 @@ using namespace Ombra::Network;
 namespace {
 
 std::vector<uint8_t> ValidFrame(uint16_t command, uint32_t bodyLength) {
-    std::vector<uint8_t> frame(kFrameHeaderSize + bodyLength, 0xAB);
-    FrameFields fields;
-    fields.command = command;
-    WriteFrameHeader(frame.data(), fields, bodyLength);
-    return frame;
+  std::vector<uint8_t> frame(kFrameHeaderSize + bodyLength, 0xAB);
+  FrameFields fields;
+  fields.command = command;
+  WriteFrameHeader(frame.data(), fields, bodyLength);
+  return frame;
 }
 
 TEST(FrameAssembler, RandomBytesNeverYieldAFrameWithABadHeader) {
-    std::mt19937 random(12345);
-    for (int round = 0; round < 3000; ++round) {
-        FrameAssembler assembler;
-        std::vector<uint8_t> bytes(random() % 200);
-        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-        if (round % 3 == 0 && bytes.size() >= 2) bytes[0] = 'O', bytes[1] = 'M';  // get past the magic
-        if (round % 3 == 0 && bytes.size() >= 3) bytes[2] = 1;
-        assembler.Append(bytes.data(), bytes.size());
-        std::vector<uint8_t> frame;
-        FrameAssembler::Result r;
-        while ((r = assembler.Next(&frame)) == FrameAssembler::Result::kFrame) {
-            ASSERT_GE(frame.size(), kFrameHeaderSize);
-            ASSERT_EQ(frame.size(), CheckFrameHeader(frame.data()));
-        }
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    FrameAssembler assembler;
+    std::vector<uint8_t> bytes(random() % 200);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    if (round % 3 == 0 && bytes.size() >= 2) bytes[0] = 'O', bytes[1] = 'M';  // get past the magic
+    if (round % 3 == 0 && bytes.size() >= 3) bytes[2] = 1;
+    assembler.Append(bytes.data(), bytes.size());
+    std::vector<uint8_t> frame;
+    FrameAssembler::Result r;
+    while ((r = assembler.Next(&frame)) == FrameAssembler::Result::kFrame) {
+      ASSERT_GE(frame.size(), kFrameHeaderSize);
+      ASSERT_EQ(frame.size(), CheckFrameHeader(frame.data()));
     }
+  }
 }
 
 TEST(FrameAssembler, FrameOfTheLimitIsAwaitedAndOneByteMoreIsRefused) {
-    // The limit is the largest snapshot the protocol can carry (about 1 GB): only the
-    // headers are fed, the assembler keeps what arrived and no more.
-    auto withLength = [](uint32_t length) {
-        std::vector<uint8_t> header = ValidFrame(1, 0);
-        for (int i = 0; i < 4; ++i) header[kOffsetLength + i] = static_cast<uint8_t>(length >> (8 * i));
-        return header;
-    };
-    const std::vector<uint8_t> largest = withLength(kMaxFrameLength);
-    EXPECT_EQ(kMaxFrameLength, CheckFrameHeader(largest.data()));
-    FrameAssembler awaiting;
-    awaiting.Append(largest.data(), largest.size());
-    std::vector<uint8_t> frame;
-    EXPECT_EQ(FrameAssembler::Result::kNeedMore, awaiting.Next(&frame));
-    const std::vector<uint8_t> over = withLength(kMaxFrameLength + 1);
-    EXPECT_EQ(0u, CheckFrameHeader(over.data()));
-    FrameAssembler refusing;
-    refusing.Append(over.data(), over.size());
-    EXPECT_EQ(FrameAssembler::Result::kMalformed, refusing.Next(&frame));
+  // The limit is the largest snapshot the protocol can carry (about 1 GB): only the
+  // headers are fed, the assembler keeps what arrived and no more.
+  auto withLength = [](uint32_t length) {
+    std::vector<uint8_t> header = ValidFrame(1, 0);
+    for (int i = 0; i < 4; ++i) header[kOffsetLength + i] = static_cast<uint8_t>(length >> (8 * i));
+    return header;
+  };
+  const std::vector<uint8_t> largest = withLength(kMaxFrameLength);
+  EXPECT_EQ(kMaxFrameLength, CheckFrameHeader(largest.data()));
+  FrameAssembler awaiting;
+  awaiting.Append(largest.data(), largest.size());
+  std::vector<uint8_t> frame;
+  EXPECT_EQ(FrameAssembler::Result::kNeedMore, awaiting.Next(&frame));
+  const std::vector<uint8_t> over = withLength(kMaxFrameLength + 1);
+  EXPECT_EQ(0u, CheckFrameHeader(over.data()));
+  FrameAssembler refusing;
+  refusing.Append(over.data(), over.size());
+  EXPECT_EQ(FrameAssembler::Result::kMalformed, refusing.Next(&frame));
 }
 
 struct HeadCase {
-    const char* name;
-    const char* head;
-    HeadResult result;
-    int status;
-    int64_t contentLength;
+  const char* name;
+  const char* head;
+  HeadResult result;
+  int status;
+  int64_t contentLength;
 };
 
 void PrintTo(const HeadCase& c, std::ostream* out) { *out << c.name; }
@@ -73,85 +73,102 @@ void PrintTo(const HeadCase& c, std::ostream* out) { *out << c.name; }
 class ResponseHeadTest : public ::testing::TestWithParam<HeadCase> {};
 
 TEST_P(ResponseHeadTest, ReadsOrRefuses) {
-    const std::string text = GetParam().head;
-    ResponseHead head;
-    EXPECT_EQ(GetParam().result,
-              ParseResponseHead(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &head));
-    if (GetParam().result == HeadResult::kComplete) {
-        EXPECT_EQ(GetParam().status, head.status);
-        EXPECT_EQ(GetParam().contentLength, head.contentLength);
-    }
+  const std::string text = GetParam().head;
+  ResponseHead head;
+  EXPECT_EQ(GetParam().result,
+            ParseResponseHead(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &head));
+  if (GetParam().result == HeadResult::kComplete) {
+    EXPECT_EQ(GetParam().status, head.status);
+    EXPECT_EQ(GetParam().contentLength, head.contentLength);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Heads, ResponseHeadTest,
     ::testing::Values(
-        HeadCase{"Ok", "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n", HeadResult::kComplete, 200, 12},
+        HeadCase{"Ok", "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n", HeadResult::kComplete, 200,
+                 12},
         HeadCase{"NoReason", "HTTP/1.0 404\r\n\r\n", HeadResult::kComplete, 404, -1},
-        HeadCase{"CaseOfNames", "HTTP/1.1 200 OK\r\ncOnTeNt-LeNgTh:7\r\n\r\n", HeadResult::kComplete, 200, 7},
-        HeadCase{"RangeRefused", "HTTP/1.1 416 X\r\nContent-Range: bytes */1000\r\n\r\n", HeadResult::kComplete, 416, -1},
+        HeadCase{"CaseOfNames", "HTTP/1.1 200 OK\r\ncOnTeNt-LeNgTh:7\r\n\r\n",
+                 HeadResult::kComplete, 200, 7},
+        HeadCase{"RangeRefused", "HTTP/1.1 416 X\r\nContent-Range: bytes */1000\r\n\r\n",
+                 HeadResult::kComplete, 416, -1},
         HeadCase{"Incomplete", "HTTP/1.1 200 OK\r\nContent-Le", HeadResult::kNeedMore, 0, 0},
         HeadCase{"OtherProtocol", "SSH-2.0-OpenSSH_9\r\n\r\n", HeadResult::kMalformed, 0, 0},
         HeadCase{"Http2", "HTTP/2 200\r\n\r\n", HeadResult::kMalformed, 0, 0},
         HeadCase{"StatusTooSmall", "HTTP/1.1 099 X\r\n\r\n", HeadResult::kMalformed, 0, 0},
         HeadCase{"StatusLetters", "HTTP/1.1 2x0 X\r\n\r\n", HeadResult::kMalformed, 0, 0},
-        HeadCase{"NegativeLength", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n", HeadResult::kMalformed, 0, 0},
-        HeadCase{"HugeLength", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", HeadResult::kMalformed, 0, 0},
-        HeadCase{"TwoLengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", HeadResult::kMalformed, 0, 0},
-        HeadCase{"RangeBackwards", "HTTP/1.1 206 P\r\nContent-Range: bytes 9-3/10\r\n\r\n", HeadResult::kMalformed, 0, 0},
-        HeadCase{"RangePastTotal", "HTTP/1.1 206 P\r\nContent-Range: bytes 0-10/10\r\n\r\n", HeadResult::kMalformed, 0, 0},
-        HeadCase{"HeaderWithoutColon", "HTTP/1.1 200 OK\r\nbroken line\r\n\r\n", HeadResult::kMalformed, 0, 0}),
+        HeadCase{"NegativeLength", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n",
+                 HeadResult::kMalformed, 0, 0},
+        HeadCase{"HugeLength", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
+                 HeadResult::kMalformed, 0, 0},
+        HeadCase{"TwoLengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n",
+                 HeadResult::kMalformed, 0, 0},
+        HeadCase{"RangeBackwards", "HTTP/1.1 206 P\r\nContent-Range: bytes 9-3/10\r\n\r\n",
+                 HeadResult::kMalformed, 0, 0},
+        HeadCase{"RangePastTotal", "HTTP/1.1 206 P\r\nContent-Range: bytes 0-10/10\r\n\r\n",
+                 HeadResult::kMalformed, 0, 0},
+        HeadCase{"HeaderWithoutColon", "HTTP/1.1 200 OK\r\nbroken line\r\n\r\n",
+                 HeadResult::kMalformed, 0, 0}),
     [](const ::testing::TestParamInfo<HeadCase>& info) { return info.param.name; });
 
 TEST(ResponseHead, EndlessHeadIsRefusedAtTheLimit) {
-    std::string text = "HTTP/1.1 200 OK\r\n";
-    while (text.size() < kMaxResponseHead + 100) text += "X-Filler: aaaaaaaaaaaaaaaa\r\n";
-    ResponseHead head;
-    EXPECT_EQ(HeadResult::kMalformed, ParseResponseHead(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &head));
+  std::string text = "HTTP/1.1 200 OK\r\n";
+  while (text.size() < kMaxResponseHead + 100) text += "X-Filler: aaaaaaaaaaaaaaaa\r\n";
+  ResponseHead head;
+  EXPECT_EQ(HeadResult::kMalformed,
+            ParseResponseHead(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &head));
 }
 
 TEST(ResponseHead, PartialAnswerGivesItsRange) {
-    const std::string text = "HTTP/1.1 206 Partial\r\nContent-Range: bytes 100-199/1000\r\nContent-Length: 100\r\n\r\nbody";
-    ResponseHead head;
-    ASSERT_EQ(HeadResult::kComplete, ParseResponseHead(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &head));
-    EXPECT_TRUE(head.hasRange);
-    EXPECT_EQ(100, head.rangeFirst);
-    EXPECT_EQ(199, head.rangeLast);
-    EXPECT_EQ(1000, head.rangeTotal);
-    EXPECT_EQ(text.size() - 4, head.headLength);
+  const std::string text =
+      "HTTP/1.1 206 Partial\r\nContent-Range: bytes 100-199/1000\r\nContent-Length: "
+      "100\r\n\r\nbody";
+  ResponseHead head;
+  ASSERT_EQ(HeadResult::kComplete,
+            ParseResponseHead(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &head));
+  EXPECT_TRUE(head.hasRange);
+  EXPECT_EQ(100, head.rangeFirst);
+  EXPECT_EQ(199, head.rangeLast);
+  EXPECT_EQ(1000, head.rangeTotal);
+  EXPECT_EQ(text.size() - 4, head.headLength);
 }
 
 TEST(ChunkedDecoder, BodyFedByteByByteEqualsBodyFedAtOnce) {
-    const std::string coded = "4\r\nWiki\r\n0E;name=value\r\npedia in\r\n\r\nch\r\n0\r\nTrailer: x\r\n\r\n";
-    std::vector<uint8_t> whole, pieces;
-    ChunkedDecoder once;
-    EXPECT_EQ(ChunkedDecoder::Result::kDone,
-              once.Feed(reinterpret_cast<const uint8_t*>(coded.data()), coded.size(), &whole));
-    ChunkedDecoder byByte;
-    ChunkedDecoder::Result r = ChunkedDecoder::Result::kMore;
-    for (char c : coded) r = byByte.Feed(reinterpret_cast<const uint8_t*>(&c), 1, &pieces);
-    EXPECT_EQ(ChunkedDecoder::Result::kDone, r);
-    EXPECT_EQ("Wikipedia in\r\n\r\nch", std::string(whole.begin(), whole.end()));
-    EXPECT_EQ(whole, pieces);
+  const std::string coded =
+      "4\r\nWiki\r\n0E;name=value\r\npedia in\r\n\r\nch\r\n0\r\nTrailer: x\r\n\r\n";
+  std::vector<uint8_t> whole, pieces;
+  ChunkedDecoder once;
+  EXPECT_EQ(ChunkedDecoder::Result::kDone,
+            once.Feed(reinterpret_cast<const uint8_t*>(coded.data()), coded.size(), &whole));
+  ChunkedDecoder byByte;
+  ChunkedDecoder::Result r = ChunkedDecoder::Result::kMore;
+  for (char c : coded) r = byByte.Feed(reinterpret_cast<const uint8_t*>(&c), 1, &pieces);
+  EXPECT_EQ(ChunkedDecoder::Result::kDone, r);
+  EXPECT_EQ("Wikipedia in\r\n\r\nch", std::string(whole.begin(), whole.end()));
+  EXPECT_EQ(whole, pieces);
 }
 
 TEST(ChunkedDecoder, RefusesBadSizesAndEndlessLines) {
-    for (std::string coded : {std::string("-1\r\n"), std::string("\r\n"), std::string("1234567890abcdef0\r\n"),
-                              std::string("3\r\nabcXY"), std::string(2000, '1')}) {
-        ChunkedDecoder decoder;
-        std::vector<uint8_t> body;
-        EXPECT_EQ(ChunkedDecoder::Result::kMalformed,
-                  decoder.Feed(reinterpret_cast<const uint8_t*>(coded.data()), coded.size(), &body))
-            << coded.substr(0, 20);
-    }
+  for (std::string coded :
+       {std::string("-1\r\n"), std::string("\r\n"), std::string("1234567890abcdef0\r\n"),
+        std::string("3\r\nabcXY"), std::string(2000, '1')}) {
+    ChunkedDecoder decoder;
+    std::vector<uint8_t> body;
+    EXPECT_EQ(ChunkedDecoder::Result::kMalformed,
+              decoder.Feed(reinterpret_cast<const uint8_t*>(coded.data()), coded.size(), &body))
+        << coded.substr(0, 20);
+  }
 }
 
 TEST(HttpRequest, PathsAreEncodedSoNoTextCanAddAHeader) {
-    EXPECT_EQ("/a/b%20c/%E6%B8%B8.exe", EncodePath("a\\b c/\xE6\xB8\xB8.exe"));
-    EXPECT_EQ("/x%0D%0AHost%3A%20evil", EncodePath("/x\r\nHost: evil"));
-    EXPECT_EQ("GET /f HTTP/1.1\r\nHost: h:81\r\nUser-Agent: OmbraNetwork/1.0\r\nAccept: */*\r\nConnection: close\r\n"
-              "Range: bytes=5-\r\n\r\n",
-              BuildGetRequest("h:81", "/f", 5));
+  EXPECT_EQ("/a/b%20c/%E6%B8%B8.exe", EncodePath("a\\b c/\xE6\xB8\xB8.exe"));
+  EXPECT_EQ("/x%0D%0AHost%3A%20evil", EncodePath("/x\r\nHost: evil"));
+  EXPECT_EQ(
+      "GET /f HTTP/1.1\r\nHost: h:81\r\nUser-Agent: OmbraNetwork/1.0\r\nAccept: */*\r\nConnection: "
+      "close\r\n"
+      "Range: bytes=5-\r\n\r\n",
+      BuildGetRequest("h:81", "/f", 5));
 }
 
 }  // namespace

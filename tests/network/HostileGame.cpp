@@ -28,73 +28,74 @@ constexpr DWORD kRoomWaitMs = 30000;
 constexpr int kOutOfOrder = 1000000;
 
 std::vector<uint8_t> Message(uint32_t sequence, uint32_t bodyBytes) {
-    std::vector<uint8_t> m(16 + (bodyBytes < 4 ? 4 : bodyBytes), 0);
-    const uint32_t total = static_cast<uint32_t>(m.size());
-    for (int i = 0; i < 4; ++i) m[i] = static_cast<uint8_t>(total >> (8 * i));
-    m[4] = 16;
-    m[6] = static_cast<uint8_t>(kMessageGameData);
-    m[7] = static_cast<uint8_t>(kMessageGameData >> 8);
-    for (int i = 0; i < 4; ++i) m[16 + i] = static_cast<uint8_t>(sequence >> (24 - 8 * i));
-    return m;
+  std::vector<uint8_t> m(16 + (bodyBytes < 4 ? 4 : bodyBytes), 0);
+  const uint32_t total = static_cast<uint32_t>(m.size());
+  for (int i = 0; i < 4; ++i) m[i] = static_cast<uint8_t>(total >> (8 * i));
+  m[4] = 16;
+  m[6] = static_cast<uint8_t>(kMessageGameData);
+  m[7] = static_cast<uint8_t>(kMessageGameData >> 8);
+  for (int i = 0; i < 4; ++i) m[16 + i] = static_cast<uint8_t>(sequence >> (24 - 8 * i));
+  return m;
 }
 
 uint32_t SequenceOf(const std::vector<uint8_t>& m) {
-    if (m.size() < 20) return 0xFFFFFFFFu;
-    return (static_cast<uint32_t>(m[16]) << 24) | (static_cast<uint32_t>(m[17]) << 16) |
-           (static_cast<uint32_t>(m[18]) << 8) | m[19];
+  if (m.size() < 20) return 0xFFFFFFFFu;
+  return (static_cast<uint32_t>(m[16]) << 24) | (static_cast<uint32_t>(m[17]) << 16) |
+         (static_cast<uint32_t>(m[18]) << 8) | m[19];
 }
 
 HANDLE OpenTestEvent(const std::wstring& channel, const wchar_t* suffix) {
-    return OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, (channel + suffix).c_str());
+  return OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, (channel + suffix).c_str());
 }
 
 int Flood(GameChannel& channel, const std::wstring& name, uint32_t count, uint32_t bytes) {
-    HANDLE full = OpenTestEvent(name, L"_Full");
-    HANDLE flooded = OpenTestEvent(name, L"_Flooded");
-    if (!full || !flooded) return 4;
-    bool metFull = false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const std::vector<uint8_t> m = Message(i, bytes);
-        if (channel.Send(m.data(), static_cast<uint32_t>(m.size()), 0)) continue;
-        if (!metFull) {
-            metFull = true;
-            SetEvent(full);
-        }
-        if (!channel.Send(m.data(), static_cast<uint32_t>(m.size()), kRoomWaitMs)) return 5;
+  HANDLE full = OpenTestEvent(name, L"_Full");
+  HANDLE flooded = OpenTestEvent(name, L"_Flooded");
+  if (!full || !flooded) return 4;
+  bool metFull = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t> m = Message(i, bytes);
+    if (channel.Send(m.data(), static_cast<uint32_t>(m.size()), 0)) continue;
+    if (!metFull) {
+      metFull = true;
+      SetEvent(full);
     }
-    SetEvent(flooded);
-    std::vector<uint8_t> ignored;
-    while (channel.Receive(&ignored, kRoomWaitMs) == GameChannel::ReceiveResult::kMessage) {
-    }
-    return metFull ? 0 : 2;
+    if (!channel.Send(m.data(), static_cast<uint32_t>(m.size()), kRoomWaitMs)) return 5;
+  }
+  SetEvent(flooded);
+  std::vector<uint8_t> ignored;
+  while (channel.Receive(&ignored, kRoomWaitMs) == GameChannel::ReceiveResult::kMessage) {
+  }
+  return metFull ? 0 : 2;
 }
 
 int Deaf(GameChannel& channel, const std::wstring& name) {
-    HANDLE go = OpenTestEvent(name, L"_Go");
-    if (!go) return 4;
-    while (WaitForSingleObject(go, 100) == WAIT_TIMEOUT) {
-        if (!channel.HostOpen()) return 6;
-    }
-    int read = 0;
-    std::vector<uint8_t> m;
-    while (channel.Receive(&m, kIdleEndMs) == GameChannel::ReceiveResult::kMessage) {
-        if (SequenceOf(m) != static_cast<uint32_t>(read)) return kOutOfOrder + read;
-        ++read;
-    }
-    return read;
+  HANDLE go = OpenTestEvent(name, L"_Go");
+  if (!go) return 4;
+  while (WaitForSingleObject(go, 100) == WAIT_TIMEOUT) {
+    if (!channel.HostOpen()) return 6;
+  }
+  int read = 0;
+  std::vector<uint8_t> m;
+  while (channel.Receive(&m, kIdleEndMs) == GameChannel::ReceiveResult::kMessage) {
+    if (SequenceOf(m) != static_cast<uint32_t>(read)) return kOutOfOrder + read;
+    ++read;
+  }
+  return read;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) return 3;
-    const std::wstring name = argv[1];
-    GameChannel channel;
-    if (!channel.Open(name.c_str()) || !channel.SayReady()) return 3;
-    const std::wstring mode = argv[2];
-    if (mode == L"flood" && argc >= 5) {
-        return Flood(channel, name, static_cast<uint32_t>(_wtoi(argv[3])), static_cast<uint32_t>(_wtoi(argv[4])));
-    }
-    if (mode == L"deaf") return Deaf(channel, name);
-    return 3;
+  if (argc < 3) return 3;
+  const std::wstring name = argv[1];
+  GameChannel channel;
+  if (!channel.Open(name.c_str()) || !channel.SayReady()) return 3;
+  const std::wstring mode = argv[2];
+  if (mode == L"flood" && argc >= 5) {
+    return Flood(channel, name, static_cast<uint32_t>(_wtoi(argv[3])),
+                 static_cast<uint32_t>(_wtoi(argv[4])));
+  }
+  if (mode == L"deaf") return Deaf(channel, name);
+  return 3;
 }

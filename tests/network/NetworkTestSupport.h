@@ -18,116 +18,119 @@ namespace NetworkTests {
 
 // Pumps this thread's messages until done() holds or timeoutMs passed; returns done().
 inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000) {
-    return TestSupport::PumpUntil(done, timeoutMs);
+  return TestSupport::PumpUntil(done, timeoutMs);
 }
 using TestSupport::PumpFor;
 
 // Base of the callback recorders: the events in order, whether any came on another thread
 // than the one that made the recorder, and an optional action run inside each callback.
 class CallbackLog {
-public:
-    bool Has(const std::string& what) const {
-        for (const std::string& e : events) if (e == what) return true;
-        return false;
-    }
-    std::vector<std::string> events;
-    bool wrongThread = false;
-    std::function<void(const std::string&)> action;
+ public:
+  bool Has(const std::string& what) const {
+    for (const std::string& e : events)
+      if (e == what) return true;
+    return false;
+  }
+  std::vector<std::string> events;
+  bool wrongThread = false;
+  std::function<void(const std::string&)> action;
 
-protected:
-    void Note(const std::string& what) {
-        if (GetCurrentThreadId() != thread_) wrongThread = true;
-        events.push_back(what);
-        if (action) action(what);
-    }
+ protected:
+  void Note(const std::string& what) {
+    if (GetCurrentThreadId() != m_thread) wrongThread = true;
+    events.push_back(what);
+    if (action) action(what);
+  }
 
-private:
-    DWORD thread_ = GetCurrentThreadId();
+ private:
+  DWORD m_thread = GetCurrentThreadId();
 };
 
 // A peer program beside the test EXE, started with the given arguments. Stop (and the
 // destructor) ends one that still runs. Owned by the test, used on its thread.
 class PeerProcess {
-public:
-    PeerProcess(const std::wstring& exe, const std::wstring& arguments)
-        : commandLine_(L"\"" + TestSupport::ExeFolder() + L"\\" + exe + L"\" " + arguments) {
-        Start();
-    }
-    ~PeerProcess() { Stop(); }
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
+ public:
+  PeerProcess(const std::wstring& exe, const std::wstring& arguments)
+      : m_commandLine(L"\"" + TestSupport::ExeFolder() + L"\\" + exe + L"\" " + arguments) {
+    Start();
+  }
+  ~PeerProcess() { Stop(); }
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
 
-    bool Started() const { return process_ != nullptr; }
-    HANDLE Handle() const { return process_; }
-    bool Ended() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
-    // The exit code, or -1 when it did not start or did not end in time.
-    int WaitExit(DWORD ms = 15000) {
-        if (!process_ || !PumpUntil([this] { return Ended(); }, ms)) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
-        return static_cast<int>(code);
+  bool Started() const { return m_process != nullptr; }
+  HANDLE Handle() const { return m_process; }
+  bool Ended() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0; }
+  // The exit code, or -1 when it did not start or did not end in time.
+  int WaitExit(DWORD ms = 15000) {
+    if (!m_process || !PumpUntil([this] { return Ended(); }, ms)) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(m_process, &code);
+    return static_cast<int>(code);
+  }
+  // Pumps until ready() holds or the game program ended, whichever is first: how long a
+  // start takes under load is no failure, a game that ended is one at once. Wine under load
+  // now and then drops a process start (it is refused, or the program ends with exit 1
+  // having run nothing, a code no game peer uses before it said ready); that start alone is
+  // made once more and the log says so. The limit only guards against a hang.
+  bool PumpUntilReady(const std::function<bool()>& ready, DWORD hangGuardMs = 60000) {
+    for (int attempt = 1;; ++attempt) {
+      if (m_process) {
+        if (!PumpUntil([&] { return ready() || Ended(); }, hangGuardMs)) return false;
+        if (ready()) return true;
+      }
+      const bool dropped = !m_process || WaitExit(0) == kDroppedStartExit;
+      if (attempt > 1 || !dropped) return false;
+      std::printf("PeerProcess: Wine dropped the start of the game; starting it once more\n");
+      std::fflush(stdout);
+      Stop();
+      Start();
     }
-    // Pumps until ready() holds or the game program ended, whichever is first: how long a
-    // start takes under load is no failure, a game that ended is one at once. Wine under load
-    // now and then drops a process start (it is refused, or the program ends with exit 1
-    // having run nothing, a code no game peer uses before it said ready); that start alone is
-    // made once more and the log says so. The limit only guards against a hang.
-    bool PumpUntilReady(const std::function<bool()>& ready, DWORD hangGuardMs = 60000) {
-        for (int attempt = 1;; ++attempt) {
-            if (process_) {
-                if (!PumpUntil([&] { return ready() || Ended(); }, hangGuardMs)) return false;
-                if (ready()) return true;
-            }
-            const bool dropped = !process_ || WaitExit(0) == kDroppedStartExit;
-            if (attempt > 1 || !dropped) return false;
-            std::printf("PeerProcess: Wine dropped the start of the game; starting it once more\n");
-            std::fflush(stdout);
-            Stop();
-            Start();
-        }
-    }
-    void Stop() {
-        if (!process_) return;
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
-        CloseHandle(process_);
-        process_ = nullptr;
-    }
+  }
+  void Stop() {
+    if (!m_process) return;
+    if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) TerminateProcess(m_process, 99);
+    CloseHandle(m_process);
+    m_process = nullptr;
+  }
 
-private:
-    static constexpr int kDroppedStartExit = 1;
+ private:
+  static constexpr int kDroppedStartExit = 1;
 
-    void Start() {
-        std::wstring commandLine = commandLine_;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info = {};
-        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            CloseHandle(info.hThread);
-            process_ = info.hProcess;
-        }
+  void Start() {
+    std::wstring commandLine = m_commandLine;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &info)) {
+      CloseHandle(info.hThread);
+      m_process = info.hProcess;
     }
+  }
 
-    std::wstring commandLine_;
-    HANDLE process_ = nullptr;
+  std::wstring m_commandLine;
+  HANDLE m_process = nullptr;
 };
 
 class NetworkModule {
-public:
-    NetworkModule() : module_(LoadLibraryW(L"Network.dll")) {
-        if (module_) {
-            auto get = reinterpret_cast<Client::Utility::GetNetworkFactoryObjectFn>(
-                reinterpret_cast<void*>(GetProcAddress(module_, Client::Utility::kNetworkFactoryExport)));
-            if (get) factory_ = get();
-        }
+ public:
+  NetworkModule() : m_module(LoadLibraryW(L"Network.dll")) {
+    if (m_module) {
+      auto get =
+          reinterpret_cast<Client::Utility::GetNetworkFactoryObjectFn>(reinterpret_cast<void*>(
+              GetProcAddress(m_module, Client::Utility::kNetworkFactoryExport)));
+      if (get) m_factory = get();
     }
-    ~NetworkModule() {
-        if (module_) FreeLibrary(module_);
-    }
-    Client::Utility::INetworkFactory* Factory() const { return factory_; }
+  }
+  ~NetworkModule() {
+    if (m_module) FreeLibrary(m_module);
+  }
+  Client::Utility::INetworkFactory* Factory() const { return m_factory; }
 
-private:
-    HMODULE module_;
-    Client::Utility::INetworkFactory* factory_ = nullptr;
+ private:
+  HMODULE m_module;
+  Client::Utility::INetworkFactory* m_factory = nullptr;
 };
 
 }  // namespace NetworkTests
