@@ -33,11 +33,12 @@ class FakeConnection : public Client::Utility::INetworkConnection {
   void Reserved5() override {}
   uint32_t GetHeaderSize() override { return headerSize; }
   void Reserved7() override {}
-  bool Send(uint16_t command, const uint8_t* buffer, uint32_t bodyLength, uint8_t option, uint32_t optionValue,
-            uint32_t size) override {
+  bool Send(uint16_t command, const uint8_t* buffer, uint32_t bodyLength, uint8_t option,
+            uint32_t optionValue, uint32_t size) override {
     if (!acceptSends) return false;
     sent.push_back(Sent{command, std::vector<uint8_t>(buffer, buffer + size),
-                        std::vector<uint8_t>(buffer + size, buffer + size + bodyLength), option, optionValue});
+                        std::vector<uint8_t>(buffer + size, buffer + size + bodyLength), option,
+                        optionValue});
     return true;
   }
   void AddEventHandler(Client::Protocol::IBaseProtocolEvent*) override {}
@@ -56,7 +57,8 @@ class FakeConnection : public Client::Utility::INetworkConnection {
   // Hands a body to one protocol, registered or not.
   void Deliver(IProtocol& protocol, uint16_t command, const std::vector<uint8_t>& body) {
     const std::vector<uint8_t> header = Header(command);
-    protocol.OnReceive(header.data(), body.empty() ? nullptr : body.data(), static_cast<uint32_t>(body.size()));
+    protocol.OnReceive(header.data(), body.empty() ? nullptr : body.data(),
+                       static_cast<uint32_t>(body.size()));
   }
 
   // Hands a body to every protocol registered for the command (one that an earlier one

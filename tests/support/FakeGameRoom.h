@@ -43,7 +43,9 @@ class FakeGameRoom : public IGameRoom {
   bool IsTableInRange(int t) override { return d.IsTableInRange(t); }
   void VisitPlayers(IPlayerVisitor* v) override { d.VisitPlayers(v); }
   void VisitTables(ITableVisitor* v) override { d.VisitTables(v); }
-  void VisitTablesInRange(int f, int l, ITableVisitor* v) override { d.VisitTablesInRange(f, l, v); }
+  void VisitTablesInRange(int f, int l, ITableVisitor* v) override {
+    d.VisitTablesInRange(f, l, v);
+  }
   ITable* GetTable(int t) override { return d.GetTable(t); }
   IPlayer* FindPlayer(int s) override { return d.FindPlayer(s); }
   IPlayer* FindPlayerById(int u) override { return d.FindPlayerById(u); }

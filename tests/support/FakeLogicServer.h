@@ -23,8 +23,8 @@ class FakeLogicServer : public Client::Lobby::LogicServer::ILogicServer {
   uint32_t GetSessionId() override { return sessionId; }
   Client::Utility::INetworkConnection* GetConnection() override { return &connection; }
   bool SetPlayerState(uint8_t, uint32_t) override { return false; }
-  bool UpdatePlayerInfo(Client::Lobby::LogicServer::IUserProfile*, Client::Lobby::LogicServer::IUserPropertyStore*,
-                        uint8_t) override {
+  bool UpdatePlayerInfo(Client::Lobby::LogicServer::IUserProfile*,
+                        Client::Lobby::LogicServer::IUserPropertyStore*, uint8_t) override {
     return false;
   }
   // The connection closed after the login.

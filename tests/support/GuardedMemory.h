@@ -19,7 +19,8 @@ class CGuardedMemory {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     m_page = info.dwPageSize;
-    m_base = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    m_base = static_cast<uint8_t*>(
+        VirtualAlloc(nullptr, 2 * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     DWORD old = 0;
     if (m_base != nullptr) VirtualProtect(m_base + m_page, m_page, PAGE_NOACCESS, &old);
   }

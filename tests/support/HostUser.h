@@ -19,7 +19,8 @@ class FakeIdentity : public Client::Lobby::LogicServer::Protocol::IUserIdentity 
  public:
   using SendOptions = Client::Lobby::LogicServer::Protocol::SendOptions;
 
-  explicit FakeIdentity(int userId = 0, std::wstring name = L"self") : name(std::move(name)), userId(userId) {}
+  explicit FakeIdentity(int userId = 0, std::wstring name = L"self")
+      : name(std::move(name)), userId(userId) {}
   void Reserved0() override {}
   void Reserved1() override {}
   void Reserved2() override {}
@@ -54,8 +55,12 @@ class FakeProfile : public Client::Lobby::LogicServer::Protocol::IUserProfile {
   void Reserved4() override {}
   void Reserved5() override {}
   void Reserved6() override {}
-  const uint8_t* GetLoginBlockA(int16_t* length) override { return Block(blockA, blockALength, length); }
-  const uint8_t* GetLoginBlockB(int16_t* length) override { return Block(blockB, blockBLength, length); }
+  const uint8_t* GetLoginBlockA(int16_t* length) override {
+    return Block(blockA, blockALength, length);
+  }
+  const uint8_t* GetLoginBlockB(int16_t* length) override {
+    return Block(blockB, blockBLength, length);
+  }
 
   std::unique_ptr<ProfileRecord> record;  // large (zeroed): kept off the stack
   bool hasRecord = true;

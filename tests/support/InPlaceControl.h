@@ -30,12 +30,18 @@ class CInPlaceControl : public IOleObject,
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleObject) *out = static_cast<IOleObject*>(this);
-    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) *out = static_cast<IOleInPlaceObject*>(this);
-    else if (iid == IID_IDispatch) *out = static_cast<IDispatch*>(this);
-    else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) *out = static_cast<IProvideClassInfo2*>(this);
-    else if (iid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
-    else return E_NOINTERFACE;
+    if (iid == IID_IUnknown || iid == IID_IOleObject)
+      *out = static_cast<IOleObject*>(this);
+    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject)
+      *out = static_cast<IOleInPlaceObject*>(this);
+    else if (iid == IID_IDispatch)
+      *out = static_cast<IDispatch*>(this);
+    else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
+      *out = static_cast<IProvideClassInfo2*>(this);
+    else if (iid == IID_IConnectionPointContainer)
+      *out = static_cast<IConnectionPointContainer*>(this);
+    else
+      return E_NOINTERFACE;
     AddRef();
     return S_OK;
   }
@@ -76,7 +82,8 @@ class CInPlaceControl : public IOleObject,
     Trace("DoVerb");
     if (verb != OLEIVERB_INPLACEACTIVATE || site == nullptr) return E_NOTIMPL;
     IOleInPlaceSite* inPlace = nullptr;
-    if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlace)))) return E_FAIL;
+    if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlace))))
+      return E_FAIL;
     IOleInPlaceFrame* frame = nullptr;
     IOleInPlaceUIWindow* document = nullptr;
     RECT position{}, clip{};
@@ -87,9 +94,10 @@ class CInPlaceControl : public IOleObject,
     if (inPlace->CanInPlaceActivate() == S_OK && SUCCEEDED(inPlace->OnInPlaceActivate()) &&
         SUCCEEDED(inPlace->GetWindowContext(&frame, &document, &position, &clip, &info)) &&
         SUCCEEDED(inPlace->GetWindow(&siteWindow)) && siteWindow == parent && frame != nullptr) {
-      m_window = CreateWindowExW(0, m_windowClass, L"", WS_CHILD | WS_VISIBLE, position.left, position.top,
-                                 position.right - position.left, position.bottom - position.top, parent,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+      m_window =
+          CreateWindowExW(0, m_windowClass, L"", WS_CHILD | WS_VISIBLE, position.left, position.top,
+                          position.right - position.left, position.bottom - position.top, parent,
+                          nullptr, GetModuleHandleW(nullptr), nullptr);
       if (m_window != nullptr) {
         OnActivated(m_window);
         result = S_OK;
@@ -145,7 +153,9 @@ class CInPlaceControl : public IOleObject,
     *info = nullptr;
     return E_NOTIMPL;
   }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return DISP_E_UNKNOWNNAME;
+  }
 
   // IProvideClassInfo2: no coclass, only the event interface's id.
   STDMETHODIMP GetClassInfo(ITypeInfo** info) override {
@@ -179,7 +189,8 @@ class CInPlaceControl : public IOleObject,
   STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override {
     // The sink must answer for the event interface itself.
     IDispatch* events = nullptr;
-    if (FAILED(sink->QueryInterface(m_eventsIid, reinterpret_cast<void**>(&events)))) return CONNECT_E_CANNOTCONNECT;
+    if (FAILED(sink->QueryInterface(m_eventsIid, reinterpret_cast<void**>(&events))))
+      return CONNECT_E_CANNOTCONNECT;
     Trace("Advise");
     m_sink = events;
     *cookie = 1;
@@ -230,7 +241,8 @@ class CInPlaceControl : public IOleObject,
 // as the test program (its reference count is not kept).
 class CInPlaceControlFactory final : public IClassFactory {
  public:
-  explicit CInPlaceControlFactory(std::function<CInPlaceControl*()> make) : m_make(std::move(make)) {}
+  explicit CInPlaceControlFactory(std::function<CInPlaceControl*()> make)
+      : m_make(std::move(make)) {}
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     *out = nullptr;
     if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
@@ -255,8 +267,8 @@ class CInPlaceControlFactory final : public IClassFactory {
 
 // Registers the control's window class (procedure windowProc) and its class object under
 // clsid; the cookie goes to CoRevokeClassObject.
-inline DWORD RegisterInPlaceControl(const CLSID& clsid, CInPlaceControlFactory* factory, const wchar_t* windowClass,
-                                    WNDPROC windowProc) {
+inline DWORD RegisterInPlaceControl(const CLSID& clsid, CInPlaceControlFactory* factory,
+                                    const wchar_t* windowClass, WNDPROC windowProc) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = windowProc;
   wc.hInstance = GetModuleHandleW(nullptr);

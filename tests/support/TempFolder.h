@@ -23,11 +23,13 @@ inline std::wstring ExeFolder() {
 
 // Writes bytes as the whole content of path; false on failure.
 inline bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   CloseHandle(file);
   return ok;
 }
@@ -35,8 +37,9 @@ inline bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
 // The whole content of path; empty when it cannot be read.
 inline std::string ReadFileBytes(const std::wstring& path) {
   std::string bytes;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
   char chunk[4096];
   DWORD read = 0;
@@ -46,7 +49,8 @@ inline std::string ReadFileBytes(const std::wstring& path) {
 }
 
 // The names of the files (not folders) in folder that match pattern.
-inline std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern) {
+inline std::vector<std::wstring> FilesMatching(const std::wstring& folder,
+                                               const std::wstring& pattern) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
@@ -101,8 +105,10 @@ class TempFolder {
     if (!GetTempPathW(MAX_PATH + 1, base)) return;
     static LONG counter = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-      m_path = std::wstring(base) + L"ombra-" + tag + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(InterlockedIncrement(&counter)) + L"-" + std::to_wstring(GetTickCount());
+      m_path = std::wstring(base) + L"ombra-" + tag + L"-" +
+               std::to_wstring(GetCurrentProcessId()) + L"-" +
+               std::to_wstring(InterlockedIncrement(&counter)) + L"-" +
+               std::to_wstring(GetTickCount());
       if (CreateDirectoryW(m_path.c_str(), nullptr)) return;
     }
     m_path.clear();
