@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "room/logicserver/LogicServer.h"
-#include "tests/room/logicserver/FakeUser.h"
+#include "tests/room/protocol/FakeUser.h"
 #include "tests/room/logicserver/LoopbackTools.h"
 #include "tests/room/logicserver/RecordingEvents.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"

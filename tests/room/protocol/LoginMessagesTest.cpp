@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "room/protocol/LoginMessages.h"
-#include "tests/room/logicserver/FakeUser.h"
+#include "tests/room/protocol/FakeUser.h"
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 using namespace Ombra::Client::Testing;

@@ -10,7 +10,7 @@
 #include "room/protocol/HeartBeatProtocol.h"
 #include "room/protocol/LogicServerLoginProtocol.h"
 #include "room/protocol/OutgoingPacket.h"
-#include "tests/room/logicserver/FakeUser.h"
+#include "tests/room/protocol/FakeUser.h"
 #include "tests/support/FakeConnection.h"
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
