@@ -15,44 +15,44 @@ namespace Refactoring {
 
 template <class D>
 class TPendingCopy {
-public:
-    // Starts with no current copy and the given pending one (taken over).
-    explicit TPendingCopy(D* pending) : pending_(pending) {}
-    TPendingCopy(const TPendingCopy&) = delete;
-    TPendingCopy& operator=(const TPendingCopy&) = delete;
+ public:
+  // Starts with no current copy and the given pending one (taken over).
+  explicit TPendingCopy(D* pending) : m_pending(pending) {}
+  TPendingCopy(const TPendingCopy&) = delete;
+  TPendingCopy& operator=(const TPendingCopy&) = delete;
 
-    D* Read() const { return pending_ ? pending_.get() : current_.get(); }
-    D* Current() const { return current_.get(); }
-    D* Pending() const { return pending_.get(); }
+  D* Read() const { return m_pending ? m_pending.get() : m_current.get(); }
+  D* Current() const { return m_current.get(); }
+  D* Pending() const { return m_pending.get(); }
 
-    // The pending copy, made from the current one when missing; null with neither.
-    D* Writable() {
-        if (!pending_ && current_) {
-            pending_.reset(new D(*current_));
-        }
-        return pending_.get();
+  // The pending copy, made from the current one when missing; null with neither.
+  D* Writable() {
+    if (!m_pending && m_current) {
+      m_pending.reset(new D(*m_current));
     }
+    return m_pending.get();
+  }
 
-    // Replaces the pending copy (taken over).
-    void SetPending(D* detail) { pending_.reset(detail); }
+  // Replaces the pending copy (taken over).
+  void SetPending(D* detail) { m_pending.reset(detail); }
 
-    // Starts over with a pending copy only, reusing a copy already made: the one to
-    // overwrite, or null when there was none.
-    D* Restart() {
-        if (!pending_) pending_ = std::move(current_);
-        current_.reset();
-        return pending_.get();
+  // Starts over with a pending copy only, reusing a copy already made: the one to
+  // overwrite, or null when there was none.
+  D* Restart() {
+    if (!m_pending) m_pending = std::move(m_current);
+    m_current.reset();
+    return m_pending.get();
+  }
+
+  void Commit() {
+    if (m_pending) {
+      m_current = std::move(m_pending);
     }
+  }
 
-    void Commit() {
-        if (pending_) {
-            current_ = std::move(pending_);
-        }
-    }
-
-private:
-    std::unique_ptr<D> current_;  // null until the first commit
-    std::unique_ptr<D> pending_;  // null when nothing changed since the last commit
+ private:
+  std::unique_ptr<D> m_current;  // null until the first commit
+  std::unique_ptr<D> m_pending;  // null when nothing changed since the last commit
 };
 
 }  // namespace Refactoring

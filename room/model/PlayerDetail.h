@@ -15,58 +15,58 @@ namespace Refactoring {
 class IModifiableRoomData;
 
 class CPlayerDetail final : public IPlayerDetail {
-public:
-    // roomData may be null; then GetTable answers null.
-    CPlayerDetail(const PlayerRecord& record, IModifiableRoomData* roomData);
-    CPlayerDetail(const CPlayerDetail&) = default;
-    CPlayerDetail& operator=(const CPlayerDetail&) = delete;
+ public:
+  // roomData may be null; then GetTable answers null.
+  CPlayerDetail(const PlayerRecord& record, IModifiableRoomData* roomData);
+  CPlayerDetail(const CPlayerDetail&) = default;
+  CPlayerDetail& operator=(const CPlayerDetail&) = delete;
 
-    const PlayerRecord& Record() const { return record_; }
-    PlayerRecord& MutableRecord() { return record_; }
+  const PlayerRecord& Record() const { return m_record; }
+  PlayerRecord& MutableRecord() { return m_record; }
 
-    ITable* GetTable() override;
-    int GetUserId() override;
-    const wchar_t* GetName() override;
-    const wchar_t* GetNickName() override;
-    int GetProfileFlag2() override;
-    uint8_t GetAge() override;
-    int GetProfileKind() override;
-    int GetProfileValue1() override;
-    int GetProfileValue2() override;
-    int GetBirthYear() override;
-    int GetBirthMonth() override;
-    int GetBirthDay() override;
-    const wchar_t* GetShortText() override;
-    int GetProfileValue3() override;
-    const wchar_t* GetText1() override;
-    int GetTrailerValue() override;
-    uint8_t GetStatus() override;
-    bool IsIdle() override;
-    bool IsSitting() override;
-    bool IsStatus2() override;
-    bool IsPlaying() override;
-    bool IsWatching() override;
-    bool IsDisconnected() override;
-    bool IsOnSeat() override;
-    bool IsWatchingTable() override;
-    int GetSessionId() override;
-    int GetTableNo() override;
-    uint8_t GetSeatNo() override;
-    int GetSeatValue() override;
-    int GetRoomValue1() override;
-    int GetRoomValue2() override;
-    int GetGameValue1() override;
-    int GetGameValue2() override;
-    int GetGameValue3() override;
-    int GetGameValue4() override;
-    int GetGameValue5() override;
-    int GetInfoFlag2() override;
-    int GetInfoFlag0() override;
-    int GetInfoFlag1() override;
+  ITable* GetTable() override;
+  int GetUserId() override;
+  const wchar_t* GetName() override;
+  const wchar_t* GetNickName() override;
+  int GetProfileFlag2() override;
+  uint8_t GetAge() override;
+  int GetProfileKind() override;
+  int GetProfileValue1() override;
+  int GetProfileValue2() override;
+  int GetBirthYear() override;
+  int GetBirthMonth() override;
+  int GetBirthDay() override;
+  const wchar_t* GetShortText() override;
+  int GetProfileValue3() override;
+  const wchar_t* GetText1() override;
+  int GetTrailerValue() override;
+  uint8_t GetStatus() override;
+  bool IsIdle() override;
+  bool IsSitting() override;
+  bool IsStatus2() override;
+  bool IsPlaying() override;
+  bool IsWatching() override;
+  bool IsDisconnected() override;
+  bool IsOnSeat() override;
+  bool IsWatchingTable() override;
+  int GetSessionId() override;
+  int GetTableNo() override;
+  uint8_t GetSeatNo() override;
+  int GetSeatValue() override;
+  int GetRoomValue1() override;
+  int GetRoomValue2() override;
+  int GetGameValue1() override;
+  int GetGameValue2() override;
+  int GetGameValue3() override;
+  int GetGameValue4() override;
+  int GetGameValue5() override;
+  int GetInfoFlag2() override;
+  int GetInfoFlag0() override;
+  int GetInfoFlag1() override;
 
-private:
-    PlayerRecord record_;
-    IModifiableRoomData* roomData_;  // not owned; may be null
+ private:
+  PlayerRecord m_record;
+  IModifiableRoomData* m_roomData;  // not owned; may be null
 };
 
 }  // namespace Refactoring

@@ -15,19 +15,19 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
-constexpr int kNoTable = -1;          // TableNo of a player at no table
-constexpr uint8_t kNoSeat = 255;      // SeatNo of a player without a seat
-constexpr int kNoSeatValue = -1;      // SeatValue when the server gave none
-constexpr int kNoSession = -1;        // a session id that names no player
+constexpr int kNoTable = -1;      // TableNo of a player at no table
+constexpr uint8_t kNoSeat = 255;  // SeatNo of a player without a seat
+constexpr int kNoSeatValue = -1;  // SeatValue when the server gave none
+constexpr int kNoSession = -1;    // a session id that names no player
 
 // Values of PlayerRecord::Status.
 enum PlayerStatus : uint8_t {
-    kStatusIdle = 0,          // at no table
-    kStatusSeated = 1,
-    kStatusServerState = 2,   // a state the server sets for one player
-    kStatusPlaying = 3,       // the table's game is running
-    kStatusWatching = 4,
-    kStatusDisconnected = 5,  // lost its connection, keeps its table
+  kStatusIdle = 0,  // at no table
+  kStatusSeated = 1,
+  kStatusServerState = 2,  // a state the server sets for one player
+  kStatusPlaying = 3,      // the table's game is running
+  kStatusWatching = 4,
+  kStatusDisconnected = 5,  // lost its connection, keeps its table
 };
 
 // Bits and encodings inside the record.
@@ -43,54 +43,54 @@ constexpr int kText4Chars = 202;
 constexpr int kShortTextChars = 40;
 
 struct PlayerRecord {
-    uint16_t Size;            // sizeof(PlayerRecord) once decoded; 0 in a record never filled
-    uint16_t Unused2;
-    int32_t UserId;
-    wchar_t Name[kNameChars];
-    wchar_t NickName[kNameChars];
-    uint32_t InfoFlags;       // bits 0-2 are read
-    uint16_t ProfileFlags;    // bits 0-1: profile kind; bit 2: a flag
-    uint8_t Age;
-    uint8_t Unused267;
-    uint8_t TextFlags;        // kLongTextFlags
-    uint8_t Unused269;
-    wchar_t Text1[kLongTextChars];
-    wchar_t Text2[kLongTextChars];
-    wchar_t Text3[kLongTextChars];
-    wchar_t Text4[kText4Chars];
-    int32_t ProfileValue1;
-    int32_t ProfileValue2;
-    int32_t BirthDate;        // decimal yyyymmdd
-    int32_t ProfileValue3;
-    wchar_t ShortText[kShortTextChars];
-    uint8_t Unused1976[4];
-    int32_t ProfileValue4;
-    int32_t ProfileValue5;
-    int32_t ProfileValue6;
-    int32_t ProfileValue7;
-    // Position block.
-    int32_t SessionId;        // the player's id on the logic server: key of the room's players
-    int32_t TableNo;          // kNoTable: at no table
-    uint8_t SeatNo;           // kNoSeat: no seat
-    uint8_t Status;           // PlayerStatus
-    uint16_t Unused2006;
-    int32_t SeatValue;
-    int32_t RoomValue1;
-    int32_t GameValue1;
-    int32_t GameValue2;
-    int32_t GameValue3;
-    int32_t GameValue4;
-    int32_t GameValue5;
-    int32_t RoomValue2;
-    int32_t TrailerValue;
+  uint16_t Size;  // sizeof(PlayerRecord) once decoded; 0 in a record never filled
+  uint16_t Unused2;
+  int32_t UserId;
+  wchar_t Name[kNameChars];
+  wchar_t NickName[kNameChars];
+  uint32_t InfoFlags;     // bits 0-2 are read
+  uint16_t ProfileFlags;  // bits 0-1: profile kind; bit 2: a flag
+  uint8_t Age;
+  uint8_t Unused267;
+  uint8_t TextFlags;  // kLongTextFlags
+  uint8_t Unused269;
+  wchar_t Text1[kLongTextChars];
+  wchar_t Text2[kLongTextChars];
+  wchar_t Text3[kLongTextChars];
+  wchar_t Text4[kText4Chars];
+  int32_t ProfileValue1;
+  int32_t ProfileValue2;
+  int32_t BirthDate;  // decimal yyyymmdd
+  int32_t ProfileValue3;
+  wchar_t ShortText[kShortTextChars];
+  uint8_t Unused1976[4];
+  int32_t ProfileValue4;
+  int32_t ProfileValue5;
+  int32_t ProfileValue6;
+  int32_t ProfileValue7;
+  // Position block.
+  int32_t SessionId;  // the player's id on the logic server: key of the room's players
+  int32_t TableNo;    // kNoTable: at no table
+  uint8_t SeatNo;     // kNoSeat: no seat
+  uint8_t Status;     // PlayerStatus
+  uint16_t Unused2006;
+  int32_t SeatValue;
+  int32_t RoomValue1;
+  int32_t GameValue1;
+  int32_t GameValue2;
+  int32_t GameValue3;
+  int32_t GameValue4;
+  int32_t GameValue5;
+  int32_t RoomValue2;
+  int32_t TrailerValue;
 };
 
 struct TableRecord {
-    uint8_t Size;             // sizeof(TableRecord)
-    uint8_t Unused1[3];
-    int32_t TableNo;
-    uint16_t TableFlags;      // kTablePlayStateMask: play state (bit 0 read); kTableFlagBit
-    uint16_t Unused10;
+  uint8_t Size;  // sizeof(TableRecord)
+  uint8_t Unused1[3];
+  int32_t TableNo;
+  uint16_t TableFlags;  // kTablePlayStateMask: play state (bit 0 read); kTableFlagBit
+  uint16_t Unused10;
 };
 
 constexpr uint16_t kPlayerRecordSize = 2044;

@@ -27,9 +27,9 @@ namespace Refactoring {
 
 // The date a player's age is computed at.
 struct LocalDate {
-    int Year;
-    int Month;
-    int Day;
+  int Year;
+  int Month;
+  int Day;
 };
 LocalDate GetLocalDate();
 
@@ -51,8 +51,8 @@ int ReadPlayerRecord(Utility::CPacketBuffer& buffer, PlayerRecord* record, const
 // A count below 0, or one that the bytes left could not hold, is refused before anything is
 // read: false, the buffer's error flag set, nothing appended. False too when the list is
 // cut short.
-bool ReadPlayerRecordList(Utility::CPacketBuffer& buffer, int count, std::vector<PlayerRecord>* records,
-                          const LocalDate& today);
+bool ReadPlayerRecordList(Utility::CPacketBuffer& buffer, int count,
+                          std::vector<PlayerRecord>* records, const LocalDate& today);
 
 }  // namespace Refactoring
 }  // namespace Room

@@ -25,95 +25,96 @@ namespace Room {
 namespace Refactoring {
 
 class CRoomData final : public IModifiableRoomData, private ITablePlaceListener {
-public:
-    // identity and profile are the host's, held unowned; configXml is UTF-8 and copied.
-    CRoomData(int serverId, int roomId, uint16_t roomKind, IUserIdentity* identity, IUserProfile* profile,
-              const char* configXml);
-    ~CRoomData();
-    CRoomData(const CRoomData&) = delete;
-    CRoomData& operator=(const CRoomData&) = delete;
+ public:
+  // identity and profile are the host's, held unowned; configXml is UTF-8 and copied.
+  CRoomData(int serverId, int roomId, uint16_t roomKind, IUserIdentity* identity,
+            IUserProfile* profile, const char* configXml);
+  ~CRoomData();
+  CRoomData(const CRoomData&) = delete;
+  CRoomData& operator=(const CRoomData&) = delete;
 
-    int GetServerId() override;
-    int GetRoomId() override;
-    uint16_t GetRoomKind() override;
-    const char* GetConfigXml() override;
-    int GetTableConfigSet() override;
-    bool IsReplayAllowed() override;
-    bool IsObservingAllowed() override;
-    int GetPlayerCount() override;
-    int GetTableCount() override;
-    bool HasGroup() override;
-    const wchar_t* GetGroupId() override;
-    int GetSelfUserId() override;
-    const wchar_t* GetSelfUserName() override;
-    IUserIdentity* GetUserIdentity() override;
-    IUserProfile* GetUserProfile() override;
-    int GetSessionId() override;
-    IPlayer* GetSelfPlayer() override;
-    ITable* GetSelfTable() override;
-    bool IsSelfUser(int sessionId) override;
-    bool IsSelfAtTable(int tableNo) override;
-    bool IsSelfAtSeat(int tableNo, uint8_t seat) override;
-    bool IsSelfSeated() override;
-    void GetTableRange(int* first, int* last) override;
-    uint8_t GetSeatCount() override;
-    bool IsTableInRange(int tableNo) override;
-    void VisitPlayers(IPlayerVisitor* visitor) override;
-    void VisitTables(ITableVisitor* visitor) override;
-    void VisitTablesInRange(int first, int last, ITableVisitor* visitor) override;
-    ITable* GetTable(int tableNo) override;
-    IPlayer* FindPlayer(int sessionId) override;
-    IPlayer* FindPlayerById(int userId) override;
+  int GetServerId() override;
+  int GetRoomId() override;
+  uint16_t GetRoomKind() override;
+  const char* GetConfigXml() override;
+  int GetTableConfigSet() override;
+  bool IsReplayAllowed() override;
+  bool IsObservingAllowed() override;
+  int GetPlayerCount() override;
+  int GetTableCount() override;
+  bool HasGroup() override;
+  const wchar_t* GetGroupId() override;
+  int GetSelfUserId() override;
+  const wchar_t* GetSelfUserName() override;
+  IUserIdentity* GetUserIdentity() override;
+  IUserProfile* GetUserProfile() override;
+  int GetSessionId() override;
+  IPlayer* GetSelfPlayer() override;
+  ITable* GetSelfTable() override;
+  bool IsSelfUser(int sessionId) override;
+  bool IsSelfAtTable(int tableNo) override;
+  bool IsSelfAtSeat(int tableNo, uint8_t seat) override;
+  bool IsSelfSeated() override;
+  void GetTableRange(int* first, int* last) override;
+  uint8_t GetSeatCount() override;
+  bool IsTableInRange(int tableNo) override;
+  void VisitPlayers(IPlayerVisitor* visitor) override;
+  void VisitTables(ITableVisitor* visitor) override;
+  void VisitTablesInRange(int first, int last, ITableVisitor* visitor) override;
+  ITable* GetTable(int tableNo) override;
+  IPlayer* FindPlayer(int sessionId) override;
+  IPlayer* FindPlayerById(int userId) override;
 
-    void ReloadConfig() override;
-    void SetSessionId(int sessionId) override;
-    void CreateTables(int first, int last) override;
-    void SetSeatCount(uint8_t count) override;
-    IPlayer* AddOrUpdatePlayer(const PlayerRecord* record) override;
-    void RemovePlayer(IPlayer* player) override;
-    void RemovePlayerById(int sessionId) override;
+  void ReloadConfig() override;
+  void SetSessionId(int sessionId) override;
+  void CreateTables(int first, int last) override;
+  void SetSeatCount(uint8_t count) override;
+  IPlayer* AddOrUpdatePlayer(const PlayerRecord* record) override;
+  void RemovePlayer(IPlayer* player) override;
+  void RemovePlayerById(int sessionId) override;
 
-private:
-    void OnPlaceTaken(int sessionId, int tableNo) override;
-    void Reset();
-    void ApplyConfig();
-    CTable* TableAt(int tableNo) const;
-    // Drops the session's seat and watcher entries from the table it sat or watched at,
-    // when the update moved it elsewhere.
-    void LeaveOldPlace(int sessionId, int oldTableNo, uint8_t oldSeat, bool oldWatching, CPlayer& player);
-    // Every table listed forgets the session; the list is emptied.
-    void ForgetPlaces(int sessionId, std::vector<int>& places);
+ private:
+  void OnPlaceTaken(int sessionId, int tableNo) override;
+  void Reset();
+  void ApplyConfig();
+  CTable* TableAt(int tableNo) const;
+  // Drops the session's seat and watcher entries from the table it sat or watched at,
+  // when the update moved it elsewhere.
+  void LeaveOldPlace(int sessionId, int oldTableNo, uint8_t oldSeat, bool oldWatching,
+                     CPlayer& player);
+  // Every table listed forgets the session; the list is emptied.
+  void ForgetPlaces(int sessionId, std::vector<int>& places);
 
-    const int serverId_;
-    const int roomId_;
-    const uint16_t roomKind_;
-    std::wstring groupId_;
-    bool hasGroup_ = false;
-    const std::string configXml_;
-    int tableConfigSet_ = 0;
-    bool replayAllowed_ = false;
-    bool observingAllowed_ = true;
-    IUserIdentity* const identity_;  // the host's; not owned
-    IUserProfile* const profile_;    // the host's; not owned
-    int firstTableNo_ = kNoTable;
-    int lastTableNo_ = kNoTable;
-    uint8_t seatCount_ = kDefaultSeatCount;
-    struct Resident {
-        std::unique_ptr<CPlayer> player;
-        // Numbers of the tables that entered the session: every table holding it is listed
-        // (entries taken out since may still be listed).
-        std::vector<int> places;
-    };
-    using PlayerMap = std::unordered_map<int, Resident>;
-    PlayerMap players_;                                // by session id
-    std::vector<PlayerMap::node_type> spares_;         // players that left, to be reused
-    std::vector<std::unique_ptr<CTable>> tables_;      // index: number - first number
-    // The places of sessions that no player of the room has (a table given another
-    // player object), kept as for a resident.
-    std::unordered_map<int, std::vector<int>> strayPlaces_;
-    const int selfUserId_;
-    int ownSessionId_ = kNoSession;
-    CPlayer* selfPlayer_ = nullptr;                    // one of players_, or null
+  const int m_serverId;
+  const int m_roomId;
+  const uint16_t m_roomKind;
+  std::wstring m_groupId;
+  bool m_hasGroup = false;
+  const std::string m_configXml;
+  int m_tableConfigSet = 0;
+  bool m_replayAllowed = false;
+  bool m_observingAllowed = true;
+  IUserIdentity* const m_identity;  // the host's; not owned
+  IUserProfile* const m_profile;    // the host's; not owned
+  int m_firstTableNo = kNoTable;
+  int m_lastTableNo = kNoTable;
+  uint8_t m_seatCount = kDefaultSeatCount;
+  struct Resident {
+    std::unique_ptr<CPlayer> player;
+    // Numbers of the tables that entered the session: every table holding it is listed
+    // (entries taken out since may still be listed).
+    std::vector<int> places;
+  };
+  using PlayerMap = std::unordered_map<int, Resident>;
+  PlayerMap m_players;                            // by session id
+  std::vector<PlayerMap::node_type> m_spares;     // players that left, to be reused
+  std::vector<std::unique_ptr<CTable>> m_tables;  // index: number - first number
+  // The places of sessions that no player of the room has (a table given another
+  // player object), kept as for a resident.
+  std::unordered_map<int, std::vector<int>> m_strayPlaces;
+  const int m_selfUserId;
+  int m_ownSessionId = kNoSession;
+  CPlayer* m_selfPlayer = nullptr;  // one of m_players, or null
 };
 
 }  // namespace Refactoring

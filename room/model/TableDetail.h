@@ -20,43 +20,43 @@ namespace Refactoring {
 class IModifiableRoomData;
 
 class CTableDetail final : public ITableDetail {
-public:
-    // Seats are keyed as signed 8-bit numbers, as the tables have always ordered them.
-    using SeatMap = std::map<int8_t, int>;
-    using WatcherMap = std::multimap<int8_t, int>;
+ public:
+  // Seats are keyed as signed 8-bit numbers, as the tables have always ordered them.
+  using SeatMap = std::map<int8_t, int>;
+  using WatcherMap = std::multimap<int8_t, int>;
 
-    // roomData may be null; then the walks visit nothing and seats read as empty.
-    CTableDetail(const TableRecord& record, IModifiableRoomData* roomData);
-    CTableDetail(const CTableDetail&) = default;
-    CTableDetail& operator=(const CTableDetail&) = delete;
+  // roomData may be null; then the walks visit nothing and seats read as empty.
+  CTableDetail(const TableRecord& record, IModifiableRoomData* roomData);
+  CTableDetail(const CTableDetail&) = default;
+  CTableDetail& operator=(const CTableDetail&) = delete;
 
-    TableRecord& MutableRecord() { return record_; }
-    SeatMap& Seats() { return seats_; }
-    WatcherMap& Watchers() { return watchers_; }
-    const SeatMap& Seats() const { return seats_; }
-    const WatcherMap& Watchers() const { return watchers_; }
-    // True when the session sits on a seat or watches one here.
-    bool HoldsSession(int sessionId) const;
+  TableRecord& MutableRecord() { return m_record; }
+  SeatMap& Seats() { return m_seats; }
+  WatcherMap& Watchers() { return m_watchers; }
+  const SeatMap& Seats() const { return m_seats; }
+  const WatcherMap& Watchers() const { return m_watchers; }
+  // True when the session sits on a seat or watches one here.
+  bool HoldsSession(int sessionId) const;
 
-    int GetTableNo() override;
-    bool IsPlaying() override;
-    bool GetTableFlag() override;
-    void VisitSeats(IPlayerOnSeatVisitor* visitor) override;
-    void FindSeat(IPlayerOnSeatVisitor* visitor) override;
-    void VisitWatchers(IPlayerVisitor* visitor) override;
-    void VisitSeatWatchers(uint8_t seat, IPlayerVisitor* visitor) override;
-    int GetSeatedCount() override;
-    IPlayer* GetPlayerAtSeat(uint8_t seat) override;
+  int GetTableNo() override;
+  bool IsPlaying() override;
+  bool GetTableFlag() override;
+  void VisitSeats(IPlayerOnSeatVisitor* visitor) override;
+  void FindSeat(IPlayerOnSeatVisitor* visitor) override;
+  void VisitWatchers(IPlayerVisitor* visitor) override;
+  void VisitSeatWatchers(uint8_t seat, IPlayerVisitor* visitor) override;
+  int GetSeatedCount() override;
+  IPlayer* GetPlayerAtSeat(uint8_t seat) override;
 
-private:
-    // Walks seats 0 .. seat count - 1 until the visitor answers stopOn.
-    void WalkSeats(IPlayerOnSeatVisitor* visitor, bool stopOn);
-    IPlayer* PlayerOf(int sessionId);
+ private:
+  // Walks seats 0 .. seat count - 1 until the visitor answers stopOn.
+  void WalkSeats(IPlayerOnSeatVisitor* visitor, bool stopOn);
+  IPlayer* PlayerOf(int sessionId);
 
-    TableRecord record_;
-    IModifiableRoomData* roomData_;  // not owned; may be null
-    SeatMap seats_;
-    WatcherMap watchers_;
+  TableRecord m_record;
+  IModifiableRoomData* m_roomData;  // not owned; may be null
+  SeatMap m_seats;
+  WatcherMap m_watchers;
 };
 
 }  // namespace Refactoring

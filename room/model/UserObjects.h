@@ -37,9 +37,9 @@ class IUserIdentity {
   virtual void Reserved3() = 0;
   virtual void Reserved4() = 0;
   virtual void Reserved5() = 0;
-  virtual const wchar_t* GetUserName() = 0;        // 6: may be null
-  virtual int GetUserId() = 0;                     // 7
-  virtual uint32_t GetLoginValue() = 0;            // 8: read once per login request, not used
+  virtual const wchar_t* GetUserName() = 0;         // 6: may be null
+  virtual int GetUserId() = 0;                      // 7
+  virtual uint32_t GetLoginValue() = 0;             // 8: read once per login request, not used
   virtual const SendOptions* GetSendOptions() = 0;  // 9: may be null (then 0 and 0)
 };
 
@@ -47,25 +47,25 @@ class IUserIdentity {
 // UTF-16; the client reads each only up to the end of its field, so an unterminated text is
 // cut there rather than read beyond.
 struct ProfileRecord {
-  int32_t ProfileUserId;           // 0: the user id of the player-information update
-  uint8_t Reserved4[128];          // 4
-  wchar_t ProfileText1[62];        // 132
-  uint16_t ProfileBits;            // 256
-  uint8_t Reserved258[2];          // 258
-  uint8_t DateWithheld;            // 260: nonzero: the login sends the date as -1
-  uint8_t Reserved261;             // 261
-  int16_t DateYear;                // 262
-  int16_t DateMonth;               // 264
-  int16_t DateDay;                 // 266
-  uint8_t Reserved268[2];          // 268
-  wchar_t ProfileText2[1024];      // 270
-  wchar_t ProfileText3[5137];      // 2318
-  wchar_t ProfileText4[200];       // 12592
-  wchar_t ProfileText5[200];       // 12992
-  wchar_t ProfileText6[200];       // 13392
-  wchar_t ProfileText7[272];       // 13792
-  uint8_t HasProfileSection;       // 14336: nonzero: login sections 0 and 1 are sent
-  uint8_t HasBlockB;               // 14337: nonzero: login section 2 is sent
+  int32_t ProfileUserId;       // 0: the user id of the player-information update
+  uint8_t Reserved4[128];      // 4
+  wchar_t ProfileText1[62];    // 132
+  uint16_t ProfileBits;        // 256
+  uint8_t Reserved258[2];      // 258
+  uint8_t DateWithheld;        // 260: nonzero: the login sends the date as -1
+  uint8_t Reserved261;         // 261
+  int16_t DateYear;            // 262
+  int16_t DateMonth;           // 264
+  int16_t DateDay;             // 266
+  uint8_t Reserved268[2];      // 268
+  wchar_t ProfileText2[1024];  // 270
+  wchar_t ProfileText3[5137];  // 2318
+  wchar_t ProfileText4[200];   // 12592
+  wchar_t ProfileText5[200];   // 12992
+  wchar_t ProfileText6[200];   // 13392
+  wchar_t ProfileText7[272];   // 13792
+  uint8_t HasProfileSection;   // 14336: nonzero: login sections 0 and 1 are sent
+  uint8_t HasBlockB;           // 14337: nonzero: login section 2 is sent
 };
 static_assert(sizeof(wchar_t) == 2, "UTF-16 host texts");
 static_assert(offsetof(ProfileRecord, ProfileText1) == 132, "host layout");
@@ -105,14 +105,14 @@ static_assert(offsetof(PropertyRecord, Value) == 4, "host layout");
 
 // The entries of FindPropertyList: count entries of three u32.
 struct PropertyList {
-  int16_t Count;              // byte 0
-  const uint32_t* Entries;    // byte 4 on the 32-bit product
+  int16_t Count;            // byte 0
+  const uint32_t* Entries;  // byte 4 on the 32-bit product
 };
 
 class IUserPropertyStore {
  public:
   virtual void Reserved0() = 0;
-  virtual const PropertyList* FindPropertyList(int userId) = 0;                       // 1
+  virtual const PropertyList* FindPropertyList(int userId) = 0;  // 1
   virtual void Reserved2() = 0;
   virtual const PropertyRecord* FindProperty(uint32_t propertyType, int userId) = 0;  // 3
 };
