@@ -22,7 +22,8 @@ bool CLogicServerLoginProtocol::SendLoginRequest(IUserIdentity* identity, IUserP
                                                  uint32_t loginValue2) {
   if (identity == nullptr || profile == nullptr || !CanSend()) return false;
   LoginRequest request;
-  if (!CollectLoginRequest(*identity, *profile, store, loginValue1, loginValue2, request)) return false;
+  if (!CollectLoginRequest(*identity, *profile, store, loginValue1, loginValue2, request))
+    return false;
   const uint32_t bodyLength = LoginRequestBodySize(request);
   if (bodyLength == 0) return false;
   COutgoingPacket packet(GetConnection(), bodyLength);
@@ -30,16 +31,19 @@ bool CLogicServerLoginProtocol::SendLoginRequest(IUserIdentity* identity, IUserP
   return packet.Send(kCmdLogin, request.option, request.optionValue);
 }
 
-void CLogicServerLoginProtocol::OnLoginAnswer(const uint8_t*, const uint8_t* body, uint32_t bodyLength) {
+void CLogicServerLoginProtocol::OnLoginAnswer(const uint8_t*, const uint8_t* body,
+                                              uint32_t bodyLength) {
   const LoginAnswer answer = DecodeLoginAnswer(body, bodyLength);
   switch (answer.outcome) {
     case LoginOutcome::kAccepted:
       m_sessionValue = answer.sessionValue;
       m_secondValue = answer.secondValue;
-      Handlers().Fire(&ILogicServerLoginEvent::OnLoginSucceeded, answer.sessionValue, answer.secondValue);
+      Handlers().Fire(&ILogicServerLoginEvent::OnLoginSucceeded, answer.sessionValue,
+                      answer.secondValue);
       break;
     case LoginOutcome::kRefused:
-      Handlers().Fire(&ILogicServerLoginEvent::OnLoginFailed, answer.result, answer.message.c_str());
+      Handlers().Fire(&ILogicServerLoginEvent::OnLoginFailed, answer.result,
+                      answer.message.c_str());
       break;
     case LoginOutcome::kIgnored:
       break;

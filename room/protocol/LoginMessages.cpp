@@ -31,7 +31,8 @@ uint32_t ProfileSectionLength(const LoginRequest& r) {
 }
 
 uint8_t SectionCount(const LoginRequest& r) {
-  return static_cast<uint8_t>((r.hasProfileSection ? 2 : 0) + (r.hasBlockB ? 1 : 0) + (r.hasProperty ? 1 : 0));
+  return static_cast<uint8_t>((r.hasProfileSection ? 2 : 0) + (r.hasBlockB ? 1 : 0) +
+                              (r.hasProperty ? 1 : 0));
 }
 
 bool WriteBlockSection(uint8_t tag, const LoginBlock& block, CPacketBuffer& writer) {
@@ -63,7 +64,8 @@ bool CollectLoginRequest(IUserIdentity& identity, IUserProfile& profile, IUserPr
     request.profileBits = static_cast<uint16_t>((loginValue2 << 2) | record->ProfileBits);
     request.date = record->DateWithheld != 0
                        ? kLoginDateWithheld
-                       : static_cast<uint32_t>(record->DateYear * 10000 + record->DateMonth * 100 + record->DateDay);
+                       : static_cast<uint32_t>(record->DateYear * 10000 + record->DateMonth * 100 +
+                                               record->DateDay);
     request.profileText7 = FieldText(record->ProfileText7);
     request.profileText4 = FieldText(record->ProfileText4);
     request.joinedText = FieldText(record->ProfileText2) + L"-" + FieldText(record->ProfileText3);
@@ -80,7 +82,8 @@ bool CollectLoginRequest(IUserIdentity& identity, IUserProfile& profile, IUserPr
     if (!ReadBlock(bytes, length, request.blockB)) return false;
   }
   if (store != nullptr) {
-    if (const PropertyRecord* property = store->FindProperty(kLoginPropertyType, identity.GetUserId())) {
+    if (const PropertyRecord* property =
+            store->FindProperty(kLoginPropertyType, identity.GetUserId())) {
       request.hasProperty = true;
       request.propertyValue = property->Value;
     }

@@ -28,7 +28,8 @@ bool COutgoingPacket::Send(uint16_t command, uint8_t option, uint32_t optionValu
   // A field that did not fit left the writer in its error state: the body is not what the
   // sender meant, so it is not sent at all.
   if (!m_writer.IsOk()) return false;
-  return m_connection->Send(command, m_buffer.get(), m_bodyLength, option, optionValue, m_headerSize);
+  return m_connection->Send(command, m_buffer.get(), m_bodyLength, option, optionValue,
+                            m_headerSize);
 }
 
 }  // namespace Protocol

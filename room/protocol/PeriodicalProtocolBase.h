@@ -66,7 +66,9 @@ class PeriodicalProtocolBase : public CProtocolBase<TProtocol, TEvent>, public U
   }
 
   // Tests drive the timing rule with a clock of their own.
-  void SetClock(MonotonicClock clock) { m_clock = clock != nullptr ? clock : &SystemMonotonicClock; }
+  void SetClock(MonotonicClock clock) {
+    m_clock = clock != nullptr ? clock : &SystemMonotonicClock;
+  }
 
  private:
   bool m_running = false;

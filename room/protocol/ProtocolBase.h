@@ -22,7 +22,8 @@ namespace Protocol {
 template <class TProtocol, class TEvent>
 class CProtocolBase : public IProtocol {
  public:
-  typedef void (TProtocol::*Handler)(const uint8_t* header, const uint8_t* body, uint32_t bodyLength);
+  typedef void (TProtocol::*Handler)(const uint8_t* header, const uint8_t* body,
+                                     uint32_t bodyLength);
 
   CProtocolBase() = default;
   CProtocolBase(const CProtocolBase&) = delete;
@@ -41,7 +42,8 @@ class CProtocolBase : public IProtocol {
     ids.reserve(m_commands.size());
     for (const auto& entry : m_commands) ids.push_back(entry.first);
     const uint16_t none = 0;
-    connection->RegisterProtocol(this, ids.empty() ? &none : ids.data(), static_cast<uint32_t>(ids.size()));
+    connection->RegisterProtocol(this, ids.empty() ? &none : ids.data(),
+                                 static_cast<uint32_t>(ids.size()));
   }
 
   // Slot 1. Dispatches one packet by the command number in the connection's header. A
