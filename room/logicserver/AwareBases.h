@@ -131,11 +131,13 @@ class CLogicServerAwareBase : public ILogicServerAware, public ILogicServerEvent
   void OnLogicServerFailed(ILogicServer*, int, int) override {}
   // The stored server closed: forget it and detach the protocols.
   void OnLogicServerClosed(ILogicServer* server, int code) override;
-  void OnDirectMessage(ILogicServer*, uint16_t, uint32_t, const wchar_t*, const char*, uint16_t) override {}
+  void OnDirectMessage(ILogicServer*, uint16_t, uint32_t, const wchar_t*, const char*,
+                       uint16_t) override {}
   void OnDirectMessageType1(ILogicServer*, const char*, uint16_t) override {}
   void OnDirectMessageType4(ILogicServer*, const char*, uint16_t) override {}
   void OnDirectMessageType2(ILogicServer*, const wchar_t*) override {}
-  void OnDirectMessageType3(ILogicServer*, uint32_t, const wchar_t*, const char*, uint16_t) override {}
+  void OnDirectMessageType3(ILogicServer*, uint32_t, const wchar_t*, const char*,
+                            uint16_t) override {}
   void OnDirectMessageType5(ILogicServer*, const char*, uint16_t) override {}
 
  protected:
@@ -149,14 +151,16 @@ class CLogicServerAwareBase : public ILogicServerAware, public ILogicServerEvent
   // Removes the handler from the held server, unregisters and detaches every protocol.
   void ForgetLogicServer();
 
-  ILogicServer* m_server = nullptr;  // not owned
+  ILogicServer* m_server = nullptr;                       // not owned
   std::vector<Client::Protocol::IProtocol*> m_protocols;  // the owner's
   TSubAwareSupport<ILogicServerAware> m_subs;
 };
 
 class CSensitiveWordsFilterAwareBase : public Utility::ISensitiveWordsFilterAware {
  public:
-  void SetSensitiveWordsFilter(Utility::ISensitiveWordsFilter* filter) override { m_filter = filter; }
+  void SetSensitiveWordsFilter(Utility::ISensitiveWordsFilter* filter) override {
+    m_filter = filter;
+  }
   Utility::ISensitiveWordsFilter* GetSensitiveWordsFilter() const { return m_filter; }
 
  private:

@@ -27,15 +27,16 @@ CDirectMessageProtocol::CDirectMessageProtocol() {
   RegisterCommand(Client::Protocol::kCmdDirectMessage, &CDirectMessageProtocol::OnDirectMessage);
 }
 
-void CDirectMessageProtocol::OnDirectMessage(const uint8_t*, const uint8_t* body, uint32_t bodyLength) {
+void CDirectMessageProtocol::OnDirectMessage(const uint8_t*, const uint8_t* body,
+                                             uint32_t bodyLength) {
   const DirectMessage message = DecodeDirectMessage(body, bodyLength);
   const wchar_t* text1 = message.hasText1 ? message.text1.c_str() : nullptr;
   Handlers().Fire(&IDirectMessageProtocolEvent::OnMessage, message.type, message.value, text1,
                   message.text2.c_str());
   std::string text2;
   if (!Utility::WideToUtf8String(message.text2.c_str(), text2)) text2.clear();
-  Handlers().Fire(&IDirectMessageProtocolEvent::OnMessageUtf8, message.type, message.value, text1, text2.c_str(),
-                  static_cast<uint16_t>(0));
+  Handlers().Fire(&IDirectMessageProtocolEvent::OnMessageUtf8, message.type, message.value, text1,
+                  text2.c_str(), static_cast<uint16_t>(0));
 }
 
 }  // namespace Protocol

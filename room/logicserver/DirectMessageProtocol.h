@@ -25,7 +25,8 @@ constexpr uint16_t kDirectMessageType5 = 5;
 
 class IDirectMessageProtocolEvent {
  public:
-  virtual void OnMessage(uint16_t type, uint32_t value, const wchar_t* text1, const wchar_t* text2) = 0;  // 0
+  virtual void OnMessage(uint16_t type, uint32_t value, const wchar_t* text1,
+                         const wchar_t* text2) = 0;  // 0
   virtual void OnMessageUtf8(uint16_t type, uint32_t value, const wchar_t* text1, const char* text2,
                              uint16_t zero) = 0;  // 1
 };
@@ -35,7 +36,7 @@ struct DirectMessage {
   uint32_t value = 0xFFFFFFFF;  // when missing
   bool hasText1 = false;        // false when missing or its length word is 0: reported as null
   std::wstring text1;
-  std::wstring text2;           // empty when missing
+  std::wstring text2;  // empty when missing
 };
 
 // Reads what the body holds; a truncated body leaves the defaults above. Lengths of the

@@ -76,19 +76,19 @@ class IRoomProcessorVisitor {
 // The extra data of an accepted enter answer; valid only during OnRoomEntered.
 class IEnterRoomData {
  public:
-  virtual bool HasBlocks() = 0;               // 0
-  virtual const uint8_t* GetBlock1() = 0;     // 1: 16 bytes
-  virtual const uint8_t* GetBlock2() = 0;     // 2: 16 bytes
+  virtual bool HasBlocks() = 0;            // 0
+  virtual const uint8_t* GetBlock1() = 0;  // 1: 16 bytes
+  virtual const uint8_t* GetBlock2() = 0;  // 2: 16 bytes
 };
 
 // Fired by a room to its handlers (the room manager among them).
 class IGameRoomEvent {
  public:
-  virtual void OnRoomEntered(IGameRoom* room, IEnterRoomData* data) = 0;          // 0
+  virtual void OnRoomEntered(IGameRoom* room, IEnterRoomData* data) = 0;  // 0
   // result and UTF-8 text are the server's refusal, valid only during the call.
   virtual void OnRoomEnterFailed(IGameRoom* room, int result, const char* text) = 0;  // 1
-  virtual void OnRoomClosed(IGameRoom* room) = 0;                                 // 2
-  virtual void OnRoomDisconnected(IGameRoom* room) = 0;                           // 3
+  virtual void OnRoomClosed(IGameRoom* room) = 0;                                     // 2
+  virtual void OnRoomDisconnected(IGameRoom* room) = 0;                               // 3
 };
 
 // Room states of IGameRoom::GetState.
@@ -101,29 +101,29 @@ enum GameRoomState : int {
 // Slots 0-37 are the room data's (IModifiableRoomData).
 class IGameRoom : public IModifiableRoomData {
  public:
-  virtual void AddEventHandler(IGameRoomEvent* handler, int group) = 0;           // 38
-  virtual void RemoveEventHandler(IGameRoomEvent* handler) = 0;                   // 39
-  virtual bool AttachLogicServer(ILogicServer* server) = 0;                       // 40
-  virtual void Close() = 0;                                                       // 41
-  virtual int GetState() = 0;                                                     // 42
-  virtual IRoomDataUpdateProcessor* GetRoomDataUpdateProcessor() = 0;             // 43: null when none
-  virtual IGameRuleProcessor* GetGameRuleProcessor() = 0;                         // 44: null when none
+  virtual void AddEventHandler(IGameRoomEvent* handler, int group) = 0;  // 38
+  virtual void RemoveEventHandler(IGameRoomEvent* handler) = 0;          // 39
+  virtual bool AttachLogicServer(ILogicServer* server) = 0;              // 40
+  virtual void Close() = 0;                                              // 41
+  virtual int GetState() = 0;                                            // 42
+  virtual IRoomDataUpdateProcessor* GetRoomDataUpdateProcessor() = 0;    // 43: null when none
+  virtual IGameRuleProcessor* GetGameRuleProcessor() = 0;                // 44: null when none
   // A processor of the host's: it gets the room's parts (those of the aware interfaces it
   // implements; it must be built with this module's compiler, which finds them) and is
   // visited with the room's own. The room does not own it; remove it before destroying it.
-  virtual void AddProcessor(IRoomProcessor* processor) = 0;                       // 45
-  virtual int RemoveProcessor(IRoomProcessor* processor) = 0;                     // 46: 1 removed, 0 not there
-  virtual void VisitProcessors(IRoomProcessorVisitor* visitor) = 0;               // 47
-  virtual IModifiableRoomData* GetRoomData() = 0;                                 // 48
+  virtual void AddProcessor(IRoomProcessor* processor) = 0;          // 45
+  virtual int RemoveProcessor(IRoomProcessor* processor) = 0;        // 46: 1 removed, 0 not there
+  virtual void VisitProcessors(IRoomProcessorVisitor* visitor) = 0;  // 47
+  virtual IModifiableRoomData* GetRoomData() = 0;                    // 48
 };
 
 // What the basic rule processor tells its room (the room is its only handler).
 class IBasicRoomRuleEvent {
  public:
-  virtual void OnEnterRoomSucceeded(IGameRoom* room, IEnterRoomData* data) = 0;        // 0
-  virtual void OnEnterRoomFailed(IGameRoom* room, int result, const char* text) = 0;   // 1
-  virtual void OnRoomLeft(IGameRoom* room) = 0;                                        // 2
-  virtual void OnLogicServerLost(IGameRoom* room) = 0;                                 // 3
+  virtual void OnEnterRoomSucceeded(IGameRoom* room, IEnterRoomData* data) = 0;       // 0
+  virtual void OnEnterRoomFailed(IGameRoom* room, int result, const char* text) = 0;  // 1
+  virtual void OnRoomLeft(IGameRoom* room) = 0;                                       // 2
+  virtual void OnLogicServerLost(IGameRoom* room) = 0;                                // 3
 };
 
 class IBasicRoomRuleProcessor : public IRoomProcessor {

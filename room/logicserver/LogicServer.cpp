@@ -22,15 +22,16 @@ void Guarded(Work work) {
 
 }  // namespace
 
-CLogicServer::CLogicServer(int serverId, const wchar_t* address, uint16_t port, IUserIdentity* identity,
-                           IUserProfile* profile, uint32_t loginValue1, IUserPropertyStore* store,
-                           uint32_t loginValue2)
+CLogicServer::CLogicServer(int serverId, const wchar_t* address, uint16_t port,
+                           IUserIdentity* identity, IUserProfile* profile, uint32_t loginValue1,
+                           IUserPropertyStore* store, uint32_t loginValue2)
     : CLogicServer(serverId, address, port, identity, profile, loginValue1, store, loginValue2,
                    ReadLogicServerTimeouts()) {}
 
-CLogicServer::CLogicServer(int serverId, const wchar_t* address, uint16_t port, IUserIdentity* identity,
-                           IUserProfile* profile, uint32_t loginValue1, IUserPropertyStore* store,
-                           uint32_t loginValue2, const LogicServerTimeouts& timeouts)
+CLogicServer::CLogicServer(int serverId, const wchar_t* address, uint16_t port,
+                           IUserIdentity* identity, IUserProfile* profile, uint32_t loginValue1,
+                           IUserPropertyStore* store, uint32_t loginValue2,
+                           const LogicServerTimeouts& timeouts)
     : m_holder(),
       m_identity(identity),
       m_profile(profile),
@@ -63,7 +64,8 @@ bool CLogicServer::SetPlayerState(uint8_t value, uint32_t data) {
   return m_phase == Phase::kLoggedIn && m_playerInfo.SendPlayerState(value, data);
 }
 
-bool CLogicServer::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) {
+bool CLogicServer::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store,
+                                    uint8_t part) {
   return m_phase == Phase::kLoggedIn && m_playerInfo.SendPlayerInfo(profile, store, part);
 }
 
@@ -77,7 +79,8 @@ bool CLogicServer::ConnectNext() {
     if (!m_holder.Create()) return false;
     INetworkConnection* connection = m_holder.GetConnection();
     connection->AddEventHandler(this);
-    connection->SetUserId(m_identity != nullptr ? static_cast<uint32_t>(m_identity->GetUserId()) : 0);
+    connection->SetUserId(m_identity != nullptr ? static_cast<uint32_t>(m_identity->GetUserId())
+                                                : 0);
     if (connection->Connect(m_address, m_currentPort)) {
       m_state = kServerConnecting;
       EnterPhase(Phase::kConnecting);
@@ -115,7 +118,8 @@ void CLogicServer::KillTimers() {
 
 void CLogicServer::DetachProtocols() {
   m_heartBeat.Stop();
-  Client::Protocol::IProtocol* const protocols[] = {&m_loginProtocol, &m_heartBeat, &m_directMessages, &m_playerInfo};
+  Client::Protocol::IProtocol* const protocols[] = {&m_loginProtocol, &m_heartBeat,
+                                                    &m_directMessages, &m_playerInfo};
   INetworkConnection* connection = m_holder.GetConnection();
   for (Client::Protocol::IProtocol* protocol : protocols) {
     if (connection != nullptr) connection->UnregisterProtocol(protocol);
@@ -124,7 +128,8 @@ void CLogicServer::DetachProtocols() {
 }
 
 void CLogicServer::ReleaseConnection() {
-  if (INetworkConnection* connection = m_holder.GetConnection()) connection->RemoveEventHandler(this);
+  if (INetworkConnection* connection = m_holder.GetConnection())
+    connection->RemoveEventHandler(this);
   m_holder.Release();
 }
 
@@ -209,22 +214,32 @@ void CLogicServer::OnLoginFailed(uint16_t result, const wchar_t*) {
   ReleaseConnection();
   m_state = kServerIdle;
   m_phase = Phase::kEnded;  // a refused login is not retried on another port
-  Fire(&ILogicServerEvent::OnLogicServerFailed, static_cast<int>(kFailureRefused), static_cast<int>(result));
+  Fire(&ILogicServerEvent::OnLogicServerFailed, static_cast<int>(kFailureRefused),
+       static_cast<int>(result));
 }
 
 void CLogicServer::OnMessage(uint16_t type, uint32_t, const wchar_t*, const wchar_t* text2) {
   if (type == Protocol::kDirectMessageType2) Fire(&ILogicServerEvent::OnDirectMessageType2, text2);
 }
 
-void CLogicServer::OnMessageUtf8(uint16_t type, uint32_t value, const wchar_t* text1, const char* text2,
-                                 uint16_t zero) {
+void CLogicServer::OnMessageUtf8(uint16_t type, uint32_t value, const wchar_t* text1,
+                                 const char* text2, uint16_t zero) {
   Fire(&ILogicServerEvent::OnDirectMessage, type, value, text1, text2, zero);
   switch (type) {
-    case Protocol::kDirectMessageType1: Fire(&ILogicServerEvent::OnDirectMessageType1, text2, zero); break;
-    case Protocol::kDirectMessageType3: Fire(&ILogicServerEvent::OnDirectMessageType3, value, text1, text2, zero); break;
-    case Protocol::kDirectMessageType4: Fire(&ILogicServerEvent::OnDirectMessageType4, text2, zero); break;
-    case Protocol::kDirectMessageType5: Fire(&ILogicServerEvent::OnDirectMessageType5, text2, zero); break;
-    default: break;
+    case Protocol::kDirectMessageType1:
+      Fire(&ILogicServerEvent::OnDirectMessageType1, text2, zero);
+      break;
+    case Protocol::kDirectMessageType3:
+      Fire(&ILogicServerEvent::OnDirectMessageType3, value, text1, text2, zero);
+      break;
+    case Protocol::kDirectMessageType4:
+      Fire(&ILogicServerEvent::OnDirectMessageType4, text2, zero);
+      break;
+    case Protocol::kDirectMessageType5:
+      Fire(&ILogicServerEvent::OnDirectMessageType5, text2, zero);
+      break;
+    default:
+      break;
   }
 }
 

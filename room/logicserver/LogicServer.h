@@ -47,11 +47,12 @@ class CLogicServer : public ILogicServer,
   // Reads the time-outs from Config\LobbyConfig.xml and builds the candidate ports; does not
   // connect. address is borrowed (the pool's server table owns it) and may be null.
   CLogicServer(int serverId, const wchar_t* address, uint16_t port, IUserIdentity* identity,
-               IUserProfile* profile, uint32_t loginValue1, IUserPropertyStore* store, uint32_t loginValue2);
+               IUserProfile* profile, uint32_t loginValue1, IUserPropertyStore* store,
+               uint32_t loginValue2);
   // The same with the time-outs given (tests use short ones).
   CLogicServer(int serverId, const wchar_t* address, uint16_t port, IUserIdentity* identity,
-               IUserProfile* profile, uint32_t loginValue1, IUserPropertyStore* store, uint32_t loginValue2,
-               const LogicServerTimeouts& timeouts);
+               IUserProfile* profile, uint32_t loginValue1, IUserPropertyStore* store,
+               uint32_t loginValue2, const LogicServerTimeouts& timeouts);
   ~CLogicServer() override;
   CLogicServer(const CLogicServer&) = delete;
   CLogicServer& operator=(const CLogicServer&) = delete;
@@ -88,8 +89,10 @@ class CLogicServer : public ILogicServer,
 
   // IDirectMessageProtocolEvent: every message to OnDirectMessage; type 2 is reported from
   // the UTF-16 form before that, types 1, 3, 4 and 5 after it.
-  void OnMessage(uint16_t type, uint32_t value, const wchar_t* text1, const wchar_t* text2) override;
-  void OnMessageUtf8(uint16_t type, uint32_t value, const wchar_t* text1, const char* text2, uint16_t zero) override;
+  void OnMessage(uint16_t type, uint32_t value, const wchar_t* text1,
+                 const wchar_t* text2) override;
+  void OnMessageUtf8(uint16_t type, uint32_t value, const wchar_t* text1, const char* text2,
+                     uint16_t zero) override;
 
   // IUpdatePlayerInfoProtocolEvent: the answers are not acted on.
   void OnPlayerInfoUpdated() override {}
@@ -113,7 +116,9 @@ class CLogicServer : public ILogicServer,
   void ReleaseConnection();
   // After a failed attempt: tries the next port, or reports the failure.
   void ContinueOrFail(int kind, int code);
-  bool IsCurrent(Utility::INetworkConnection* connection) { return connection != nullptr && connection == m_holder.GetConnection(); }
+  bool IsCurrent(Utility::INetworkConnection* connection) {
+    return connection != nullptr && connection == m_holder.GetConnection();
+  }
   template <typename Method, typename... Args>
   void Fire(Method method, Args... args) {
     m_handlers.Fire(method, static_cast<ILogicServer*>(this), args...);
@@ -121,11 +126,11 @@ class CLogicServer : public ILogicServer,
 
   Utility::TListenerRegistry<ILogicServerEvent> m_handlers;  // not owned
   Utility::CConnectionHolder m_holder;
-  IUserIdentity* m_identity;       // not owned
-  IUserProfile* m_profile;         // not owned
-  IUserPropertyStore* m_store;     // not owned; may be null
+  IUserIdentity* m_identity;    // not owned
+  IUserProfile* m_profile;      // not owned
+  IUserPropertyStore* m_store;  // not owned; may be null
   int m_serverId;
-  const wchar_t* m_address;        // the pool's server table owns it
+  const wchar_t* m_address;  // the pool's server table owns it
   uint16_t m_currentPort = 0;
   int m_state = kServerIdle;
   Phase m_phase = Phase::kIdle;

@@ -28,31 +28,35 @@ class ILogicServer {
   virtual uint32_t GetSessionId() = 0;                              // 3: 0xFFFFFFFF before login
   virtual Utility::INetworkConnection* GetConnection() = 0;         // 4: null when none is held
   virtual bool SetPlayerState(uint8_t value, uint32_t data) = 0;    // 5
-  virtual bool UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) = 0;  // 6
+  virtual bool UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store,
+                                uint8_t part) = 0;  // 6
 };
 
 // How an attempt ended without a login (OnLogicServerFailed).
 enum LogicServerFailure : int {
-  kFailureConnect = 0,       // connecting failed on the last port; code: the module's reason
-  kFailureClosed = 1,        // closed before the login was accepted; code: the module's reason
-  kFailureRefused = 2,       // the server refused the login; code: the answer's result
+  kFailureConnect = 0,         // connecting failed on the last port; code: the module's reason
+  kFailureClosed = 1,          // closed before the login was accepted; code: the module's reason
+  kFailureRefused = 2,         // the server refused the login; code: the answer's result
   kFailureConnectTimeout = 3,  // no connection in time on the last port; code 0
   kFailureLoginTimeout = 4,    // no login answer in time on the last port; code 0
 };
 
 class ILogicServerEvent {
  public:
-  virtual void OnLogicServerReady(ILogicServer* server) = 0;                     // 0
+  virtual void OnLogicServerReady(ILogicServer* server) = 0;                       // 0
   virtual void OnLogicServerFailed(ILogicServer* server, int kind, int code) = 0;  // 1
-  virtual void OnLogicServerClosed(ILogicServer* server, int code) = 0;          // 2: code 0
-  virtual void OnDirectMessage(ILogicServer* server, uint16_t type, uint32_t value, const wchar_t* text1,
-                               const char* text2, uint16_t zero) = 0;                       // 3
-  virtual void OnDirectMessageType1(ILogicServer* server, const char* text2, uint16_t zero) = 0;  // 4
-  virtual void OnDirectMessageType4(ILogicServer* server, const char* text2, uint16_t zero) = 0;  // 5
-  virtual void OnDirectMessageType2(ILogicServer* server, const wchar_t* text2) = 0;             // 6
+  virtual void OnLogicServerClosed(ILogicServer* server, int code) = 0;            // 2: code 0
+  virtual void OnDirectMessage(ILogicServer* server, uint16_t type, uint32_t value,
+                               const wchar_t* text1, const char* text2, uint16_t zero) = 0;  // 3
+  virtual void OnDirectMessageType1(ILogicServer* server, const char* text2,
+                                    uint16_t zero) = 0;  // 4
+  virtual void OnDirectMessageType4(ILogicServer* server, const char* text2,
+                                    uint16_t zero) = 0;                               // 5
+  virtual void OnDirectMessageType2(ILogicServer* server, const wchar_t* text2) = 0;  // 6
   virtual void OnDirectMessageType3(ILogicServer* server, uint32_t value, const wchar_t* text1,
-                                    const char* text2, uint16_t zero) = 0;                      // 7
-  virtual void OnDirectMessageType5(ILogicServer* server, const char* text2, uint16_t zero) = 0;  // 8
+                                    const char* text2, uint16_t zero) = 0;  // 7
+  virtual void OnDirectMessageType5(ILogicServer* server, const char* text2,
+                                    uint16_t zero) = 0;  // 8
 };
 
 }  // namespace LogicServer

@@ -15,7 +15,8 @@ CLogicServerManager::CLogicServerManager(const ServerTable& table) : m_table(tab
   m_deferred.SetEventHandler(this);
 }
 
-CLogicServerManager::CLogicServerManager(const ServerTable& table, const LogicServerTimeouts& timeouts)
+CLogicServerManager::CLogicServerManager(const ServerTable& table,
+                                         const LogicServerTimeouts& timeouts)
     : CLogicServerManager(table) {
   m_hasTimeouts = true;
   m_timeouts = timeouts;
@@ -36,7 +37,8 @@ bool CLogicServerManager::RequestLogicServer(int serverId, ILogicServerManagerEv
   m_listeners.Add(listener);
   const auto pooled = m_servers.find(serverId);
   if (pooled != m_servers.end()) {
-    if (pooled->second->GetState() == kServerLoggedIn) listener->OnLogicServerReady(serverId, pooled->second.get());
+    if (pooled->second->GetState() == kServerLoggedIn)
+      listener->OnLogicServerReady(serverId, pooled->second.get());
     return true;
   }
   const auto entry = m_table.find(serverId);
@@ -44,10 +46,10 @@ bool CLogicServerManager::RequestLogicServer(int serverId, ILogicServerManagerEv
   const ServerEntry& server = entry->second;
   const wchar_t* address = server.ip.empty() ? nullptr : server.ip.c_str();
   std::unique_ptr<CLogicServer> connection(
-      m_hasTimeouts ? new CLogicServer(server.id, address, server.port, m_identity, m_profile, m_loginValue1,
-                                       m_store, m_loginValue2, m_timeouts)
-                    : new CLogicServer(server.id, address, server.port, m_identity, m_profile, m_loginValue1,
-                                       m_store, m_loginValue2));
+      m_hasTimeouts ? new CLogicServer(server.id, address, server.port, m_identity, m_profile,
+                                       m_loginValue1, m_store, m_loginValue2, m_timeouts)
+                    : new CLogicServer(server.id, address, server.port, m_identity, m_profile,
+                                       m_loginValue1, m_store, m_loginValue2));
   connection->AddEventHandler(this);
   if (!connection->ConnectNext()) return false;
   m_servers[serverId] = std::move(connection);
@@ -74,7 +76,8 @@ void CLogicServerManager::ReleaseAll() {
   }
 }
 
-void CLogicServerManager::SetUserInfo(IUserIdentity* identity, IUserProfile* profile, IUserPropertyStore* store) {
+void CLogicServerManager::SetUserInfo(IUserIdentity* identity, IUserProfile* profile,
+                                      IUserPropertyStore* store) {
   m_identity = identity;
   m_profile = profile;
   m_store = store;
@@ -91,12 +94,14 @@ std::vector<ILogicServer*> CLogicServerManager::GetServers() const {
   return servers;
 }
 
-bool CLogicServerManager::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) {
+bool CLogicServerManager::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store,
+                                           uint8_t part) {
   // Every logged-in server keeps its own copy of the player. The module reports nothing from
   // inside a send, so the pool cannot change during the walk.
   bool sent = false;
   for (const auto& pooled : m_servers) {
-    if (pooled.second->GetState() == kServerLoggedIn) sent = pooled.second->UpdatePlayerInfo(profile, store, part) || sent;
+    if (pooled.second->GetState() == kServerLoggedIn)
+      sent = pooled.second->UpdatePlayerInfo(profile, store, part) || sent;
   }
   return sent;
 }
@@ -140,15 +145,18 @@ void CLogicServerManager::OnLogicServerClosed(ILogicServer* server, int) {
 void CLogicServerManager::OnDirectMessage(ILogicServer* server, uint16_t type, uint32_t value,
                                           const wchar_t* text1, const char* text2, uint16_t zero) {
   if (server == nullptr) return;
-  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessage, server->GetId(), type, value, text1, text2, zero);
+  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessage, server->GetId(), type, value, text1,
+                   text2, zero);
 }
 
-void CLogicServerManager::OnDirectMessageType1(ILogicServer* server, const char* text2, uint16_t zero) {
+void CLogicServerManager::OnDirectMessageType1(ILogicServer* server, const char* text2,
+                                               uint16_t zero) {
   if (server == nullptr) return;
   m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType1, server->GetId(), text2, zero);
 }
 
-void CLogicServerManager::OnDirectMessageType4(ILogicServer* server, const char* text2, uint16_t zero) {
+void CLogicServerManager::OnDirectMessageType4(ILogicServer* server, const char* text2,
+                                               uint16_t zero) {
   if (server == nullptr) return;
   m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType4, server->GetId(), text2, zero);
 }
@@ -158,13 +166,16 @@ void CLogicServerManager::OnDirectMessageType2(ILogicServer* server, const wchar
   m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType2, server->GetId(), text2);
 }
 
-void CLogicServerManager::OnDirectMessageType3(ILogicServer* server, uint32_t value, const wchar_t* text1,
-                                               const char* text2, uint16_t zero) {
+void CLogicServerManager::OnDirectMessageType3(ILogicServer* server, uint32_t value,
+                                               const wchar_t* text1, const char* text2,
+                                               uint16_t zero) {
   if (server == nullptr) return;
-  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType3, server->GetId(), value, text1, text2, zero);
+  m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType3, server->GetId(), value, text1,
+                   text2, zero);
 }
 
-void CLogicServerManager::OnDirectMessageType5(ILogicServer* server, const char* text2, uint16_t zero) {
+void CLogicServerManager::OnDirectMessageType5(ILogicServer* server, const char* text2,
+                                               uint16_t zero) {
   if (server == nullptr) return;
   m_listeners.Fire(&ILogicServerManagerEvent::OnDirectMessageType5, server->GetId(), text2, zero);
 }

@@ -38,13 +38,14 @@ class ILogicServerManagerEvent {
   virtual void OnLogicServerFailed(int serverId, int kind, int code) = 0;   // 1
   virtual void OnLogicServerClosed(int serverId) = 0;                       // 2
   virtual void OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1,
-                               const char* text2, uint16_t zero) = 0;                        // 3
-  virtual void OnDirectMessageType1(int serverId, const char* text2, uint16_t zero) = 0;       // 4
-  virtual void OnDirectMessageType4(int serverId, const char* text2, uint16_t zero) = 0;       // 5
-  virtual void OnDirectMessageType5(int serverId, const char* text2, uint16_t zero) = 0;       // 6
-  virtual void OnDirectMessageType2(int serverId, const wchar_t* text2) = 0;                  // 7
-  virtual void OnDirectMessageType3(int serverId, uint32_t value, const wchar_t* text1, const char* text2,
-                                    uint16_t zero) = 0;                                        // 8
+                               const char* text2, uint16_t zero) = 0;                     // 3
+  virtual void OnDirectMessageType1(int serverId, const char* text2, uint16_t zero) = 0;  // 4
+  virtual void OnDirectMessageType4(int serverId, const char* text2, uint16_t zero) = 0;  // 5
+  virtual void OnDirectMessageType5(int serverId, const char* text2, uint16_t zero) = 0;  // 6
+  virtual void OnDirectMessageType2(int serverId, const wchar_t* text2) = 0;              // 7
+  virtual void OnDirectMessageType3(int serverId, uint32_t value, const wchar_t* text1,
+                                    const char* text2,
+                                    uint16_t zero) = 0;  // 8
 };
 
 class CLogicServerManager;
@@ -96,8 +97,8 @@ class CLogicServerManager : public ILogicServerManager,
   void OnDirectMessageType1(ILogicServer* server, const char* text2, uint16_t zero) override;
   void OnDirectMessageType4(ILogicServer* server, const char* text2, uint16_t zero) override;
   void OnDirectMessageType2(ILogicServer* server, const wchar_t* text2) override;
-  void OnDirectMessageType3(ILogicServer* server, uint32_t value, const wchar_t* text1, const char* text2,
-                            uint16_t zero) override;
+  void OnDirectMessageType3(ILogicServer* server, uint32_t value, const wchar_t* text1,
+                            const char* text2, uint16_t zero) override;
   void OnDirectMessageType5(ILogicServer* server, const char* text2, uint16_t zero) override;
 
   // IAsyncCallBackEvent: deletes a dropped connection.

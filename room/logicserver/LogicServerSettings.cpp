@@ -14,7 +14,8 @@ constexpr uint16_t kFallbackPorts[] = {443, 80, 8000};
 
 void ReadLongerTimeout(const TiXmlElement& element, const char* name, uint32_t& timeoutMs) {
   int value = 0;
-  if (element.QueryIntAttribute(name, &value) == TIXML_SUCCESS && value > static_cast<int>(timeoutMs)) {
+  if (element.QueryIntAttribute(name, &value) == TIXML_SUCCESS &&
+      value > static_cast<int>(timeoutMs)) {
     timeoutMs = static_cast<uint32_t>(value);
   }
 }

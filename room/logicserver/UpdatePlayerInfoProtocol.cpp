@@ -20,9 +20,15 @@ class BodyWriter {
  public:
   explicit BodyWriter(std::vector<uint8_t>& body) : m_body(body) {}
   void U8(uint8_t value) { m_body.push_back(value); }
-  void U16(uint16_t value) { U8(static_cast<uint8_t>(value >> 8)), U8(static_cast<uint8_t>(value)); }
-  void U32(uint32_t value) { U16(static_cast<uint16_t>(value >> 16)), U16(static_cast<uint16_t>(value)); }
-  void Bytes(const uint8_t* bytes, size_t length) { m_body.insert(m_body.end(), bytes, bytes + length); }
+  void U16(uint16_t value) {
+    U8(static_cast<uint8_t>(value >> 8)), U8(static_cast<uint8_t>(value));
+  }
+  void U32(uint32_t value) {
+    U16(static_cast<uint16_t>(value >> 16)), U16(static_cast<uint16_t>(value));
+  }
+  void Bytes(const uint8_t* bytes, size_t length) {
+    m_body.insert(m_body.end(), bytes, bytes + length);
+  }
   // A packet string through the shared writer, so the wire form has one definition.
   void String(const std::wstring& text) {
     std::vector<uint8_t> field(static_cast<size_t>(CPacketBuffer::StringFieldSize(text.c_str())));
@@ -36,12 +42,16 @@ class BodyWriter {
 };
 
 void WriteProfileSection(const ProfileRecord& record, BodyWriter& writer) {
-  const std::wstring texts[] = {FieldText(record.ProfileText1), FieldText(record.ProfileText7),
-                                FieldText(record.ProfileText4),
-                                FieldText(record.ProfileText2) + L"-" + FieldText(record.ProfileText3),
-                                FieldText(record.ProfileText5), FieldText(record.ProfileText6)};
+  const std::wstring texts[] = {
+      FieldText(record.ProfileText1),
+      FieldText(record.ProfileText7),
+      FieldText(record.ProfileText4),
+      FieldText(record.ProfileText2) + L"-" + FieldText(record.ProfileText3),
+      FieldText(record.ProfileText5),
+      FieldText(record.ProfileText6)};
   uint32_t rest = 2 + 4 + 1;  // bits, date, marker
-  for (const std::wstring& text : texts) rest += static_cast<uint32_t>(CPacketBuffer::StringFieldSize(text.c_str()));
+  for (const std::wstring& text : texts)
+    rest += static_cast<uint32_t>(CPacketBuffer::StringFieldSize(text.c_str()));
   const int32_t date = record.DateYear * 10000 + record.DateMonth * 100 + record.DateDay;
   writer.U8(kPlayerInfoProfile);
   writer.U16(static_cast<uint16_t>(rest));
@@ -63,7 +73,8 @@ bool WriteBlockSection(uint8_t tag, const uint8_t* bytes, int16_t length, BodyWr
 
 }  // namespace
 
-bool BuildPlayerInfoBody(IUserProfile& profile, IUserPropertyStore* store, uint8_t part, std::vector<uint8_t>& body) {
+bool BuildPlayerInfoBody(IUserProfile& profile, IUserPropertyStore* store, uint8_t part,
+                         std::vector<uint8_t>& body) {
   const ProfileRecord* record = profile.GetProfileRecord();
   if (record == nullptr) return false;
   std::vector<uint8_t> section;
@@ -86,7 +97,8 @@ bool BuildPlayerInfoBody(IUserProfile& profile, IUserPropertyStore* store, uint8
     case kPlayerInfoProperty:
       // Laid out as the login's property section, which every server reads.
       if (store != nullptr) {
-        if (const PropertyRecord* property = store->FindProperty(kLoginPropertyType, record->ProfileUserId)) {
+        if (const PropertyRecord* property =
+                store->FindProperty(kLoginPropertyType, record->ProfileUserId)) {
           writer.U8(kPlayerInfoProperty);
           writer.U16(kPlayerInfoPropertyLength);
           writer.U32(property->Value);
@@ -114,7 +126,8 @@ bool CUpdatePlayerInfoProtocol::SendPlayerState(uint8_t value, uint32_t data) {
   return packet.Send(Client::Protocol::kCmdPlayerState);
 }
 
-bool CUpdatePlayerInfoProtocol::SendPlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) {
+bool CUpdatePlayerInfoProtocol::SendPlayerInfo(IUserProfile* profile, IUserPropertyStore* store,
+                                               uint8_t part) {
   if (profile == nullptr || !CanSend()) return false;
   std::vector<uint8_t> body;
   if (!BuildPlayerInfoBody(*profile, store, part, body)) return false;
@@ -131,7 +144,8 @@ void CUpdatePlayerInfoProtocol::OnAnswer(const uint8_t*, const uint8_t* body, ui
     Handlers().Fire(&IUpdatePlayerInfoProtocolEvent::OnPlayerInfoUpdated);
   } else if (result == kPlayerInfoUpdateFailed) {
     const wchar_t* message = reader.ReadString();
-    Handlers().Fire(&IUpdatePlayerInfoProtocolEvent::OnPlayerInfoUpdateFailed, result, message != nullptr ? message : L"");
+    Handlers().Fire(&IUpdatePlayerInfoProtocolEvent::OnPlayerInfoUpdateFailed, result,
+                    message != nullptr ? message : L"");
   }
 }
 

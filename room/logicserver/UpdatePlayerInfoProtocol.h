@@ -32,7 +32,7 @@ constexpr uint16_t kPlayerInfoUpdateFailed = 1;
 
 class IUpdatePlayerInfoProtocolEvent {
  public:
-  virtual void OnPlayerInfoUpdated() = 0;                                            // 0
+  virtual void OnPlayerInfoUpdated() = 0;                                              // 0
   virtual void OnPlayerInfoUpdateFailed(uint16_t result, const wchar_t* message) = 0;  // 1
 };
 
@@ -40,10 +40,12 @@ class IUpdatePlayerInfoProtocolEvent {
 // or the part's block is unusable (negative length, or no bytes behind a positive one).
 // A part without a section (an unknown part, part 3 without store or property) gives the
 // single count byte 0.
-bool BuildPlayerInfoBody(IUserProfile& profile, IUserPropertyStore* store, uint8_t part, std::vector<uint8_t>& body);
+bool BuildPlayerInfoBody(IUserProfile& profile, IUserPropertyStore* store, uint8_t part,
+                         std::vector<uint8_t>& body);
 
 class CUpdatePlayerInfoProtocol
-    : public Client::Protocol::CProtocolBase<CUpdatePlayerInfoProtocol, IUpdatePlayerInfoProtocolEvent> {
+    : public Client::Protocol::CProtocolBase<CUpdatePlayerInfoProtocol,
+                                             IUpdatePlayerInfoProtocolEvent> {
  public:
   CUpdatePlayerInfoProtocol();
 
