@@ -54,7 +54,9 @@ bool CGame::IsStarted() { return m_state != kGameIdle; }
 
 bool CGame::HasChannel() { return m_channel != nullptr; }
 
-void CGame::SetTitle(const wchar_t* title) { m_title = title != nullptr ? title : kDefaultGameTitle; }
+void CGame::SetTitle(const wchar_t* title) {
+  m_title = title != nullptr ? title : kDefaultGameTitle;
+}
 
 bool CGame::Start() {
   OMBRA_ASSERT_THREAD(m_thread);
@@ -72,8 +74,9 @@ bool CGame::Start() {
 bool CGame::TryStart() {
   if (m_roomData == nullptr) return false;
   // Without a local user there is no channel name, and the game does not start.
-  const std::wstring name = BuildChannelName(m_roomData->GetServerId(), m_roomData->GetRoomId(),
-                                             m_roomData->GetRoomKind(), m_roomData->GetSelfUserId());
+  const std::wstring name =
+      BuildChannelName(m_roomData->GetServerId(), m_roomData->GetRoomId(),
+                       m_roomData->GetRoomKind(), m_roomData->GetSelfUserId());
   if (name.empty()) return false;
   m_channelName = name;
   INetworkFactory* factory = m_network.GetNetworkFactoryObject();
@@ -150,7 +153,8 @@ bool CGame::SendGameMessage(int id, const void* body, uint32_t length) {
 
 bool CGame::Enqueue(std::vector<uint8_t> message) {
   const size_t size = message.size();
-  if (m_pending.size() >= kMaxPendingMessages || size > kMaxPendingBytes - m_pendingBytes) return false;
+  if (m_pending.size() >= kMaxPendingMessages || size > kMaxPendingBytes - m_pendingBytes)
+    return false;
   try {
     m_pending.push_back(std::move(message));
   } catch (const std::bad_alloc&) {
@@ -184,7 +188,8 @@ void CGame::CloseChannel() {
   m_channel = nullptr;
   if (channel == nullptr) return;
   channel->Close();
-  if (INetworkFactory* factory = m_network.GetNetworkFactoryObject()) factory->ReleaseSharedMemory(channel, kReleaseFlag);
+  if (INetworkFactory* factory = m_network.GetNetworkFactoryObject())
+    factory->ReleaseSharedMemory(channel, kReleaseFlag);
 }
 
 void CGame::WriteBareClose() {
@@ -202,7 +207,8 @@ bool CGame::SendStartInfo(const uint8_t tableBlock[56], IPlayer* self, uint8_t m
   info.mode = mode;
   info.tableBlock = tableBlock;
   info.self = self;
-  if (!BuildStartInfo(info, &body) || !BuildGameMessage(kGameStartInfo, body.data(), kStartInfoBodySize, &message)) {
+  if (!BuildStartInfo(info, &body) ||
+      !BuildGameMessage(kGameStartInfo, body.data(), kStartInfoBodySize, &message)) {
     AbandonStart();
     return false;
   }
@@ -225,7 +231,9 @@ bool CGame::SendPlayerList(IPlayer** players, uint32_t count) {
   if (!BuildPlayerList(players, count, &body)) return false;
   if (m_state == kGameRunning && m_inReadyDispatch) {
     std::vector<uint8_t> message;
-    if (!BuildGameMessage(kGamePlayerList, body.data(), static_cast<uint32_t>(body.size()), &message)) return false;
+    if (!BuildGameMessage(kGamePlayerList, body.data(), static_cast<uint32_t>(body.size()),
+                          &message))
+      return false;
     WriteNow(message);
     return true;
   }
@@ -233,7 +241,8 @@ bool CGame::SendPlayerList(IPlayer** players, uint32_t count) {
 }
 
 bool CGame::SendBody(uint16_t id, const std::vector<uint8_t>& body) {
-  return SendGameMessage(id, body.empty() ? nullptr : body.data(), static_cast<uint32_t>(body.size()));
+  return SendGameMessage(id, body.empty() ? nullptr : body.data(),
+                         static_cast<uint32_t>(body.size()));
 }
 
 bool CGame::SendIfChannel(uint16_t id, const void* body, uint32_t length) {
@@ -250,18 +259,29 @@ bool CGame::SendRecord(uint16_t id, IPlayer* player) {
 bool CGame::SendRecord201(IPlayer* player) { return SendRecord(kGameRecord201, player); }
 bool CGame::SendRecord701(IPlayer* player) { return SendRecord(kGameRecord701, player); }
 
-bool CGame::SendValue203(uint32_t value) { return HasChannel() && SendBody(kGameValue203, BuildValueBody(value)); }
-bool CGame::SendValue301(uint32_t value) { return HasChannel() && SendBody(kGameValue301, BuildValueBody(value)); }
-bool CGame::SendValue302(uint32_t value) { return HasChannel() && SendBody(kGameValue302, BuildValueBody(value)); }
-bool CGame::SendValue702(uint32_t value) { return HasChannel() && SendBody(kGameValue702, BuildValueBody(value)); }
-bool CGame::SendValue202(uint32_t value) { return HasChannel() && SendBody(kGameValue202, BuildValueBody(value)); }
+bool CGame::SendValue203(uint32_t value) {
+  return HasChannel() && SendBody(kGameValue203, BuildValueBody(value));
+}
+bool CGame::SendValue301(uint32_t value) {
+  return HasChannel() && SendBody(kGameValue301, BuildValueBody(value));
+}
+bool CGame::SendValue302(uint32_t value) {
+  return HasChannel() && SendBody(kGameValue302, BuildValueBody(value));
+}
+bool CGame::SendValue702(uint32_t value) {
+  return HasChannel() && SendBody(kGameValue702, BuildValueBody(value));
+}
+bool CGame::SendValue202(uint32_t value) {
+  return HasChannel() && SendBody(kGameValue202, BuildValueBody(value));
+}
 bool CGame::SendSignal103() { return SendIfChannel(kGameSignal103, nullptr, 0); }
 bool CGame::SendSignal401() { return SendIfChannel(kGameSignal401, nullptr, 0); }
 bool CGame::SendSignal402() { return SendIfChannel(kGameSignal402, nullptr, 0); }
 
 bool CGame::SendValueText005(uint32_t value, const wchar_t* text) {
   std::vector<uint8_t> body;
-  return HasChannel() && BuildValueTextBody(value, text, &body) && SendBody(kGameValueText005, body);
+  return HasChannel() && BuildValueTextBody(value, text, &body) &&
+         SendBody(kGameValueText005, body);
 }
 
 bool CGame::SendText801(const wchar_t* text) {
@@ -281,7 +301,8 @@ bool CGame::EndGame(uint32_t value, uint16_t code, const wchar_t* text) {
   const std::vector<uint8_t> body = BuildEndGameBody(value, code, text);
   std::vector<uint8_t> message;
   FlushPending();
-  if (BuildGameMessage(kGameEnd, body.data(), static_cast<uint32_t>(body.size()), &message)) WriteNow(message);
+  if (BuildGameMessage(kGameEnd, body.data(), static_cast<uint32_t>(body.size()), &message))
+    WriteNow(message);
   CloseChannel();
   m_state = kGameEnded;
   SettleIfExited();

@@ -142,7 +142,7 @@ class CGame : public IGame,
   Utility::TListenerRegistry<IGameEvent> m_handlers;
   Utility::CDllLoader m_network;
   std::wstring m_title;
-  IRoomData* m_roomData;  // not owned
+  IRoomData* m_roomData;   // not owned
   bool m_inReadyDispatch;  // OnGameReady handlers are running: the flush waits for them
   bool m_flushAfterReady;
   bool m_exitPending;  // the process ended; the channel still delivers what the program wrote

@@ -70,7 +70,8 @@ bool ParseHeader(const uint8_t* bytes, GameMessageView* view) {
 
 }  // namespace
 
-bool BuildGameMessage(uint16_t id, const void* body, uint32_t length, std::vector<uint8_t>* message) {
+bool BuildGameMessage(uint16_t id, const void* body, uint32_t length,
+                      std::vector<uint8_t>* message) {
   if (length >= kGameBodyLengthLimit) return false;
   const uint32_t total = kGameHeaderSize + length;
   try {
@@ -100,7 +101,8 @@ bool ReadGameMessage(const uint8_t* message, GameMessageView* view) {
   return ParseHeader(message, view);
 }
 
-void BuildTableBlock(uint8_t block[kTableBlockSize], int serverId, int roomId, int tableNo, uint8_t seat) {
+void BuildTableBlock(uint8_t block[kTableBlockSize], int serverId, int roomId, int tableNo,
+                     uint8_t seat) {
   std::memset(block, 0, kTableBlockSize);
   block[0] = static_cast<uint8_t>(kTableBlockSize);
   PutLittleEndian32(block + kTableBlockServerOffset, static_cast<uint32_t>(serverId));
@@ -115,10 +117,11 @@ bool SerializePlayer(CPacketBuffer& writer, IPlayer* player) {
   uint8_t nickName[kPlayerFormNameBytes];
   FillNameField(player->GetName(), name);
   FillNameField(player->GetNickName(), nickName);
-  const uint32_t birthDate = static_cast<uint32_t>(player->GetBirthYear() * 10000 +
-                                                   player->GetBirthMonth() * 100 + player->GetBirthDay());
+  const uint32_t birthDate = static_cast<uint32_t>(
+      player->GetBirthYear() * 10000 + player->GetBirthMonth() * 100 + player->GetBirthDay());
   return writer.WriteU32(static_cast<uint32_t>(player->GetUserId())) &&
-         WriteBlockHead(writer, kFormState, kFormStateLength) && writer.WriteU8(player->GetStatus()) &&
+         WriteBlockHead(writer, kFormState, kFormStateLength) &&
+         writer.WriteU8(player->GetStatus()) &&
          writer.WriteU32(static_cast<uint32_t>(player->GetRoomValue1())) &&
          writer.WriteU32(static_cast<uint32_t>(player->GetRoomValue2())) &&
          writer.WriteU32(static_cast<uint32_t>(player->GetProfileValue3())) &&
@@ -127,9 +130,11 @@ bool SerializePlayer(CPacketBuffer& writer, IPlayer* player) {
          writer.WriteU32(static_cast<uint32_t>(player->GetSessionId())) &&
          writer.WriteBytes(kPlayerFormNameBytes, name) == kPlayerFormNameBytes &&
          writer.WriteBytes(kPlayerFormNameBytes, nickName) == kPlayerFormNameBytes &&
-         writer.WriteU16(static_cast<uint16_t>(player->GetProfileKind())) && writer.WriteU8(player->GetAge()) &&
-         writer.WriteU32(birthDate) && WriteBlockHead(writer, kFormSeat, kFormSeatLength) &&
-         writer.WriteU32(static_cast<uint32_t>(player->GetTableNo())) && writer.WriteU8(player->GetSeatNo()) &&
+         writer.WriteU16(static_cast<uint16_t>(player->GetProfileKind())) &&
+         writer.WriteU8(player->GetAge()) && writer.WriteU32(birthDate) &&
+         WriteBlockHead(writer, kFormSeat, kFormSeatLength) &&
+         writer.WriteU32(static_cast<uint32_t>(player->GetTableNo())) &&
+         writer.WriteU8(player->GetSeatNo()) &&
          WriteBlockHead(writer, kFormGame, kFormGameLength) &&
          writer.WriteU32(static_cast<uint32_t>(player->GetGameValue1())) &&
          writer.WriteU32(static_cast<uint32_t>(player->GetGameValue2())) &&
@@ -175,7 +180,8 @@ bool BuildStartInfo(const StartInfo& info, std::vector<uint8_t>* body) {
 }
 
 bool BuildPlayerList(IPlayer* const* players, uint32_t count, std::vector<uint8_t>* body) {
-  if (players == nullptr || body == nullptr || count == 0 || count > kMaxPlayerListCount) return false;
+  if (players == nullptr || body == nullptr || count == 0 || count > kMaxPlayerListCount)
+    return false;
   try {
     body->assign(count * kPlayerListEntrySize + 2, 0);
   } catch (const std::bad_alloc&) {
@@ -230,7 +236,8 @@ std::vector<uint8_t> BuildEndGameBody(uint32_t value, uint16_t code, const wchar
   writer.WriteU16(code);
   // A text too long for the body would leave its length field without the text: leave the
   // field out instead (it reads as the empty text).
-  if (CPacketBuffer::StringFieldSize(text) <= static_cast<int>(writer.GetRemaining())) writer.WriteString(text);
+  if (CPacketBuffer::StringFieldSize(text) <= static_cast<int>(writer.GetRemaining()))
+    writer.WriteString(text);
   return body;
 }
 

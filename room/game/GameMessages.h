@@ -112,7 +112,8 @@ struct GameMessageView {
 
 // Header + body in one buffer; body may be null when length is 0. False when the message
 // cannot be held (out of memory or a length at the limit).
-bool BuildGameMessage(uint16_t id, const void* body, uint32_t length, std::vector<uint8_t>* message);
+bool BuildGameMessage(uint16_t id, const void* body, uint32_t length,
+                      std::vector<uint8_t>* message);
 
 // Checks a message that arrived from the game program: at least a header, the header's total
 // size equal to the bytes that arrived, a header size of 16. False for anything else.
@@ -123,15 +124,16 @@ bool ParseGameMessage(const uint8_t* bytes, size_t length, GameMessageView* view
 bool ReadGameMessage(const uint8_t* message, GameMessageView* view);
 
 // The 56-byte table block.
-void BuildTableBlock(uint8_t block[kTableBlockSize], int serverId, int roomId, int tableNo, uint8_t seat);
+void BuildTableBlock(uint8_t block[kTableBlockSize], int serverId, int roomId, int tableNo,
+                     uint8_t seat);
 
 // Writes one 141-byte player form; false at once for a null player and at the first write
 // that fails (what was written stays).
 bool SerializePlayer(Utility::CPacketBuffer& writer, IPlayer* player);
 
 struct StartInfo {
-  const wchar_t* title = nullptr;      // empty when null
-  const char* configXml = nullptr;     // UTF-8; empty when null
+  const wchar_t* title = nullptr;   // empty when null
+  const char* configXml = nullptr;  // UTF-8; empty when null
   uint8_t mode = 0;
   const uint8_t* tableBlock = nullptr;  // kTableBlockSize bytes
   IPlayer* self = nullptr;

@@ -53,20 +53,22 @@ std::wstring BuildChannelName(int serverId, int roomId, uint16_t roomKind, int u
   if (userId == kNoUserId) return std::wstring();
   wchar_t name[kChannelNameBufferSize] = {};
   const int kind = static_cast<int16_t>(roomKind);
-  const int written = std::swprintf(name, kChannelNameBufferSize, kChannelNameFormat, static_cast<unsigned>(serverId),
-                                    static_cast<unsigned>(roomId), static_cast<unsigned>(kind), userId);
+  const int written = std::swprintf(name, kChannelNameBufferSize, kChannelNameFormat,
+                                    static_cast<unsigned>(serverId), static_cast<unsigned>(roomId),
+                                    static_cast<unsigned>(kind), userId);
   return written > 0 ? std::wstring(name, static_cast<size_t>(written)) : std::wstring();
 }
 
-std::wstring ResolveGameProgram(const Utility::CPath& gamesRoot, const Utility::CPath& gameDirectory,
-                               const Utility::CPath& exeFile) {
+std::wstring ResolveGameProgram(const Utility::CPath& gamesRoot,
+                                const Utility::CPath& gameDirectory,
+                                const Utility::CPath& exeFile) {
   if (!gamesRoot.IsValid() || !gameDirectory.IsValid() || !exeFile.IsValid()) return std::wstring();
   const std::wstring games = FolderPrefix(gamesRoot.GetText());
   const std::wstring folder = FolderPrefix(gameDirectory.GetText());
   const std::wstring program = FullPath(exeFile.GetText());
   // The game's folder lies below Games (its Path may not climb out), the program below it.
-  if (games.empty() || folder.empty() || !StartsWithNoCase(folder, games) || folder.size() == games.size() ||
-      !StartsWithNoCase(program, folder)) {
+  if (games.empty() || folder.empty() || !StartsWithNoCase(folder, games) ||
+      folder.size() == games.size() || !StartsWithNoCase(program, folder)) {
     return std::wstring();
   }
   // A file name of its own with the program extension; a colon after the drive names a
@@ -78,11 +80,13 @@ std::wstring ResolveGameProgram(const Utility::CPath& gamesRoot, const Utility::
     return std::wstring();
   }
   const DWORD attributes = GetFileAttributesW(program.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::wstring();
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return std::wstring();
   return program;
 }
 
-HANDLE LaunchGameProgram(const std::wstring& program, const std::wstring& directory, const std::wstring& channelName) {
+HANDLE LaunchGameProgram(const std::wstring& program, const std::wstring& directory,
+                         const std::wstring& channelName) {
   if (program.empty() || channelName.empty()) return nullptr;
   // The name is made of letters and digits only; the quotes keep it one parameter anyway.
   const std::wstring parameters = L"\"" + channelName + L"\"";

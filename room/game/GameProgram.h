@@ -32,12 +32,13 @@ std::wstring BuildChannelName(int serverId, int roomId, uint16_t roomKind, int u
 // gamesRoot (the program folder's Games) and exeFile names an existing file with the
 // extension .exe inside the game folder (or a folder below it); empty otherwise (not valid
 // paths, a folder outside, another extension, a stream name, a folder).
-std::wstring ResolveGameProgram(const Utility::CPath& gamesRoot, const Utility::CPath& gameDirectory,
-                               const Utility::CPath& exeFile);
+std::wstring ResolveGameProgram(const Utility::CPath& gamesRoot,
+                                const Utility::CPath& gameDirectory, const Utility::CPath& exeFile);
 
 // Starts program in directory with "channelName" as its parameter line. Returns the process
 // handle (the caller closes it), or null when the launch failed or gave no process.
-HANDLE LaunchGameProgram(const std::wstring& program, const std::wstring& directory, const std::wstring& channelName);
+HANDLE LaunchGameProgram(const std::wstring& program, const std::wstring& directory,
+                         const std::wstring& channelName);
 
 }  // namespace Refactoring
 }  // namespace Room
