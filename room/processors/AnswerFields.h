@@ -31,7 +31,8 @@ inline bool ReadResultOfOwnRoom(Utility::CPacketBuffer& reader, int roomId, uint
 
 // The opening of the enter and seat answers: u16 result, a u8 the client does not use, then
 // the u32 room id; true when it is roomId.
-inline bool ReadResultOfOwnRoomAfterByte(Utility::CPacketBuffer& reader, int roomId, uint16_t* result) {
+inline bool ReadResultOfOwnRoomAfterByte(Utility::CPacketBuffer& reader, int roomId,
+                                         uint16_t* result) {
   uint8_t unused = 0;
   return reader.ReadU16(*result) && reader.ReadU8(unused) && ReadOwnRoomId(reader, roomId);
 }

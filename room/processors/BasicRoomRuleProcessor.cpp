@@ -30,15 +30,17 @@ void CBasicRoomRuleProcessor::LeaveRoom() {
   }
 }
 
-void CBasicRoomRuleProcessor::OnEnterRoomAccepted(int firstTableNo, int lastTableNo, const PlayerRecord* self,
-                                                  uint32_t flags, const uint8_t* block1, const uint8_t* block2) {
+void CBasicRoomRuleProcessor::OnEnterRoomAccepted(int firstTableNo, int lastTableNo,
+                                                  const PlayerRecord* self, uint32_t flags,
+                                                  const uint8_t* block1, const uint8_t* block2) {
   if (IModifiableRoomData* roomData = GetModifiableRoomData()) {
     roomData->CreateTables(firstTableNo, lastTableNo);
     roomData->AddOrUpdatePlayer(self);
   }
   if (IGameRoom* room = GetGameRoom()) {
     CEnterRoomData data(flags, block1, block2);
-    m_handlers.Fire(&IBasicRoomRuleEvent::OnEnterRoomSucceeded, room, static_cast<IEnterRoomData*>(&data));
+    m_handlers.Fire(&IBasicRoomRuleEvent::OnEnterRoomSucceeded, room,
+                    static_cast<IEnterRoomData*>(&data));
   }
 }
 
@@ -51,7 +53,8 @@ void CBasicRoomRuleProcessor::OnEnterRoomRefused(uint16_t result, const char* te
 void CBasicRoomRuleProcessor::OnLogicServerClosed(ILogicServer* server, int code) {
   if (!IsOwnServer(server)) return;
   CLogicServerAwareBase::OnLogicServerClosed(server, code);
-  if (IGameRoom* room = GetGameRoom()) m_handlers.Fire(&IBasicRoomRuleEvent::OnLogicServerLost, room);
+  if (IGameRoom* room = GetGameRoom())
+    m_handlers.Fire(&IBasicRoomRuleEvent::OnLogicServerLost, room);
 }
 
 }  // namespace Refactoring

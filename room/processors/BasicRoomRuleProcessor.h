@@ -53,8 +53,8 @@ class CBasicRoomRuleProcessor : public TRoomProcessorBase<IRoomEntryProcessor>,
   void LeaveRoom() override;
 
   // IEnterRoomProtocolEvent
-  void OnEnterRoomAccepted(int firstTableNo, int lastTableNo, const PlayerRecord* self, uint32_t flags,
-                           const uint8_t* block1, const uint8_t* block2) override;
+  void OnEnterRoomAccepted(int firstTableNo, int lastTableNo, const PlayerRecord* self,
+                           uint32_t flags, const uint8_t* block1, const uint8_t* block2) override;
   void OnEnterRoomRefused(uint16_t result, const char* text) override;
 
   // ILogicServerEvent: the own server closed.

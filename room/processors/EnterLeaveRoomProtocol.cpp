@@ -43,7 +43,8 @@ void DecodeAccepted(CPacketBuffer& reader, EnterAnswer& answer) {
   }
   reader.ReadU32(answer.flags);
   if ((answer.flags & kEnterFlagHasBlocks) != 0) {
-    reader.ReadBytes(kEnterBlockSize, answer.block1) && reader.ReadBytes(kEnterBlockSize, answer.block2);
+    reader.ReadBytes(kEnterBlockSize, answer.block1) &&
+        reader.ReadBytes(kEnterBlockSize, answer.block2);
   }
   answer.kind = EnterAnswerKind::kAccepted;
 }
@@ -60,7 +61,8 @@ EnterAnswer DecodeEnterAnswer(const uint8_t* body, uint32_t length, uint32_t roo
   EnterAnswer answer;
   if (body == nullptr) return answer;
   CPacketReader reader(body, length);
-  if (!ReadResultOfOwnRoomAfterByte(reader, static_cast<int>(roomId), &answer.result)) return answer;
+  if (!ReadResultOfOwnRoomAfterByte(reader, static_cast<int>(roomId), &answer.result))
+    return answer;
   if (answer.result == kResultAccepted) {
     DecodeAccepted(reader, answer);
   } else {
@@ -89,13 +91,15 @@ bool CEnterLeaveRoomProtocol::SendLeaveRoom() {
   return packet.Send(kCmdLeaveRoom);
 }
 
-void CEnterLeaveRoomProtocol::OnEnterAnswer(const uint8_t*, const uint8_t* body, uint32_t bodyLength) {
+void CEnterLeaveRoomProtocol::OnEnterAnswer(const uint8_t*, const uint8_t* body,
+                                            uint32_t bodyLength) {
   const EnterAnswer answer = DecodeEnterAnswer(body, bodyLength, static_cast<uint32_t>(m_roomId));
   if (answer.kind == EnterAnswerKind::kAccepted) {
-    Handlers().Fire(&IEnterRoomProtocolEvent::OnEnterRoomAccepted, answer.firstTableNo, answer.lastTableNo,
-                    &answer.self, answer.flags, answer.block1, answer.block2);
+    Handlers().Fire(&IEnterRoomProtocolEvent::OnEnterRoomAccepted, answer.firstTableNo,
+                    answer.lastTableNo, &answer.self, answer.flags, answer.block1, answer.block2);
   } else if (answer.kind == EnterAnswerKind::kRefused) {
-    Handlers().Fire(&IEnterRoomProtocolEvent::OnEnterRoomRefused, answer.result, answer.text.c_str());
+    Handlers().Fire(&IEnterRoomProtocolEvent::OnEnterRoomRefused, answer.result,
+                    answer.text.c_str());
   }
 }
 

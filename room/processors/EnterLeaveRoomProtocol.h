@@ -28,9 +28,10 @@ constexpr uint32_t kLeaveRoomRequestSize = 4;  // u32 room id
 
 class IEnterRoomProtocolEvent {
  public:
-  virtual void OnEnterRoomAccepted(int firstTableNo, int lastTableNo, const PlayerRecord* self, uint32_t flags,
-                                   const uint8_t* block1, const uint8_t* block2) = 0;  // 0
-  virtual void OnEnterRoomRefused(uint16_t result, const char* text) = 0;             // 1: UTF-8, never null
+  virtual void OnEnterRoomAccepted(int firstTableNo, int lastTableNo, const PlayerRecord* self,
+                                   uint32_t flags, const uint8_t* block1,
+                                   const uint8_t* block2) = 0;             // 0
+  virtual void OnEnterRoomRefused(uint16_t result, const char* text) = 0;  // 1: UTF-8, never null
 };
 
 enum class EnterAnswerKind { kDropped, kAccepted, kRefused };
@@ -51,7 +52,8 @@ struct EnterAnswer {
 // answer whose player record does not decode, or a skipped byte count beyond the body.
 EnterAnswer DecodeEnterAnswer(const uint8_t* body, uint32_t length, uint32_t roomId);
 
-class CEnterLeaveRoomProtocol : public Client::Protocol::CProtocolBase<CEnterLeaveRoomProtocol, IEnterRoomProtocolEvent> {
+class CEnterLeaveRoomProtocol
+    : public Client::Protocol::CProtocolBase<CEnterLeaveRoomProtocol, IEnterRoomProtocolEvent> {
  public:
   explicit CEnterLeaveRoomProtocol(int roomId);
 

@@ -9,7 +9,9 @@ namespace Refactoring {
 CMyTableNotificationProcessor::CMyTableNotificationProcessor(
     int roomId, Utility::TListenerRegistry<IGameRuleEvent>* ruleHandlers,
     Utility::TListenerRegistry<ITableNotificationEvent>* notificationHandlers)
-    : m_ruleHandlers(ruleHandlers), m_notificationHandlers(notificationHandlers), m_protocol(roomId) {
+    : m_ruleHandlers(ruleHandlers),
+      m_notificationHandlers(notificationHandlers),
+      m_protocol(roomId) {
   RegisterProtocol(&m_protocol);
   m_protocol.AddEventHandler(this);
 }
@@ -21,7 +23,8 @@ CMyTableNotificationProcessor::~CMyTableNotificationProcessor() {
 }
 
 CGameRuleProcessor::CGameRuleProcessor(int roomId)
-    : m_tableActions(roomId, &m_ruleHandlers), m_tableNotifications(roomId, &m_ruleHandlers, &m_notificationHandlers) {
+    : m_tableActions(roomId, &m_ruleHandlers),
+      m_tableNotifications(roomId, &m_ruleHandlers, &m_notificationHandlers) {
   // What the room gives this processor reaches both embedded ones, table actions first.
   AddSubLogicServerAware(&m_tableActions);
   AddSubLogicServerAware(&m_tableNotifications);
@@ -42,7 +45,8 @@ void CGameRuleProcessor::CloseGame() {
   if (IGame* game = GetGame()) game->Close();
 }
 
-bool CGameRuleProcessor::SitDown(uint32_t tableNo, uint8_t seat, uint8_t option, const wchar_t* text) {
+bool CGameRuleProcessor::SitDown(uint32_t tableNo, uint8_t seat, uint8_t option,
+                                 const wchar_t* text) {
   return IsEnabled() && m_tableActions.SitDown(tableNo, seat, option, text);
 }
 
@@ -54,7 +58,9 @@ bool CGameRuleProcessor::WatchTable(uint32_t tableNo, uint8_t seat, const wchar_
   return IsEnabled() && m_tableActions.WatchTable(tableNo, seat, text);
 }
 
-bool CGameRuleProcessor::StopWatching(uint32_t tableNo) { return IsEnabled() && m_tableActions.StopWatching(tableNo); }
+bool CGameRuleProcessor::StopWatching(uint32_t tableNo) {
+  return IsEnabled() && m_tableActions.StopWatching(tableNo);
+}
 
 bool CGameRuleProcessor::RequestStatus2() { return IsEnabled() && m_tableActions.RequestStatus2(); }
 

@@ -28,8 +28,9 @@ class CMyTableNotificationProcessor : public TGameRoomAwareBase<IGameRoomAware>,
                                       public CRoomDataModifierBase,
                                       public IPlayerActionOnTableProtocolEvent {
  public:
-  CMyTableNotificationProcessor(int roomId, Utility::TListenerRegistry<IGameRuleEvent>* ruleHandlers,
-                                Utility::TListenerRegistry<ITableNotificationEvent>* notificationHandlers);
+  CMyTableNotificationProcessor(
+      int roomId, Utility::TListenerRegistry<IGameRuleEvent>* ruleHandlers,
+      Utility::TListenerRegistry<ITableNotificationEvent>* notificationHandlers);
   ~CMyTableNotificationProcessor();
   CMyTableNotificationProcessor(const CMyTableNotificationProcessor&) = delete;
   CMyTableNotificationProcessor& operator=(const CMyTableNotificationProcessor&) = delete;
@@ -54,12 +55,16 @@ class CGameRuleProcessor : public TRoomProcessorBase<IGameRuleProcessor>,
   // A disabled processor (room left, refused or disconnected) waits for no sit-down answer.
   void Disable() override;
 
-  void AddEventHandler(IGameRuleEvent* handler, int group) override { m_ruleHandlers.Add(handler, group); }
+  void AddEventHandler(IGameRuleEvent* handler, int group) override {
+    m_ruleHandlers.Add(handler, group);
+  }
   void RemoveEventHandler(IGameRuleEvent* handler) override { m_ruleHandlers.Remove(handler); }
   void AddTableNotificationHandler(ITableNotificationEvent* handler, int group) override {
     m_notificationHandlers.Add(handler, group);
   }
-  void RemoveTableNotificationHandler(ITableNotificationEvent* handler) override { m_notificationHandlers.Remove(handler); }
+  void RemoveTableNotificationHandler(ITableNotificationEvent* handler) override {
+    m_notificationHandlers.Remove(handler);
+  }
   void CloseGame() override;
   bool SitDown(uint32_t tableNo, uint8_t seat, uint8_t option, const wchar_t* text) override;
   bool LeaveTable(uint32_t tableNo, uint8_t flag) override;

@@ -28,7 +28,9 @@ bool ReadRecords(CPacketBuffer& reader, std::vector<PlayerRecord>* records) {
   if (!reader.ReadU8(countByte)) return true;
   const int count = static_cast<int8_t>(countByte);
   if (count <= 0) return true;
-  if (Room::Refactoring::ReadPlayerRecordList(reader, count, records, Room::Refactoring::GetLocalDate())) return true;
+  if (Room::Refactoring::ReadPlayerRecordList(reader, count, records,
+                                              Room::Refactoring::GetLocalDate()))
+    return true;
   records->clear();
   return false;
 }
@@ -56,7 +58,8 @@ bool DecodeLeaveAnswer(const uint8_t* body, uint32_t length, int roomId, TableAn
   CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
   uint32_t unused = 0;
-  if (reader.ReadU32(unused) && answer->result != kResultAccepted) ReadTextField(reader, &answer->text);
+  if (reader.ReadU32(unused) && answer->result != kResultAccepted)
+    ReadTextField(reader, &answer->text);
   return true;
 }
 
@@ -64,17 +67,20 @@ bool DecodeWatchAnswer(const uint8_t* body, uint32_t length, int roomId, TableAn
   if (body == nullptr) return false;
   CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
-  if (ReadIntField(reader, &answer->tableNo) && reader.ReadU8(answer->seat) && answer->result != kResultAccepted) {
+  if (ReadIntField(reader, &answer->tableNo) && reader.ReadU8(answer->seat) &&
+      answer->result != kResultAccepted) {
     ReadTextField(reader, &answer->text);
   }
   return true;
 }
 
-bool DecodeStopWatchingAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer) {
+bool DecodeStopWatchingAnswer(const uint8_t* body, uint32_t length, int roomId,
+                              TableAnswer* answer) {
   if (body == nullptr) return false;
   CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
-  if (ReadIntField(reader, &answer->tableNo) && answer->result != kResultAccepted) ReadTextField(reader, &answer->text);
+  if (ReadIntField(reader, &answer->tableNo) && answer->result != kResultAccepted)
+    ReadTextField(reader, &answer->text);
   return true;
 }
 
@@ -86,7 +92,8 @@ bool DecodeStatus2Answer(const uint8_t* body, uint32_t length, int roomId, Table
   return true;
 }
 
-bool DecodeServerGameData(const uint8_t* body, uint32_t length, int roomId, std::vector<std::vector<uint8_t>>* items) {
+bool DecodeServerGameData(const uint8_t* body, uint32_t length, int roomId,
+                          std::vector<std::vector<uint8_t>>* items) {
   if (body == nullptr || length < kMinServerGameDataSize) return false;
   CPacketReader reader(body, length);
   uint32_t unused = 0;
@@ -130,7 +137,8 @@ CMiniGameProtocol::CMiniGameProtocol() : m_roomId(kNoRoom) {
   RegisterCommand(kCmdTableNotice, &CMiniGameProtocol::OnTableNoticeMessage);
 }
 
-bool CMiniGameProtocol::SendSitDown(uint32_t tableNo, uint8_t seat, uint8_t option, const wchar_t* text) {
+bool CMiniGameProtocol::SendSitDown(uint32_t tableNo, uint8_t seat, uint8_t option,
+                                    const wchar_t* text) {
   if (!CanSend() || Utility::Utf8Length(text) > Utility::kMaxPacketStringBytes) return false;
   COutgoingPacket packet(GetConnection(), kSitDownFixedSize + CPacketBuffer::StringFieldSize(text));
   CPacketBuffer& writer = packet.Writer();
@@ -196,26 +204,30 @@ bool CMiniGameProtocol::SendRoomIdOnly(uint16_t command) {
 }
 
 void CMiniGameProtocol::OnSitDownAnswer(const uint8_t*, const uint8_t* body, uint32_t length) {
-  FireSeatAnswer(body, length, &IMiniGameProtocolEvent::OnSitDownSucceeded, &IMiniGameProtocolEvent::OnSitDownFailed);
+  FireSeatAnswer(body, length, &IMiniGameProtocolEvent::OnSitDownSucceeded,
+                 &IMiniGameProtocolEvent::OnSitDownFailed);
 }
 
 void CMiniGameProtocol::OnReplayAnswer(const uint8_t*, const uint8_t* body, uint32_t length) {
-  FireSeatAnswer(body, length, &IMiniGameProtocolEvent::OnReplaySucceeded, &IMiniGameProtocolEvent::OnReplayFailed);
+  FireSeatAnswer(body, length, &IMiniGameProtocolEvent::OnReplaySucceeded,
+                 &IMiniGameProtocolEvent::OnReplayFailed);
 }
 
-void CMiniGameProtocol::FireSeatAnswer(const uint8_t* body, uint32_t length, SeatSucceeded succeeded, SeatFailed failed) {
+void CMiniGameProtocol::FireSeatAnswer(const uint8_t* body, uint32_t length,
+                                       SeatSucceeded succeeded, SeatFailed failed) {
   TableAnswer answer;
   if (!DecodeSeatAnswer(body, length, m_roomId, &answer)) return;
   const int count = static_cast<int>(answer.records.size());
   const PlayerRecord* records = answer.records.empty() ? nullptr : answer.records.data();
   if (answer.result == kResultAccepted) {
-    Handlers().Fire(succeeded, m_roomId, answer.tableNo, answer.seat, answer.seatValue, count, records);
+    Handlers().Fire(succeeded, m_roomId, answer.tableNo, answer.seat, answer.seatValue, count,
+                    records);
   } else if (answer.result == kResultSitDown74) {
     Handlers().Fire(&IMiniGameProtocolEvent::OnResult74, m_roomId, answer.text.c_str());
   } else {
     // The result is passed on widened as a signed 16-bit value.
-    Handlers().Fire(failed, m_roomId, answer.tableNo, answer.seat, static_cast<int>(static_cast<int16_t>(answer.result)),
-                    answer.text.c_str());
+    Handlers().Fire(failed, m_roomId, answer.tableNo, answer.seat,
+                    static_cast<int>(static_cast<int16_t>(answer.result)), answer.text.c_str());
   }
 }
 
@@ -225,7 +237,8 @@ void CMiniGameProtocol::OnLeaveAnswer(const uint8_t*, const uint8_t* body, uint3
   if (answer.result == kResultAccepted) {
     Handlers().Fire(&IMiniGameProtocolEvent::OnLeaveTableSucceeded, m_roomId);
   } else {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnLeaveTableFailed, m_roomId, answer.result, answer.text.c_str());
+    Handlers().Fire(&IMiniGameProtocolEvent::OnLeaveTableFailed, m_roomId, answer.result,
+                    answer.text.c_str());
   }
 }
 
@@ -233,10 +246,11 @@ void CMiniGameProtocol::OnWatchAnswer(const uint8_t*, const uint8_t* body, uint3
   TableAnswer answer;
   if (!DecodeWatchAnswer(body, length, m_roomId, &answer)) return;
   if (answer.result == kResultAccepted) {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnWatchSucceeded, m_roomId, answer.tableNo, answer.seat);
+    Handlers().Fire(&IMiniGameProtocolEvent::OnWatchSucceeded, m_roomId, answer.tableNo,
+                    answer.seat);
   } else {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnWatchFailed, m_roomId, answer.tableNo, answer.seat, answer.result,
-                    answer.text.c_str());
+    Handlers().Fire(&IMiniGameProtocolEvent::OnWatchFailed, m_roomId, answer.tableNo, answer.seat,
+                    answer.result, answer.text.c_str());
   }
 }
 
@@ -246,8 +260,8 @@ void CMiniGameProtocol::OnStopWatchingAnswer(const uint8_t*, const uint8_t* body
   if (answer.result == kResultAccepted) {
     Handlers().Fire(&IMiniGameProtocolEvent::OnStopWatchingSucceeded, m_roomId);
   } else {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnStopWatchingFailed, m_roomId, answer.tableNo, answer.result,
-                    answer.text.c_str());
+    Handlers().Fire(&IMiniGameProtocolEvent::OnStopWatchingFailed, m_roomId, answer.tableNo,
+                    answer.result, answer.text.c_str());
   }
 }
 
@@ -257,7 +271,8 @@ void CMiniGameProtocol::OnStatus2Answer(const uint8_t*, const uint8_t* body, uin
   if (answer.result == kResultAccepted) {
     Handlers().Fire(&IMiniGameProtocolEvent::OnStatus2Succeeded, m_roomId);
   } else {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnStatus2Failed, m_roomId, answer.result, answer.text.c_str());
+    Handlers().Fire(&IMiniGameProtocolEvent::OnStatus2Failed, m_roomId, answer.result,
+                    answer.text.c_str());
   }
 }
 
@@ -265,14 +280,16 @@ void CMiniGameProtocol::OnServerGameData(const uint8_t*, const uint8_t* body, ui
   std::vector<std::vector<uint8_t>> items;
   if (!DecodeServerGameData(body, length, m_roomId, &items)) return;
   for (const std::vector<uint8_t>& item : items) {
-    Handlers().Fire(&IMiniGameProtocolEvent::OnGameData, item.data(), static_cast<int>(item.size()));
+    Handlers().Fire(&IMiniGameProtocolEvent::OnGameData, item.data(),
+                    static_cast<int>(item.size()));
   }
 }
 
 void CMiniGameProtocol::OnTableNoticeMessage(const uint8_t*, const uint8_t* body, uint32_t length) {
   TableNotice notice;
   if (!DecodeTableNotice(body, length, m_roomId, &notice)) return;
-  Handlers().Fire(&IMiniGameProtocolEvent::OnTableNotice, notice.value, notice.value2, notice.text.c_str());
+  Handlers().Fire(&IMiniGameProtocolEvent::OnTableNotice, notice.value, notice.value2,
+                  notice.text.c_str());
 }
 
 }  // namespace Protocol

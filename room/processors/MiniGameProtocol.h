@@ -28,17 +28,17 @@ constexpr uint16_t kCmdWatchTable = 0x2203;
 constexpr uint16_t kCmdStopWatching = 0x2204;
 constexpr uint16_t kCmdGameData = 0x2205;
 constexpr uint16_t kCmdStatus2 = 0x2206;
-constexpr uint16_t kCmdServerGameData = Client::Protocol::kCmdMiniGame;  // 0x2207
+constexpr uint16_t kCmdServerGameData = Client::Protocol::kCmdMiniGame;      // 0x2207
 constexpr uint16_t kCmdReplay = Client::Protocol::kCmdMiniGameTableCommand;  // 0x2209
-constexpr uint16_t kCmdTableNotice = Client::Protocol::kCmdMiniGameSecond;  // 0x220A
+constexpr uint16_t kCmdTableNotice = Client::Protocol::kCmdMiniGameSecond;   // 0x220A
 
 // Fixed parts of the request bodies (bytes).
-constexpr uint32_t kSitDownFixedSize = 11;      // + the text's packet-string field
+constexpr uint32_t kSitDownFixedSize = 11;  // + the text's packet-string field
 constexpr uint32_t kLeaveTableSize = 9;
-constexpr uint32_t kWatchTableFixedSize = 12;   // + the text's UTF-8 length
+constexpr uint32_t kWatchTableFixedSize = 12;  // + the text's UTF-8 length
 constexpr uint32_t kStopWatchingSize = 8;
-constexpr uint32_t kGameDataFixedSize = 10;     // + the data
-constexpr uint32_t kRoomIdOnlySize = 4;         // status 2, replay
+constexpr uint32_t kGameDataFixedSize = 10;  // + the data
+constexpr uint32_t kRoomIdOnlySize = 4;      // status 2, replay
 // The game data request carries at most this many bytes (its length is a signed 16-bit).
 constexpr int kMaxGameDataLength = 0x7FFF;
 // 0x2207 bodies shorter than this carry no item.
@@ -50,22 +50,26 @@ constexpr uint16_t kResultSitDown74 = 74;
 class IMiniGameProtocolEvent {
  public:
   virtual void OnSitDownSucceeded(int roomId, int tableNo, uint8_t seat, int seatValue, int count,
-                                  const PlayerRecord* records) = 0;                                  // 0
-  virtual void OnResult74(int roomId, const wchar_t* text) = 0;                                      // 1
-  virtual void OnSitDownFailed(int roomId, int tableNo, uint8_t seat, int result, const wchar_t* text) = 0;  // 2
+                                  const PlayerRecord* records) = 0;  // 0
+  virtual void OnResult74(int roomId, const wchar_t* text) = 0;      // 1
+  virtual void OnSitDownFailed(int roomId, int tableNo, uint8_t seat, int result,
+                               const wchar_t* text) = 0;  // 2
   virtual void OnReplaySucceeded(int roomId, int tableNo, uint8_t seat, int seatValue, int count,
-                                 const PlayerRecord* records) = 0;                                   // 3
-  virtual void OnReplayFailed(int roomId, int tableNo, uint8_t seat, int result, const wchar_t* text) = 0;  // 4
-  virtual void OnStatus2Succeeded(int roomId) = 0;                                                   // 5
-  virtual void OnStatus2Failed(int roomId, uint16_t result, const wchar_t* text) = 0;               // 6
-  virtual void OnLeaveTableSucceeded(int roomId) = 0;                                                // 7
-  virtual void OnLeaveTableFailed(int roomId, uint16_t result, const wchar_t* text) = 0;            // 8
-  virtual void OnWatchSucceeded(int roomId, int tableNo, uint8_t seat) = 0;                          // 9
-  virtual void OnWatchFailed(int roomId, int tableNo, uint8_t seat, uint16_t result, const wchar_t* text) = 0;  // 10
-  virtual void OnStopWatchingSucceeded(int roomId) = 0;                                              // 11
-  virtual void OnStopWatchingFailed(int roomId, int tableNo, uint16_t result, const wchar_t* text) = 0;  // 12
-  virtual void OnGameData(const uint8_t* bytes, int length) = 0;                                     // 13
-  virtual void OnTableNotice(int value, uint16_t value2, const char* text) = 0;                      // 14
+                                 const PlayerRecord* records) = 0;  // 3
+  virtual void OnReplayFailed(int roomId, int tableNo, uint8_t seat, int result,
+                              const wchar_t* text) = 0;                                   // 4
+  virtual void OnStatus2Succeeded(int roomId) = 0;                                        // 5
+  virtual void OnStatus2Failed(int roomId, uint16_t result, const wchar_t* text) = 0;     // 6
+  virtual void OnLeaveTableSucceeded(int roomId) = 0;                                     // 7
+  virtual void OnLeaveTableFailed(int roomId, uint16_t result, const wchar_t* text) = 0;  // 8
+  virtual void OnWatchSucceeded(int roomId, int tableNo, uint8_t seat) = 0;               // 9
+  virtual void OnWatchFailed(int roomId, int tableNo, uint8_t seat, uint16_t result,
+                             const wchar_t* text) = 0;   // 10
+  virtual void OnStopWatchingSucceeded(int roomId) = 0;  // 11
+  virtual void OnStopWatchingFailed(int roomId, int tableNo, uint16_t result,
+                                    const wchar_t* text) = 0;                    // 12
+  virtual void OnGameData(const uint8_t* bytes, int length) = 0;                 // 13
+  virtual void OnTableNotice(int value, uint16_t value2, const char* text) = 0;  // 14
 };
 
 // One answer of the server as decoded; fields not on the wire keep these defaults.
@@ -88,17 +92,23 @@ struct TableNotice {
 // 0x2201, 0x2209: also false for an accepted answer whose players run past the body; players
 // whose records do not decode are left out.
 bool DecodeSeatAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);
-bool DecodeLeaveAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);  // 0x2202
-bool DecodeWatchAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);  // 0x2203
-bool DecodeStopWatchingAnswer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);  // 0x2204
-bool DecodeStatus2Answer(const uint8_t* body, uint32_t length, int roomId, TableAnswer* answer);  // 0x2206
+bool DecodeLeaveAnswer(const uint8_t* body, uint32_t length, int roomId,
+                       TableAnswer* answer);  // 0x2202
+bool DecodeWatchAnswer(const uint8_t* body, uint32_t length, int roomId,
+                       TableAnswer* answer);  // 0x2203
+bool DecodeStopWatchingAnswer(const uint8_t* body, uint32_t length, int roomId,
+                              TableAnswer* answer);  // 0x2204
+bool DecodeStatus2Answer(const uint8_t* body, uint32_t length, int roomId,
+                         TableAnswer* answer);  // 0x2206
 // The items of a 0x2207 with a length above 0, in order; an item that claims more bytes than
 // the body holds ends the list.
-bool DecodeServerGameData(const uint8_t* body, uint32_t length, int roomId, std::vector<std::vector<uint8_t>>* items);
+bool DecodeServerGameData(const uint8_t* body, uint32_t length, int roomId,
+                          std::vector<std::vector<uint8_t>>* items);
 // 0x220A; also false for the room id -1.
 bool DecodeTableNotice(const uint8_t* body, uint32_t length, int roomId, TableNotice* notice);
 
-class CMiniGameProtocol : public Client::Protocol::CProtocolBase<CMiniGameProtocol, IMiniGameProtocolEvent> {
+class CMiniGameProtocol
+    : public Client::Protocol::CProtocolBase<CMiniGameProtocol, IMiniGameProtocolEvent> {
  public:
   CMiniGameProtocol();
 
@@ -126,10 +136,12 @@ class CMiniGameProtocol : public Client::Protocol::CProtocolBase<CMiniGameProtoc
   void OnServerGameData(const uint8_t* header, const uint8_t* body, uint32_t length);
   void OnTableNoticeMessage(const uint8_t* header, const uint8_t* body, uint32_t length);
   bool SendRoomIdOnly(uint16_t command);
-  typedef void (IMiniGameProtocolEvent::*SeatSucceeded)(int, int, uint8_t, int, int, const PlayerRecord*);
+  typedef void (IMiniGameProtocolEvent::*SeatSucceeded)(int, int, uint8_t, int, int,
+                                                        const PlayerRecord*);
   typedef void (IMiniGameProtocolEvent::*SeatFailed)(int, int, uint8_t, int, const wchar_t*);
   // The sit-down and replay answers share one body and differ only in their events.
-  void FireSeatAnswer(const uint8_t* body, uint32_t length, SeatSucceeded succeeded, SeatFailed failed);
+  void FireSeatAnswer(const uint8_t* body, uint32_t length, SeatSucceeded succeeded,
+                      SeatFailed failed);
 
   int m_roomId;
 };

@@ -22,11 +22,15 @@ void CRoomDataUpdateProcessor::AddEventHandler(IRoomDataUpdateEvent* handler, in
   m_handlers.Add(handler, group);
 }
 
-void CRoomDataUpdateProcessor::RemoveEventHandler(IRoomDataUpdateEvent* handler) { m_handlers.Remove(handler); }
+void CRoomDataUpdateProcessor::RemoveEventHandler(IRoomDataUpdateEvent* handler) {
+  m_handlers.Remove(handler);
+}
 
 void CRoomDataUpdateProcessor::RequestViewPart() { m_viewPart.RequestSnapshot(); }
 
-void CRoomDataUpdateProcessor::RequestViewPartRange(int first, int last) { m_viewPart.RequestTableRange(first, last); }
+void CRoomDataUpdateProcessor::RequestViewPartRange(int first, int last) {
+  m_viewPart.RequestTableRange(first, last);
+}
 
 }  // namespace Refactoring
 }  // namespace Room

@@ -47,10 +47,10 @@ struct RoomEventFields {
   uint32_t Table;
   uint8_t Seat;
   uint8_t Unused[3];
-  uint32_t SeatValue;   // type 3
-  uint32_t Value;       // type 13: the u32 before the session
-  uint8_t Flag1;        // type 13: the first u8
-  uint8_t Flag2;        // type 13: the u8 after the table
+  uint32_t SeatValue;  // type 3
+  uint32_t Value;      // type 13: the u32 before the session
+  uint8_t Flag1;       // type 13: the first u8
+  uint8_t Flag2;       // type 13: the u8 after the table
   uint8_t Unused2[2];
   // Type 13: the text (empty when the wire gives none), owned by the packet reader and
   // valid only while the packet's events are being handled.
@@ -58,8 +58,8 @@ struct RoomEventFields {
 };
 
 struct RoomEvent {
-  uint32_t Sequence;    // the server's; kept, not checked
-  uint8_t Type;         // RoomEventType
+  uint32_t Sequence;  // the server's; kept, not checked
+  uint8_t Type;       // RoomEventType
   uint8_t Unused[3];
   union {
     PlayerRecord Player;  // types 1, 12, 16

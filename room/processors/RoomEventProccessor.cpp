@@ -30,7 +30,8 @@ bool IsRoomSeat(IModifiableRoomData& room, uint8_t seat) { return seat < room.Ge
 // Runs action(player, table) when the room has both the player and the table the event
 // names (and, with seatNeeded, the seat); otherwise the event does nothing.
 template <class TAction>
-void AtTable(IModifiableRoomData& room, const RoomEventFields& fields, bool seatNeeded, TAction action) {
+void AtTable(IModifiableRoomData& room, const RoomEventFields& fields, bool seatNeeded,
+             TAction action) {
   IPlayer* player = room.FindPlayer(static_cast<int>(fields.Session));
   ITable* table = room.GetTable(static_cast<int>(fields.Table));
   if (player != nullptr && table != nullptr && (!seatNeeded || IsRoomSeat(room, fields.Seat))) {

@@ -69,7 +69,8 @@ bool ReadEventFields(CPacketBuffer& body, RoomEvent& event, const LocalDate& tod
 
 }  // namespace
 
-int DecodeRoomEvents(CPacketBuffer& body, int roomId, RoomEvent* slots, int capacity, const LocalDate& today) {
+int DecodeRoomEvents(CPacketBuffer& body, int roomId, RoomEvent* slots, int capacity,
+                     const LocalDate& today) {
   uint16_t count = 0;
   if (slots == nullptr || !ReadOwnRoomId(body, roomId) || !body.ReadU16(count)) {
     return -1;
@@ -114,10 +115,11 @@ CRoomEventProtocol::CRoomEventProtocol(int roomId)
   RegisterCommand(Client::Protocol::kCmdRoomEvents, &CRoomEventProtocol::OnRoomEventsPacket);
 }
 
-void CRoomEventProtocol::OnRoomEventsPacket(const uint8_t*, const uint8_t* body, uint32_t bodyLength) {
+void CRoomEventProtocol::OnRoomEventsPacket(const uint8_t*, const uint8_t* body,
+                                            uint32_t bodyLength) {
   CPacketReader reader(body, bodyLength);
-  const int count =
-      DecodeRoomEvents(reader, m_roomId, m_slots.get(), kMaxRoomEventsPerPacket, Room::Refactoring::GetLocalDate());
+  const int count = DecodeRoomEvents(reader, m_roomId, m_slots.get(), kMaxRoomEventsPerPacket,
+                                     Room::Refactoring::GetLocalDate());
   if (count < 0) {
     return;
   }

@@ -41,7 +41,8 @@ class IRoomEventProtocolEvent {
 int DecodeRoomEvents(Utility::CPacketBuffer& body, int roomId, RoomEvent* slots, int capacity,
                      const LocalDate& today);
 
-class CRoomEventProtocol : public Client::Protocol::CProtocolBase<CRoomEventProtocol, IRoomEventProtocolEvent> {
+class CRoomEventProtocol
+    : public Client::Protocol::CProtocolBase<CRoomEventProtocol, IRoomEventProtocolEvent> {
  public:
   explicit CRoomEventProtocol(int roomId);
 

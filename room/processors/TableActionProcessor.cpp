@@ -24,7 +24,8 @@ class CSeatedAtTable : public IPlayerVisitor {
  public:
   explicit CSeatedAtTable(int tableNo) : m_tableNo(tableNo) {}
   bool Visit(IPlayer* player) override {
-    if (player != nullptr && player->IsOnSeat() && player->GetTableNo() == m_tableNo) players.push_back(player);
+    if (player != nullptr && player->IsOnSeat() && player->GetTableNo() == m_tableNo)
+      players.push_back(player);
     return true;
   }
   std::vector<IPlayer*> players;
@@ -35,7 +36,8 @@ class CSeatedAtTable : public IPlayerVisitor {
 
 }  // namespace
 
-CTableActionProcessor::CTableActionProcessor(int roomId, Utility::TListenerRegistry<IGameRuleEvent>* ruleHandlers)
+CTableActionProcessor::CTableActionProcessor(
+    int roomId, Utility::TListenerRegistry<IGameRuleEvent>* ruleHandlers)
     : m_ruleHandlers(ruleHandlers),
       m_mode(kTableModeNone),
       m_requestPending(false),
@@ -76,7 +78,8 @@ void CTableActionProcessor::OnLogicServerClosed(ILogicServer* server, int code) 
   CLogicServerAwareBase::OnLogicServerClosed(server, code);
 }
 
-bool CTableActionProcessor::SitDown(uint32_t tableNo, uint8_t seat, uint8_t option, const wchar_t* text) {
+bool CTableActionProcessor::SitDown(uint32_t tableNo, uint8_t seat, uint8_t option,
+                                    const wchar_t* text) {
   IGame* game = GetGame();
   if (m_requestPending || game == nullptr || game->IsStarted()) return false;
   const bool sent = m_miniGame.SendSitDown(tableNo, seat, option, text);
@@ -98,16 +101,20 @@ bool CTableActionProcessor::WatchTable(uint32_t tableNo, uint8_t seat, const wch
   return m_miniGame.SendWatchTable(tableNo, seat, text);
 }
 
-bool CTableActionProcessor::StopWatching(uint32_t tableNo) { return m_miniGame.SendStopWatching(tableNo); }
+bool CTableActionProcessor::StopWatching(uint32_t tableNo) {
+  return m_miniGame.SendStopWatching(tableNo);
+}
 
 bool CTableActionProcessor::RequestStatus2() { return m_miniGame.SendStatus2Request(); }
 
 bool CTableActionProcessor::RequestReplay() { return m_miniGame.SendReplay(); }
 
-bool CTableActionProcessor::KickPlayer(uint32_t value1, uint32_t value2) { return m_kick.SendKick(value1, value2); }
+bool CTableActionProcessor::KickPlayer(uint32_t value1, uint32_t value2) {
+  return m_kick.SendKick(value1, value2);
+}
 
-void CTableActionProcessor::TakeSeat(int tableNo, uint8_t seat, int seatValue, uint8_t status, int count,
-                                     const PlayerRecord* records) {
+void CTableActionProcessor::TakeSeat(int tableNo, uint8_t seat, int seatValue, uint8_t status,
+                                     int count, const PlayerRecord* records) {
   IModifiableRoomData* data = GetModifiableRoomData();
   IPlayer* self = Self();
   ITable* table = data != nullptr ? data->GetTable(tableNo) : nullptr;
@@ -144,8 +151,8 @@ void CTableActionProcessor::LeaveSelfTable(IGameRoom* room) {
   }
 }
 
-void CTableActionProcessor::OnSitDownSucceeded(int, int tableNo, uint8_t seat, int seatValue, int count,
-                                               const PlayerRecord* records) {
+void CTableActionProcessor::OnSitDownSucceeded(int, int tableNo, uint8_t seat, int seatValue,
+                                               int count, const PlayerRecord* records) {
   m_replayCount = 0;
   m_requestPending = false;
   m_mode = kTableModeSeated;
@@ -161,13 +168,15 @@ void CTableActionProcessor::OnResult74(int, const wchar_t* text) {
   m_ruleHandlers->Fire(&IGameRuleEvent::OnSitDownResult74, GetGameRoom(), text);
 }
 
-void CTableActionProcessor::OnSitDownFailed(int, int tableNo, uint8_t seat, int result, const wchar_t* text) {
+void CTableActionProcessor::OnSitDownFailed(int, int tableNo, uint8_t seat, int result,
+                                            const wchar_t* text) {
   m_requestPending = false;
-  m_ruleHandlers->Fire(&IGameRuleEvent::OnSitDownFailed, GetGameRoom(), tableNo, seat, result, text);
+  m_ruleHandlers->Fire(&IGameRuleEvent::OnSitDownFailed, GetGameRoom(), tableNo, seat, result,
+                       text);
 }
 
-void CTableActionProcessor::OnReplaySucceeded(int, int tableNo, uint8_t seat, int seatValue, int count,
-                                              const PlayerRecord* records) {
+void CTableActionProcessor::OnReplaySucceeded(int, int tableNo, uint8_t seat, int seatValue,
+                                              int count, const PlayerRecord* records) {
   m_mode = kTableModeReplay;
   TakeSeat(tableNo, seat, seatValue, kStatusPlaying, count, records);
   IModifiableRoomData* data = GetModifiableRoomData();
@@ -177,7 +186,8 @@ void CTableActionProcessor::OnReplaySucceeded(int, int tableNo, uint8_t seat, in
   StartGameOrLeave(GetGameRoom());
 }
 
-void CTableActionProcessor::OnReplayFailed(int, int tableNo, uint8_t seat, int result, const wchar_t* text) {
+void CTableActionProcessor::OnReplayFailed(int, int tableNo, uint8_t seat, int result,
+                                           const wchar_t* text) {
   m_ruleHandlers->Fire(&IGameRuleEvent::OnReplayFailed, GetGameRoom(), tableNo, seat, result, text);
 }
 
@@ -223,7 +233,8 @@ void CTableActionProcessor::OnWatchSucceeded(int, int tableNo, uint8_t seat) {
   m_ruleHandlers->Fire(&IGameRuleEvent::OnWatchSucceeded, GetGameRoom(), table, seat);
 }
 
-void CTableActionProcessor::OnWatchFailed(int, int tableNo, uint8_t seat, uint16_t result, const wchar_t* text) {
+void CTableActionProcessor::OnWatchFailed(int, int tableNo, uint8_t seat, uint16_t result,
+                                          const wchar_t* text) {
   m_ruleHandlers->Fire(&IGameRuleEvent::OnWatchFailed, GetGameRoom(), tableNo, seat, result, text);
 }
 
@@ -238,13 +249,15 @@ void CTableActionProcessor::OnStopWatchingSucceeded(int) {
   m_ruleHandlers->Fire(&IGameRuleEvent::OnStoppedWatching, GetGameRoom());
 }
 
-void CTableActionProcessor::OnStopWatchingFailed(int, int tableNo, uint16_t result, const wchar_t* text) {
+void CTableActionProcessor::OnStopWatchingFailed(int, int tableNo, uint16_t result,
+                                                 const wchar_t* text) {
   m_ruleHandlers->Fire(&IGameRuleEvent::OnStopWatchingFailed, GetGameRoom(), tableNo, result, text);
 }
 
 void CTableActionProcessor::OnGameData(const uint8_t* bytes, int length) {
   IGame* game = GetGame();
-  if (game != nullptr && bytes != nullptr && length > 0) game->SendGameMessage(kGameServerData, bytes, static_cast<uint32_t>(length));
+  if (game != nullptr && bytes != nullptr && length > 0)
+    game->SendGameMessage(kGameServerData, bytes, static_cast<uint32_t>(length));
 }
 
 void CTableActionProcessor::OnTableNotice(int value, uint16_t value2, const char* text) {
@@ -263,7 +276,8 @@ void CTableActionProcessor::OnTableNotice(int value, uint16_t value2, const char
     const bool converted = text != nullptr && Utility::Utf8ToWideString(text, wide);
     game->EndGame(static_cast<uint32_t>(value), value2, converted ? wide.c_str() : nullptr);
   }
-  m_ruleHandlers->Fire(&IGameRuleEvent::OnTableNotice, GetGameRoom(), static_cast<uint32_t>(value), value2, text);
+  m_ruleHandlers->Fire(&IGameRuleEvent::OnTableNotice, GetGameRoom(), static_cast<uint32_t>(value),
+                       value2, text);
 }
 
 void CTableActionProcessor::OnGameReady(IGameRoom* room) {
@@ -276,9 +290,11 @@ void CTableActionProcessor::OnGameReady(IGameRoom* room) {
   SendStartInformation(room, game, self, table);
 }
 
-void CTableActionProcessor::SendStartInformation(IGameRoom* room, IGame* game, IPlayer* self, ITable* table) {
+void CTableActionProcessor::SendStartInformation(IGameRoom* room, IGame* game, IPlayer* self,
+                                                 ITable* table) {
   uint8_t block[kTableBlockSize];
-  BuildTableBlock(block, room->GetServerId(), room->GetRoomId(), self->GetTableNo(), self->GetSeatNo());
+  BuildTableBlock(block, room->GetServerId(), room->GetRoomId(), self->GetTableNo(),
+                  self->GetSeatNo());
   if (!game->SendStartInfo(block, self, static_cast<uint8_t>(m_mode))) return;
   const int count = table->GetSeatedCount();
   if (count <= 0) return;
@@ -286,7 +302,8 @@ void CTableActionProcessor::SendStartInformation(IGameRoom* room, IGame* game, I
   players.reserve(static_cast<size_t>(count));
   const int seatCount = room->GetSeatCount();
   for (int seat = 0; seat < seatCount && static_cast<int>(players.size()) < count; ++seat) {
-    if (IPlayer* player = table->GetPlayerAtSeat(static_cast<uint8_t>(seat))) players.push_back(player);
+    if (IPlayer* player = table->GetPlayerAtSeat(static_cast<uint8_t>(seat)))
+      players.push_back(player);
   }
   // The table keeps no seat it does not have, so a player the server put on such a seat is
   // missing from it: only the room's players tell that the list would be short.
@@ -294,11 +311,14 @@ void CTableActionProcessor::SendStartInformation(IGameRoom* room, IGame* game, I
   room->VisitPlayers(&seated);
   bool whole = static_cast<int>(players.size()) == count;
   for (IPlayer* player : seated.players) {
-    if (player->GetSeatNo() < seatCount && table->GetPlayerAtSeat(player->GetSeatNo()) == player) continue;
+    if (player->GetSeatNo() < seatCount && table->GetPlayerAtSeat(player->GetSeatNo()) == player)
+      continue;
     wchar_t line[160];
     swprintf(line, sizeof(line) / sizeof(line[0]),
-             L"Room: player %d at table %d seat %u is outside the table's %d seats; no player list sent\n",
-             player->GetSessionId(), table->GetTableNo(), static_cast<unsigned>(player->GetSeatNo()), seatCount);
+             L"Room: player %d at table %d seat %u is outside the table's %d seats; no player list "
+             L"sent\n",
+             player->GetSessionId(), table->GetTableNo(),
+             static_cast<unsigned>(player->GetSeatNo()), seatCount);
     OutputDebugStringW(line);
     whole = false;
   }
@@ -350,7 +370,8 @@ void CTableActionProcessor::OnGameMessage(IGameRoom* room, const uint8_t* messag
       HandleGameDataMessage(view.totalSize, view.body);
       break;
     case kGameNotice:
-      if (GetGameRoom() != nullptr) m_ruleHandlers->Fire(&IGameRuleEvent::OnGameNotice, GetGameRoom());
+      if (GetGameRoom() != nullptr)
+        m_ruleHandlers->Fire(&IGameRuleEvent::OnGameNotice, GetGameRoom());
       break;
     default:
       break;
@@ -374,8 +395,11 @@ void CTableActionProcessor::HandleGameDataMessage(uint32_t totalSize, const uint
   if (self == nullptr) return;
   // The length field of the request is 16 bits: larger game data cannot be relayed.
   const int16_t length = static_cast<int16_t>(static_cast<uint16_t>(totalSize - kGameHeaderSize));
-  if (length <= 0 || totalSize - kGameHeaderSize > static_cast<uint32_t>(LogicServer::Protocol::kMaxGameDataLength)) return;
-  m_miniGame.SendGameData(static_cast<uint32_t>(self->GetTableNo()), static_cast<uint16_t>(length), body);
+  if (length <= 0 || totalSize - kGameHeaderSize >
+                         static_cast<uint32_t>(LogicServer::Protocol::kMaxGameDataLength))
+    return;
+  m_miniGame.SendGameData(static_cast<uint32_t>(self->GetTableNo()), static_cast<uint16_t>(length),
+                          body);
 }
 
 }  // namespace Refactoring

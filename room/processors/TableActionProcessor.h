@@ -39,13 +39,14 @@ constexpr int kMaxAutomaticReplays = 1;
 
 class ITableActionProcessor : public IGameRoomAware {
  public:
-  virtual bool SitDown(uint32_t tableNo, uint8_t seat, uint8_t option, const wchar_t* text) = 0;  // 1
-  virtual bool LeaveTable(uint32_t tableNo, uint8_t flag) = 0;                                     // 2
-  virtual bool WatchTable(uint32_t tableNo, uint8_t seat, const wchar_t* text) = 0;                // 3
-  virtual bool StopWatching(uint32_t tableNo) = 0;                                                 // 4
-  virtual bool RequestStatus2() = 0;                                                               // 5
-  virtual bool RequestReplay() = 0;                                                                // 6
-  virtual bool KickPlayer(uint32_t value1, uint32_t value2) = 0;                                   // 7
+  virtual bool SitDown(uint32_t tableNo, uint8_t seat, uint8_t option,
+                       const wchar_t* text) = 0;                                     // 1
+  virtual bool LeaveTable(uint32_t tableNo, uint8_t flag) = 0;                       // 2
+  virtual bool WatchTable(uint32_t tableNo, uint8_t seat, const wchar_t* text) = 0;  // 3
+  virtual bool StopWatching(uint32_t tableNo) = 0;                                   // 4
+  virtual bool RequestStatus2() = 0;                                                 // 5
+  virtual bool RequestReplay() = 0;                                                  // 6
+  virtual bool KickPlayer(uint32_t value1, uint32_t value2) = 0;                     // 7
 };
 
 class CTableActionProcessor : public TGameRoomAwareBase<ITableActionProcessor>,
@@ -91,16 +92,19 @@ class CTableActionProcessor : public TGameRoomAwareBase<ITableActionProcessor>,
   void OnSitDownSucceeded(int roomId, int tableNo, uint8_t seat, int seatValue, int count,
                           const PlayerRecord* records) override;
   void OnResult74(int roomId, const wchar_t* text) override;
-  void OnSitDownFailed(int roomId, int tableNo, uint8_t seat, int result, const wchar_t* text) override;
+  void OnSitDownFailed(int roomId, int tableNo, uint8_t seat, int result,
+                       const wchar_t* text) override;
   void OnReplaySucceeded(int roomId, int tableNo, uint8_t seat, int seatValue, int count,
                          const PlayerRecord* records) override;
-  void OnReplayFailed(int roomId, int tableNo, uint8_t seat, int result, const wchar_t* text) override;
+  void OnReplayFailed(int roomId, int tableNo, uint8_t seat, int result,
+                      const wchar_t* text) override;
   void OnStatus2Succeeded(int roomId) override;
   void OnStatus2Failed(int roomId, uint16_t result, const wchar_t* text) override;
   void OnLeaveTableSucceeded(int roomId) override;
   void OnLeaveTableFailed(int roomId, uint16_t result, const wchar_t* text) override;
   void OnWatchSucceeded(int roomId, int tableNo, uint8_t seat) override;
-  void OnWatchFailed(int roomId, int tableNo, uint8_t seat, uint16_t result, const wchar_t* text) override;
+  void OnWatchFailed(int roomId, int tableNo, uint8_t seat, uint16_t result,
+                     const wchar_t* text) override;
   void OnStopWatchingSucceeded(int roomId) override;
   void OnStopWatchingFailed(int roomId, int tableNo, uint16_t result, const wchar_t* text) override;
   void OnGameData(const uint8_t* bytes, int length) override;
@@ -114,7 +118,8 @@ class CTableActionProcessor : public TGameRoomAwareBase<ITableActionProcessor>,
   IPlayer* Self() const;
   ITable* SelfTable() const;
   // Seats the local player by an accepted sit-down or replay answer.
-  void TakeSeat(int tableNo, uint8_t seat, int seatValue, uint8_t status, int count, const PlayerRecord* records);
+  void TakeSeat(int tableNo, uint8_t seat, int seatValue, uint8_t status, int count,
+                const PlayerRecord* records);
   // Starts the game; a game that does not start makes the local player leave the table once.
   void StartGameOrLeave(IGameRoom* room);
   // Leaves the local player's table with the request that fits: stop watching for a

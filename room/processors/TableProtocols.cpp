@@ -29,7 +29,8 @@ bool DecodeKickAnswer(const uint8_t* body, uint32_t length, int roomId, KickAnsw
   if (body == nullptr) return false;
   CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &answer->result)) return false;
-  if (ReadIntField(reader, &answer->value1) && ReadIntField(reader, &answer->value2)) ReadTextField(reader, &answer->text);
+  if (ReadIntField(reader, &answer->value1) && ReadIntField(reader, &answer->value2))
+    ReadTextField(reader, &answer->text);
   return true;
 }
 
@@ -37,7 +38,8 @@ bool DecodeLockNotice(const uint8_t* body, uint32_t length, int roomId, LockNoti
   if (body == nullptr) return false;
   CPacketReader reader(body, length);
   if (!ReadResultOfOwnRoom(reader, roomId, &notice->result)) return false;
-  if (ReadIntField(reader, &notice->value) && notice->result != kResultAccepted) ReadTextField(reader, &notice->text);
+  if (ReadIntField(reader, &notice->value) && notice->result != kResultAccepted)
+    ReadTextField(reader, &notice->text);
   return true;
 }
 
@@ -45,7 +47,8 @@ bool DecodePlayerAction(const uint8_t* body, uint32_t length, int roomId, Player
   if (body == nullptr) return false;
   CPacketReader reader(body, length);
   if (!ReadOwnRoomId(reader, roomId)) return false;
-  ReadIntField(reader, &action->value) && reader.ReadU8(action->seat) && reader.ReadU8(action->action);
+  ReadIntField(reader, &action->value) && reader.ReadU8(action->seat) &&
+      reader.ReadU8(action->action);
   if (action->action < kFirstPlayerAction || action->action > kLastPlayerAction) return false;
   if (action->action == kActionWithRecordA || action->action == kActionWithRecordB) {
     Room::Refactoring::ReadPlayerRecord(reader, &action->record);
@@ -69,8 +72,11 @@ bool CKickUserProtocol::SendKick(uint32_t value1, uint32_t value2) {
 void CKickUserProtocol::OnKickAnswer(const uint8_t*, const uint8_t* body, uint32_t length) {
   KickAnswer answer;
   if (!DecodeKickAnswer(body, length, m_roomId, &answer)) return;
-  if (answer.result == kResultAccepted) Handlers().Fire(&IKickUserProtocolEvent::OnKickUserSucceeded, this, answer.value1, answer.value2);
-  Handlers().Fire(&IKickUserProtocolEvent::OnKickUserAnswered, this, answer.value1, answer.value2, answer.text.c_str());
+  if (answer.result == kResultAccepted)
+    Handlers().Fire(&IKickUserProtocolEvent::OnKickUserSucceeded, this, answer.value1,
+                    answer.value2);
+  Handlers().Fire(&IKickUserProtocolEvent::OnKickUserAnswered, this, answer.value1, answer.value2,
+                  answer.text.c_str());
 }
 
 CLockTableProtocol::CLockTableProtocol(int roomId) : m_roomId(roomId) {
@@ -83,7 +89,8 @@ void CLockTableProtocol::OnLockNotice(const uint8_t*, const uint8_t* body, uint3
   if (notice.result == kResultAccepted) {
     Handlers().Fire(&ILockTableProtocolEvent::OnTableLocked, this, notice.value);
   } else {
-    Handlers().Fire(&ILockTableProtocolEvent::OnLockTableFailed, this, notice.result, notice.value, notice.text.c_str());
+    Handlers().Fire(&ILockTableProtocolEvent::OnLockTableFailed, this, notice.result, notice.value,
+                    notice.text.c_str());
   }
 }
 
@@ -91,11 +98,12 @@ CPlayerActionOnTableProtocol::CPlayerActionOnTableProtocol(int roomId) : m_roomI
   RegisterCommand(kCmdPlayerActionOnTable, &CPlayerActionOnTableProtocol::OnPlayerAction);
 }
 
-void CPlayerActionOnTableProtocol::OnPlayerAction(const uint8_t*, const uint8_t* body, uint32_t length) {
+void CPlayerActionOnTableProtocol::OnPlayerAction(const uint8_t*, const uint8_t* body,
+                                                  uint32_t length) {
   PlayerAction action;
   if (!DecodePlayerAction(body, length, m_roomId, &action)) return;
-  Handlers().Fire(&IPlayerActionOnTableProtocolEvent::OnPlayerActionOnTable, m_roomId, action.value, action.seat,
-                  static_cast<int>(action.action), &action.record);
+  Handlers().Fire(&IPlayerActionOnTableProtocolEvent::OnPlayerActionOnTable, m_roomId, action.value,
+                  action.seat, static_cast<int>(action.action), &action.record);
 }
 
 }  // namespace Protocol

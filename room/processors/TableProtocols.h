@@ -30,18 +30,21 @@ class CLockTableProtocol;
 class IKickUserProtocolEvent {
  public:
   virtual void OnKickUserSucceeded(CKickUserProtocol* protocol, int value1, int value2) = 0;  // 0
-  virtual void OnKickUserAnswered(CKickUserProtocol* protocol, int value1, int value2, const wchar_t* text) = 0;  // 1
+  virtual void OnKickUserAnswered(CKickUserProtocol* protocol, int value1, int value2,
+                                  const wchar_t* text) = 0;  // 1
 };
 
 class ILockTableProtocolEvent {
  public:
   virtual void OnTableLocked(CLockTableProtocol* protocol, int value) = 0;  // 0
-  virtual void OnLockTableFailed(CLockTableProtocol* protocol, uint16_t result, int value, const wchar_t* text) = 0;  // 1
+  virtual void OnLockTableFailed(CLockTableProtocol* protocol, uint16_t result, int value,
+                                 const wchar_t* text) = 0;  // 1
 };
 
 class IPlayerActionOnTableProtocolEvent {
  public:
-  virtual void OnPlayerActionOnTable(int roomId, int value, uint8_t seat, int action, const PlayerRecord* record) = 0;  // 0
+  virtual void OnPlayerActionOnTable(int roomId, int value, uint8_t seat, int action,
+                                     const PlayerRecord* record) = 0;  // 0
 };
 
 struct KickAnswer {
@@ -69,7 +72,8 @@ bool DecodeKickAnswer(const uint8_t* body, uint32_t length, int roomId, KickAnsw
 bool DecodeLockNotice(const uint8_t* body, uint32_t length, int roomId, LockNotice* notice);
 bool DecodePlayerAction(const uint8_t* body, uint32_t length, int roomId, PlayerAction* action);
 
-class CKickUserProtocol : public Client::Protocol::CProtocolBase<CKickUserProtocol, IKickUserProtocolEvent> {
+class CKickUserProtocol
+    : public Client::Protocol::CProtocolBase<CKickUserProtocol, IKickUserProtocolEvent> {
  public:
   explicit CKickUserProtocol(int roomId);
   bool SendKick(uint32_t value1, uint32_t value2);
@@ -79,7 +83,8 @@ class CKickUserProtocol : public Client::Protocol::CProtocolBase<CKickUserProtoc
   int m_roomId;
 };
 
-class CLockTableProtocol : public Client::Protocol::CProtocolBase<CLockTableProtocol, ILockTableProtocolEvent> {
+class CLockTableProtocol
+    : public Client::Protocol::CProtocolBase<CLockTableProtocol, ILockTableProtocolEvent> {
  public:
   explicit CLockTableProtocol(int roomId);
 
@@ -89,7 +94,8 @@ class CLockTableProtocol : public Client::Protocol::CProtocolBase<CLockTableProt
 };
 
 class CPlayerActionOnTableProtocol
-    : public Client::Protocol::CProtocolBase<CPlayerActionOnTableProtocol, IPlayerActionOnTableProtocolEvent> {
+    : public Client::Protocol::CProtocolBase<CPlayerActionOnTableProtocol,
+                                             IPlayerActionOnTableProtocolEvent> {
  public:
   explicit CPlayerActionOnTableProtocol(int roomId);
 

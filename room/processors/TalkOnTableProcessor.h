@@ -49,7 +49,9 @@ class CTalkOnTableProcessor : public TRoomProcessorBase<ITalkOnTableProcessor>,
   CTalkOnTableProcessor(const CTalkOnTableProcessor&) = delete;
   CTalkOnTableProcessor& operator=(const CTalkOnTableProcessor&) = delete;
 
-  void AddEventHandler(ITalkOnTableEvent* handler, int group) override { m_handlers.Add(handler, group); }
+  void AddEventHandler(ITalkOnTableEvent* handler, int group) override {
+    m_handlers.Add(handler, group);
+  }
   void RemoveEventHandler(ITalkOnTableEvent* handler) override { m_handlers.Remove(handler); }
   bool Talk(const wchar_t* text) override;
 

@@ -50,16 +50,20 @@ bool CTalkOnTableProtocol::SendTalk(uint32_t tableNo, const wchar_t* text) {
   return packet.Send(kCmdTalkOnTable);
 }
 
-void CTalkOnTableProtocol::OnTalkAnswerMessage(const uint8_t*, const uint8_t* body, uint32_t length) {
+void CTalkOnTableProtocol::OnTalkAnswerMessage(const uint8_t*, const uint8_t* body,
+                                               uint32_t length) {
   TableTalk talk;
   if (!DecodeTalkAnswer(body, length, m_roomId, &talk)) return;
-  Handlers().Fire(&ITalkOnTableProtocolEvent::OnTalkAnswer, talk.result, talk.tableNo, talk.text.c_str());
+  Handlers().Fire(&ITalkOnTableProtocolEvent::OnTalkAnswer, talk.result, talk.tableNo,
+                  talk.text.c_str());
 }
 
-void CTalkOnTableProtocol::OnTableTalkMessage(const uint8_t*, const uint8_t* body, uint32_t length) {
+void CTalkOnTableProtocol::OnTableTalkMessage(const uint8_t*, const uint8_t* body,
+                                              uint32_t length) {
   TableTalk talk;
   if (!DecodeTableTalk(body, length, m_roomId, &talk)) return;
-  Handlers().Fire(&ITalkOnTableProtocolEvent::OnTableTalk, talk.tableNo, talk.value1, talk.value2, talk.text.c_str());
+  Handlers().Fire(&ITalkOnTableProtocolEvent::OnTableTalk, talk.tableNo, talk.value1, talk.value2,
+                  talk.text.c_str());
 }
 
 }  // namespace Protocol

@@ -21,22 +21,23 @@ constexpr uint32_t kTalkFixedSize = 8;  // u32 room id, u32 table number; + the 
 class ITalkOnTableProtocolEvent {
  public:
   virtual void OnTableTalk(int tableNo, int value1, int value2, const wchar_t* text) = 0;  // 0
-  virtual void OnTalkAnswer(uint16_t result, int tableNo, const wchar_t* text) = 0;       // 1
+  virtual void OnTalkAnswer(uint16_t result, int tableNo, const wchar_t* text) = 0;        // 1
 };
 
 struct TableTalk {
   uint16_t result = 0;  // answers only
   int tableNo = -1;
-  int value1 = -1;      // relayed lines only
+  int value1 = -1;  // relayed lines only
   int value2 = -1;
   std::wstring text;
 };
 
 // False when the packet is for another room or has no room id.
-bool DecodeTalkAnswer(const uint8_t* body, uint32_t length, int roomId, TableTalk* talk);   // 0x220C
-bool DecodeTableTalk(const uint8_t* body, uint32_t length, int roomId, TableTalk* talk);    // 0x220D
+bool DecodeTalkAnswer(const uint8_t* body, uint32_t length, int roomId, TableTalk* talk);  // 0x220C
+bool DecodeTableTalk(const uint8_t* body, uint32_t length, int roomId, TableTalk* talk);   // 0x220D
 
-class CTalkOnTableProtocol : public Client::Protocol::CProtocolBase<CTalkOnTableProtocol, ITalkOnTableProtocolEvent> {
+class CTalkOnTableProtocol
+    : public Client::Protocol::CProtocolBase<CTalkOnTableProtocol, ITalkOnTableProtocolEvent> {
  public:
   explicit CTalkOnTableProtocol(int roomId);
   // False when detached, not connected, or the text is too long for a packet string.

@@ -46,7 +46,8 @@ bool ReadTableEntry(CPacketBuffer& body, TableRecord& record) {
 
 }  // namespace
 
-bool DecodeViewPart(CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot, const LocalDate& today) {
+bool DecodeViewPart(CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot,
+                    const LocalDate& today) {
   snapshot.Tables.clear();
   snapshot.Players.clear();
   uint16_t result = 0;
@@ -85,14 +86,16 @@ bool CUpdateViewPartProtocol::SendViewPartRequest(int first, int last, int newFi
   return packet.Send(Client::Protocol::kCmdViewPart);
 }
 
-void CUpdateViewPartProtocol::OnViewPartPacket(const uint8_t*, const uint8_t* body, uint32_t bodyLength) {
+void CUpdateViewPartProtocol::OnViewPartPacket(const uint8_t*, const uint8_t* body,
+                                               uint32_t bodyLength) {
   CPacketReader reader(body, bodyLength);
   if (!DecodeViewPart(reader, m_roomId, m_snapshot, Room::Refactoring::GetLocalDate())) return;
   const int tableCount = static_cast<int>(m_snapshot.Tables.size());
   const int playerCount = static_cast<int>(m_snapshot.Players.size());
   const TableRecord* tables = tableCount > 0 ? m_snapshot.Tables.data() : nullptr;
   const PlayerRecord* players = playerCount > 0 ? m_snapshot.Players.data() : nullptr;
-  Handlers().Fire(&IUpdateViewPartProtocolEvent::OnViewPart, tableCount, tables, playerCount, players);
+  Handlers().Fire(&IUpdateViewPartProtocolEvent::OnViewPart, tableCount, tables, playerCount,
+                  players);
 }
 
 }  // namespace Protocol

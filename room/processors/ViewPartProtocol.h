@@ -53,10 +53,12 @@ struct ViewPartSnapshot {
 // for roomId that decoded whole: a refusal, another room's id, a negative count, a count
 // the bytes could not hold (checked before anything is allocated or read), a table entry
 // with a length outside 6..127 or past the body, or a cut player list gives false.
-bool DecodeViewPart(Utility::CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot, const LocalDate& today);
+bool DecodeViewPart(Utility::CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot,
+                    const LocalDate& today);
 
 class CUpdateViewPartProtocol
-    : public Client::Protocol::CProtocolBase<CUpdateViewPartProtocol, IUpdateViewPartProtocolEvent> {
+    : public Client::Protocol::CProtocolBase<CUpdateViewPartProtocol,
+                                             IUpdateViewPartProtocolEvent> {
  public:
   explicit CUpdateViewPartProtocol(int roomId);
 

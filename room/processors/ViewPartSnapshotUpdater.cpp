@@ -31,7 +31,8 @@ NewPart ComputeNewPart(int first, int last, int previousFirst, int previousLast)
 
 }  // namespace
 
-CRoomViewPartSnapshotUpdater::CRoomViewPartSnapshotUpdater(int roomId, RoomDataUpdateHandlers* handlers)
+CRoomViewPartSnapshotUpdater::CRoomViewPartSnapshotUpdater(int roomId,
+                                                           RoomDataUpdateHandlers* handlers)
     : m_handlers(handlers), m_protocol(roomId) {
   RegisterProtocol(&m_protocol);
   m_protocol.AddEventHandler(this);
@@ -70,8 +71,8 @@ bool CRoomViewPartSnapshotUpdater::RequestTableRange(int first, int last) {
   return true;
 }
 
-void CRoomViewPartSnapshotUpdater::OnViewPart(int tableCount, const TableRecord* tables, int playerCount,
-                                              const PlayerRecord* players) {
+void CRoomViewPartSnapshotUpdater::OnViewPart(int tableCount, const TableRecord* tables,
+                                              int playerCount, const PlayerRecord* players) {
   if ((tableCount > 0 && tables == nullptr) || (playerCount > 0 && players == nullptr)) {
     return;
   }
@@ -81,7 +82,8 @@ void CRoomViewPartSnapshotUpdater::OnViewPart(int tableCount, const TableRecord*
     return;
   }
   for (int i = 0; i < tableCount; ++i) {
-    ITable* table = room->IsTableInRange(tables[i].TableNo) ? room->GetTable(tables[i].TableNo) : nullptr;
+    ITable* table =
+        room->IsTableInRange(tables[i].TableNo) ? room->GetTable(tables[i].TableNo) : nullptr;
     if (table != nullptr) {
       table->StageTableRecord(&tables[i]);
     }
@@ -109,11 +111,13 @@ void CRoomViewPartSnapshotUpdater::OnViewPart(int tableCount, const TableRecord*
   }
 }
 
-CTimedRoomViewPartSnapshotUpdater::CTimedRoomViewPartSnapshotUpdater(int roomId, RoomDataUpdateHandlers* handlers,
-                                                                     UINT delayMs)
+CTimedRoomViewPartSnapshotUpdater::CTimedRoomViewPartSnapshotUpdater(
+    int roomId, RoomDataUpdateHandlers* handlers, UINT delayMs)
     : CRoomViewPartSnapshotUpdater(roomId, handlers), m_delayMs(delayMs) {}
 
-CTimedRoomViewPartSnapshotUpdater::~CTimedRoomViewPartSnapshotUpdater() { KillTimer(kViewPartTimerId); }
+CTimedRoomViewPartSnapshotUpdater::~CTimedRoomViewPartSnapshotUpdater() {
+  KillTimer(kViewPartTimerId);
+}
 
 bool CTimedRoomViewPartSnapshotUpdater::RequestTableRange(int first, int last) {
   m_pendingFirst = first;

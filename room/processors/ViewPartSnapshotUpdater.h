@@ -53,7 +53,8 @@ class CRoomViewPartSnapshotUpdater : public CLogicServerAwareBase,
   // Restages the listed tables of the room's range, adds or updates the listed players
   // (never the local player's own record), keeps the local player at its table, then raises
   // OnViewPartApplied. Nothing without room data or room.
-  void OnViewPart(int tableCount, const TableRecord* tables, int playerCount, const PlayerRecord* players) override;
+  void OnViewPart(int tableCount, const TableRecord* tables, int playerCount,
+                  const PlayerRecord* players) override;
 
  private:
   RoomDataUpdateHandlers* m_handlers;  // the owner's
@@ -62,7 +63,8 @@ class CRoomViewPartSnapshotUpdater : public CLogicServerAwareBase,
   int m_previousLast = kNoTable;
 };
 
-class CTimedRoomViewPartSnapshotUpdater : public CRoomViewPartSnapshotUpdater, public Utility::CTimerUser {
+class CTimedRoomViewPartSnapshotUpdater : public CRoomViewPartSnapshotUpdater,
+                                          public Utility::CTimerUser {
  public:
   // delayMs: how long the view must rest before a range is asked for.
   CTimedRoomViewPartSnapshotUpdater(int roomId, RoomDataUpdateHandlers* handlers,
