@@ -22,7 +22,9 @@ class CDirectMessageProcessor : public TRoomProcessorBase<IDirectMessageProcesso
   CDirectMessageProcessor(const CDirectMessageProcessor&) = delete;
   CDirectMessageProcessor& operator=(const CDirectMessageProcessor&) = delete;
 
-  void AddEventHandler(IDirectMessageEvent* handler, int group) override { m_handlers.Add(handler, group); }
+  void AddEventHandler(IDirectMessageEvent* handler, int group) override {
+    m_handlers.Add(handler, group);
+  }
   void RemoveEventHandler(IDirectMessageEvent* handler) override { m_handlers.Remove(handler); }
   int GetRoomId() const { return m_roomId; }
 

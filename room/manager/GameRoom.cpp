@@ -23,15 +23,16 @@ std::unique_ptr<IGameRoomParts> MakeParts(GameRoomPartsMaker makeParts, int room
 
 }  // namespace
 
-CGameRoom::CGameRoom(int serverId, int roomId, uint16_t kind, IUserIdentity* identity, IUserProfile* profile,
-                     const char* configXml, GameRoomPartsMaker makeParts)
+CGameRoom::CGameRoom(int serverId, int roomId, uint16_t kind, IUserIdentity* identity,
+                     IUserProfile* profile, const char* configXml, GameRoomPartsMaker makeParts)
     : m_profile(profile),
       m_roomData(serverId, roomId, kind, identity, profile, configXml),
       m_parts(MakeParts(makeParts, roomId)),
       m_basic(MakeBasicRoomRuleProcessor(roomId)),
       m_directMessage(roomId),
       m_utility(Utility::kUtilityModuleName) {
-  if (m_parts && m_parts->GetGameAsRoomAware() != nullptr) m_parts->GetGameAsRoomAware()->SetGameRoom(this);
+  if (m_parts && m_parts->GetGameAsRoomAware() != nullptr)
+    m_parts->GetGameAsRoomAware()->SetGameRoom(this);
 
   IRoomProcessor* const own[] = {
       m_basic.get(),
@@ -55,7 +56,8 @@ CGameRoom::CGameRoom(int serverId, int roomId, uint16_t kind, IUserIdentity* ide
   }
   if (m_filter != nullptr) {
     for (IRoomProcessor* processor : m_processors) {
-      if (auto* aware = AwareOf<Utility::ISensitiveWordsFilterAware>(processor)) aware->SetSensitiveWordsFilter(m_filter);
+      if (auto* aware = AwareOf<Utility::ISensitiveWordsFilterAware>(processor))
+        aware->SetSensitiveWordsFilter(m_filter);
     }
   }
 
@@ -78,12 +80,15 @@ bool CGameRoom::AttachLogicServer(ILogicServer* server) {
   const std::vector<IRoomProcessor*> processors(m_processors);
   for (IRoomProcessor* processor : processors) {
     if (IRoomDataAware* aware = AwareOf<IRoomDataAware>(processor)) aware->SetRoomData(&m_roomData);
-    if (IRoomDataModifier* modifier = AwareOf<IRoomDataModifier>(processor)) modifier->SetModifiableRoomData(&m_roomData);
+    if (IRoomDataModifier* modifier = AwareOf<IRoomDataModifier>(processor))
+      modifier->SetModifiableRoomData(&m_roomData);
   }
   for (IRoomProcessor* processor : processors) {
-    if (ILogicServerAware* aware = AwareOf<ILogicServerAware>(processor)) aware->SetLogicServer(server);
+    if (ILogicServerAware* aware = AwareOf<ILogicServerAware>(processor))
+      aware->SetLogicServer(server);
   }
-  if (m_parts && m_parts->GetGameAsRoomDataAware() != nullptr) m_parts->GetGameAsRoomDataAware()->SetRoomData(&m_roomData);
+  if (m_parts && m_parts->GetGameAsRoomDataAware() != nullptr)
+    m_parts->GetGameAsRoomDataAware()->SetRoomData(&m_roomData);
   m_state = kRoomEntering;
   return m_basic->EnterRoom(m_profile);
 }
@@ -101,7 +106,9 @@ IRoomDataUpdateProcessor* CGameRoom::GetRoomDataUpdateProcessor() {
   return m_parts ? m_parts->GetRoomDataUpdateInterface() : nullptr;
 }
 
-IGameRuleProcessor* CGameRoom::GetGameRuleProcessor() { return m_parts ? m_parts->GetGameRuleInterface() : nullptr; }
+IGameRuleProcessor* CGameRoom::GetGameRuleProcessor() {
+  return m_parts ? m_parts->GetGameRuleInterface() : nullptr;
+}
 
 void CGameRoom::AddProcessor(IRoomProcessor* processor) {
   OMBRA_ASSERT_THREAD(m_thread);
@@ -118,12 +125,15 @@ void CGameRoom::HandProcessorItsParts(IRoomProcessor* processor) {
     if (IGameAware* aware = AwareOf<IGameAware>(processor)) aware->SetGame(game);
   }
   if (IRoomDataAware* aware = AwareOf<IRoomDataAware>(processor)) aware->SetRoomData(&m_roomData);
-  if (IRoomDataModifier* modifier = AwareOf<IRoomDataModifier>(processor)) modifier->SetModifiableRoomData(&m_roomData);
+  if (IRoomDataModifier* modifier = AwareOf<IRoomDataModifier>(processor))
+    modifier->SetModifiableRoomData(&m_roomData);
   if (m_filter != nullptr) {
-    if (auto* aware = AwareOf<Utility::ISensitiveWordsFilterAware>(processor)) aware->SetSensitiveWordsFilter(m_filter);
+    if (auto* aware = AwareOf<Utility::ISensitiveWordsFilterAware>(processor))
+      aware->SetSensitiveWordsFilter(m_filter);
   }
   if (m_server != nullptr) {
-    if (ILogicServerAware* aware = AwareOf<ILogicServerAware>(processor)) aware->SetLogicServer(m_server);
+    if (ILogicServerAware* aware = AwareOf<ILogicServerAware>(processor))
+      aware->SetLogicServer(m_server);
   }
 }
 
@@ -140,7 +150,8 @@ void CGameRoom::VisitProcessors(IRoomProcessorVisitor* visitor) {
   const std::vector<IRoomProcessor*> processors(m_processors);
   for (IRoomProcessor* processor : processors) {
     // A processor removed by an earlier visit is skipped.
-    if (std::find(m_processors.begin(), m_processors.end(), processor) == m_processors.end()) continue;
+    if (std::find(m_processors.begin(), m_processors.end(), processor) == m_processors.end())
+      continue;
     if (!visitor->Visit(processor)) return;
   }
 }
@@ -160,7 +171,8 @@ void CGameRoom::DetachLogicServer() {
   m_server = nullptr;
   const std::vector<IRoomProcessor*> processors(m_processors);
   for (IRoomProcessor* processor : processors) {
-    if (ILogicServerAware* aware = AwareOf<ILogicServerAware>(processor)) aware->SetLogicServer(nullptr);
+    if (ILogicServerAware* aware = AwareOf<ILogicServerAware>(processor))
+      aware->SetLogicServer(nullptr);
   }
 }
 

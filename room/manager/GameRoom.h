@@ -57,7 +57,9 @@ class CGameRoom final : public IGameRoom, public IBasicRoomRuleEvent {
   ITable* GetSelfTable() override { return m_roomData.GetSelfTable(); }
   bool IsSelfUser(int sessionId) override { return m_roomData.IsSelfUser(sessionId); }
   bool IsSelfAtTable(int tableNo) override { return m_roomData.IsSelfAtTable(tableNo); }
-  bool IsSelfAtSeat(int tableNo, uint8_t seat) override { return m_roomData.IsSelfAtSeat(tableNo, seat); }
+  bool IsSelfAtSeat(int tableNo, uint8_t seat) override {
+    return m_roomData.IsSelfAtSeat(tableNo, seat);
+  }
   bool IsSelfSeated() override { return m_roomData.IsSelfSeated(); }
   void GetTableRange(int* first, int* last) override { m_roomData.GetTableRange(first, last); }
   uint8_t GetSeatCount() override { return m_roomData.GetSeatCount(); }
@@ -76,12 +78,16 @@ class CGameRoom final : public IGameRoom, public IBasicRoomRuleEvent {
   void SetSessionId(int sessionId) override { m_roomData.SetSessionId(sessionId); }
   void CreateTables(int first, int last) override { m_roomData.CreateTables(first, last); }
   void SetSeatCount(uint8_t count) override { m_roomData.SetSeatCount(count); }
-  IPlayer* AddOrUpdatePlayer(const PlayerRecord* record) override { return m_roomData.AddOrUpdatePlayer(record); }
+  IPlayer* AddOrUpdatePlayer(const PlayerRecord* record) override {
+    return m_roomData.AddOrUpdatePlayer(record);
+  }
   void RemovePlayer(IPlayer* player) override { m_roomData.RemovePlayer(player); }
   void RemovePlayerById(int sessionId) override { m_roomData.RemovePlayerById(sessionId); }
 
   // IGameRoom
-  void AddEventHandler(IGameRoomEvent* handler, int group) override { m_handlers.Add(handler, group); }
+  void AddEventHandler(IGameRoomEvent* handler, int group) override {
+    m_handlers.Add(handler, group);
+  }
   void RemoveEventHandler(IGameRoomEvent* handler) override { m_handlers.Remove(handler); }
   bool AttachLogicServer(ILogicServer* server) override;
   void Close() override;
@@ -113,12 +119,12 @@ class CGameRoom final : public IGameRoom, public IBasicRoomRuleEvent {
   int m_state = kRoomIdle;
   IUserProfile* m_profile;  // the host's
   CRoomData m_roomData;
-  std::unique_ptr<IGameRoomParts> m_parts;  // the game and three processors; may be null
+  std::unique_ptr<IGameRoomParts> m_parts;       // the game and three processors; may be null
   std::unique_ptr<IRoomEntryProcessor> m_basic;  // never null
   CDirectMessageProcessor m_directMessage;
-  ILogicServer* m_server = nullptr;                  // the pool's; null when not attached
+  ILogicServer* m_server = nullptr;                    // the pool's; null when not attached
   Utility::ISensitiveWordsFilter* m_filter = nullptr;  // the Utility module's; never released
-  std::vector<IRoomProcessor*> m_processors;          // no duplicates, in the order added
+  std::vector<IRoomProcessor*> m_processors;           // no duplicates, in the order added
   Utility::TListenerRegistry<IGameRoomEvent> m_handlers;
   Utility::CDllLoader m_utility;
   Utility::CThreadChecker m_thread;

@@ -119,12 +119,13 @@ void CRoomManager::VisitRooms(IGameRoomVisitor* visitor) {
 int CRoomManager::CountRequests(int serverId, int roomId) const {
   int count = 0;
   const auto range = m_requests.equal_range(serverId);
-  for (auto it = range.first; it != range.second; ++it) count += it->second.roomId == roomId ? 1 : 0;
+  for (auto it = range.first; it != range.second; ++it)
+    count += it->second.roomId == roomId ? 1 : 0;
   return count;
 }
 
-int CRoomManager::OpenRoom(int serverId, int roomId, int kind, const char* roomConfigXml, int loginValue1,
-                           int loginValue2) {
+int CRoomManager::OpenRoom(int serverId, int roomId, int kind, const char* roomConfigXml,
+                           int loginValue1, int loginValue2) {
   OMBRA_ASSERT_THREAD(m_thread);
   m_loginValue1 = loginValue1;
   m_loginValue2 = loginValue2;
@@ -149,7 +150,8 @@ int CRoomManager::OpenRoom(int serverId, int roomId, int kind, const char* roomC
     m_source->AddEventHandler(this);
     m_sourceListened = true;
   }
-  m_requests.emplace(serverId, RoomRequest{roomId, wantedKind, roomConfigXml != nullptr ? roomConfigXml : ""});
+  m_requests.emplace(
+      serverId, RoomRequest{roomId, wantedKind, roomConfigXml != nullptr ? roomConfigXml : ""});
   if (RequestLogicServer(serverId)) return kOpenAdmitted;
   // Nothing was started: this request is answered here, any other one still queued for the
   // server (left from a released server) is reported failed rather than forgotten.
@@ -165,7 +167,8 @@ void CRoomManager::FailQueuedRequests(int serverId, int exceptRoomId) {
   }
   m_requests.erase(serverId);
   for (int roomId : failed) {
-    m_hostHandlers.Fire(&IRoomManagerEvent::OnRoomOpenFailed, serverId, roomId, static_cast<int>(kOpenFailedServer));
+    m_hostHandlers.Fire(&IRoomManagerEvent::OnRoomOpenFailed, serverId, roomId,
+                        static_cast<int>(kOpenFailedServer));
   }
 }
 
@@ -176,7 +179,8 @@ void CRoomManager::CloseRoom(int serverId, int roomId) {
 
 bool CRoomManager::RequestLogicServer(int serverId) {
   if (m_pool == nullptr) return false;
-  m_pool->SetLoginValues(static_cast<uint32_t>(m_loginValue1), static_cast<uint32_t>(m_loginValue2));
+  m_pool->SetLoginValues(static_cast<uint32_t>(m_loginValue1),
+                         static_cast<uint32_t>(m_loginValue2));
   return m_pool->RequestLogicServer(serverId, this);
 }
 
@@ -191,7 +195,8 @@ void CRoomManager::SendPlayerState(ILogicServer* server) {
   server->SetPlayerState(m_playerStateValue, m_playerStateData);
 }
 
-bool CRoomManager::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) {
+bool CRoomManager::UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store,
+                                    uint8_t part) {
   return m_pool != nullptr && m_pool->UpdatePlayerInfo(profile, store, part);
 }
 
@@ -346,8 +351,9 @@ void CRoomManager::BuildQueuedRooms(int serverId, ILogicServer* server) {
     CGameRoom* room = nullptr;
     if (FindRoom(serverId, request.roomId) == nullptr) {
       try {
-        std::unique_ptr<CGameRoom> made(new CGameRoom(serverId, request.roomId, request.kind, m_identity,
-                                                      m_profile, request.roomConfigXml.c_str(), m_partsMaker));
+        std::unique_ptr<CGameRoom> made(new CGameRoom(serverId, request.roomId, request.kind,
+                                                      m_identity, m_profile,
+                                                      request.roomConfigXml.c_str(), m_partsMaker));
         m_rooms.push_back(std::move(made));
         room = m_rooms.back().get();
       } catch (...) {
@@ -412,10 +418,11 @@ bool CRoomManager::IsNewLogin(int serverId, ILogicServer* server) {
   return true;
 }
 
-void CRoomManager::OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1,
-                                   const char* text2, uint16_t zero) {
+void CRoomManager::OnDirectMessage(int serverId, uint16_t type, uint32_t value,
+                                   const wchar_t* text1, const char* text2, uint16_t zero) {
   CCallbackScope scope(m_poolCallbacks);
-  m_hostHandlers.Fire(&IRoomManagerEvent::OnDirectMessage, serverId, type, value, text1, text2, zero);
+  m_hostHandlers.Fire(&IRoomManagerEvent::OnDirectMessage, serverId, type, value, text1, text2,
+                      zero);
 }
 
 void CRoomManager::OnDirectMessageType1(int serverId, const char* text2, uint16_t zero) {
@@ -438,10 +445,11 @@ void CRoomManager::OnDirectMessageType2(int serverId, const wchar_t* text2) {
   m_hostHandlers.Fire(&IRoomManagerEvent::OnDirectMessageType2, serverId, text2);
 }
 
-void CRoomManager::OnDirectMessageType3(int serverId, uint32_t value, const wchar_t* text1, const char* text2,
-                                        uint16_t zero) {
+void CRoomManager::OnDirectMessageType3(int serverId, uint32_t value, const wchar_t* text1,
+                                        const char* text2, uint16_t zero) {
   CCallbackScope scope(m_poolCallbacks);
-  m_hostHandlers.Fire(&IRoomManagerEvent::OnDirectMessageType3, serverId, value, text1, text2, zero);
+  m_hostHandlers.Fire(&IRoomManagerEvent::OnDirectMessageType3, serverId, value, text1, text2,
+                      zero);
 }
 
 }  // namespace Refactoring

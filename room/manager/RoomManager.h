@@ -30,9 +30,15 @@ namespace Client {
 template <class I>
 class TDisposableBase : public I, public IDisposeEventProducer {
  public:
-  void Dispose() override { m_disposeHandlers.Fire(&IDisposeEvent::OnDisposed, static_cast<IDisposable*>(this)); }
-  void AddDisposeEventHandler(IDisposeEvent* handler, int group) override { m_disposeHandlers.Add(handler, group); }
-  void RemoveDisposeEventHandler(IDisposeEvent* handler) override { m_disposeHandlers.Remove(handler); }
+  void Dispose() override {
+    m_disposeHandlers.Fire(&IDisposeEvent::OnDisposed, static_cast<IDisposable*>(this));
+  }
+  void AddDisposeEventHandler(IDisposeEvent* handler, int group) override {
+    m_disposeHandlers.Add(handler, group);
+  }
+  void RemoveDisposeEventHandler(IDisposeEvent* handler) override {
+    m_disposeHandlers.Remove(handler);
+  }
 
  private:
   Utility::TListenerRegistry<IDisposeEvent> m_disposeHandlers;
@@ -69,7 +75,8 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   void AddEventHandler(IRoomManagerEvent* handler) override { m_hostHandlers.Add(handler); }
   void RemoveEventHandler(IRoomManagerEvent* handler) override { m_hostHandlers.Remove(handler); }
   void SetConnectivitySource(Utility::IConnectivitySource* source) override;
-  void SetUserInfo(IUserIdentity* identity, intptr_t value, IUserProfile* profile, IUserPropertyStore* store) override;
+  void SetUserInfo(IUserIdentity* identity, intptr_t value, IUserProfile* profile,
+                   IUserPropertyStore* store) override;
   void CloseAllRooms() override;
   int GetRoomCount() override { return static_cast<int>(m_entered.size()); }
   IGameRoom* FindRoom(int serverId, int roomId) override;
@@ -102,8 +109,8 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   void OnLogicServerReady(int serverId, LogicServer::ILogicServer* server) override;
   void OnLogicServerFailed(int serverId, int kind, int code) override;
   void OnLogicServerClosed(int serverId) override;
-  void OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1, const char* text2,
-                       uint16_t zero) override;
+  void OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1,
+                       const char* text2, uint16_t zero) override;
   void OnDirectMessageType1(int serverId, const char* text2, uint16_t zero) override;
   void OnDirectMessageType4(int serverId, const char* text2, uint16_t zero) override;
   void OnDirectMessageType5(int serverId, const char* text2, uint16_t zero) override;
@@ -143,13 +150,13 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   void SendPlayerState(LogicServer::ILogicServer* server);
 
   Utility::TListenerRegistry<IRoomManagerEvent> m_hostHandlers;
-  std::multimap<int, RoomRequest> m_requests;   // by server id, in arrival order
+  std::multimap<int, RoomRequest> m_requests;  // by server id, in arrival order
   // Every room from its build until Discard hands it to the deferred delete.
   std::vector<std::unique_ptr<CGameRoom>> m_rooms;
   // Each room of m_rooms that is filed is in exactly one of these three.
   std::map<RoomKey, CGameRoom*> m_entering;
   std::map<RoomKey, CGameRoom*> m_entered;
-  std::multimap<int, CGameRoom*> m_waiting;     // by server id
+  std::multimap<int, CGameRoom*> m_waiting;  // by server id
   Utility::CAsyncCallBack m_deferred;
   IUserIdentity* m_identity = nullptr;  // the host's, as the two below
   intptr_t m_userValue = 0;             // kept, not used
@@ -165,9 +172,9 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   // The server of each id that has had the player state since its login; forgotten when it
   // fails, closes or is released.
   std::map<int, LogicServer::ILogicServer*> m_stateSentTo;
-  std::map<int, int> m_building;  // server id -> builds under way (re-entrant host calls)
+  std::map<int, int> m_building;      // server id -> builds under way (re-entrant host calls)
   std::set<int> m_releaseAfterBuild;  // servers whose last room closed during a build
-  int m_poolCallbacks = 0;        // pool callbacks on the stack
+  int m_poolCallbacks = 0;            // pool callbacks on the stack
   Utility::CThreadChecker m_thread;
 };
 

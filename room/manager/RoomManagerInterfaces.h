@@ -63,14 +63,14 @@ using LogicServer::Protocol::IUserPropertyStore;
 
 // Results of IRoomManager::OpenRoom.
 enum OpenRoomResult : int {
-  kOpenNoProfile = 1,        // SetUserInfo has not given a profile
-  kOpenBadIdentifier = 2,    // server id or room id is -1
-  kOpenKindLimit = 3,        // two rooms of this kind are open or requested
-  kOpenRoomLimit = 4,        // eight rooms are open or requested
-  kOpenNotConnected = 5,     // no connection to the hall, or the server cannot be requested
-  kOpenAdmitted = 7,         // admitted (or already requested): the outcome is reported
-  kOpenBeingEntered = 8,     // the room is being entered
-  kOpenAlreadyOpen = 9,      // the room is entered, or waits for its server
+  kOpenNoProfile = 1,      // SetUserInfo has not given a profile
+  kOpenBadIdentifier = 2,  // server id or room id is -1
+  kOpenKindLimit = 3,      // two rooms of this kind are open or requested
+  kOpenRoomLimit = 4,      // eight rooms are open or requested
+  kOpenNotConnected = 5,   // no connection to the hall, or the server cannot be requested
+  kOpenAdmitted = 7,       // admitted (or already requested): the outcome is reported
+  kOpenBeingEntered = 8,   // the room is being entered
+  kOpenAlreadyOpen = 9,    // the room is entered, or waits for its server
 };
 
 // Reasons of IRoomManagerEvent::OnRoomOpenFailed.
@@ -83,17 +83,19 @@ class IRoomManagerEvent {
  public:
   // The room exists and is being entered; its pointer is valid until it reports itself
   // closed (register an IGameRoomEvent handler with it to hear that).
-  virtual void OnRoomOpened(IGameRoom* room) = 0;                                      // 0
-  virtual void OnRoomOpenFailed(int serverId, int roomId, int reason) = 0;             // 1
+  virtual void OnRoomOpened(IGameRoom* room) = 0;                           // 0
+  virtual void OnRoomOpenFailed(int serverId, int roomId, int reason) = 0;  // 1
   // Direct messages of a logic server; the texts live during the call.
-  virtual void OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1, const char* text2,
-                               uint16_t zero) = 0;                                     // 2
+  virtual void OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1,
+                               const char* text2,
+                               uint16_t zero) = 0;                                        // 2
   virtual void OnDirectMessageType1(int serverId, const char* text2, uint16_t zero) = 0;  // 3
   virtual void OnDirectMessageType4(int serverId, const char* text2, uint16_t zero) = 0;  // 4
   virtual void OnDirectMessageType5(int serverId, const char* text2, uint16_t zero) = 0;  // 5
-  virtual void OnDirectMessageType2(int serverId, const wchar_t* text2) = 0;             // 6
-  virtual void OnDirectMessageType3(int serverId, uint32_t value, const wchar_t* text1, const char* text2,
-                                    uint16_t zero) = 0;                                 // 7
+  virtual void OnDirectMessageType2(int serverId, const wchar_t* text2) = 0;              // 6
+  virtual void OnDirectMessageType3(int serverId, uint32_t value, const wchar_t* text1,
+                                    const char* text2,
+                                    uint16_t zero) = 0;  // 7
 };
 
 class IGameRoomVisitor {
@@ -103,21 +105,23 @@ class IGameRoomVisitor {
 
 class IRoomManager : public INotifiableDisposable {
  public:
-  virtual void AddEventHandler(IRoomManagerEvent* handler) = 0;                         // 1
-  virtual void RemoveEventHandler(IRoomManagerEvent* handler) = 0;                      // 2
-  virtual void SetConnectivitySource(Utility::IConnectivitySource* source) = 0;         // 3
+  virtual void AddEventHandler(IRoomManagerEvent* handler) = 0;                  // 1
+  virtual void RemoveEventHandler(IRoomManagerEvent* handler) = 0;               // 2
+  virtual void SetConnectivitySource(Utility::IConnectivitySource* source) = 0;  // 3
   virtual void SetUserInfo(IUserIdentity* identity, intptr_t value, IUserProfile* profile,
-                           IUserPropertyStore* store) = 0;                              // 4
-  virtual void CloseAllRooms() = 0;                                                     // 5
-  virtual int GetRoomCount() = 0;                                                       // 6
-  virtual IGameRoom* FindRoom(int serverId, int roomId) = 0;                            // 7
-  virtual void VisitRooms(IGameRoomVisitor* visitor) = 0;                               // 8
-  virtual int OpenRoom(int serverId, int roomId, int kind, const char* roomConfigXml, int loginValue1,
-                       int loginValue2) = 0;                                            // 9
-  virtual void CloseRoom(int serverId, int roomId) = 0;                                 // 10
-  virtual bool RequestLogicServer(int serverId) = 0;                                    // 11
-  virtual void SetPlayerState(uint8_t value, uint32_t data) = 0;                        // 12
-  virtual bool UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store, uint8_t part) = 0;  // 13
+                           IUserPropertyStore* store) = 0;    // 4
+  virtual void CloseAllRooms() = 0;                           // 5
+  virtual int GetRoomCount() = 0;                             // 6
+  virtual IGameRoom* FindRoom(int serverId, int roomId) = 0;  // 7
+  virtual void VisitRooms(IGameRoomVisitor* visitor) = 0;     // 8
+  virtual int OpenRoom(int serverId, int roomId, int kind, const char* roomConfigXml,
+                       int loginValue1,
+                       int loginValue2) = 0;                      // 9
+  virtual void CloseRoom(int serverId, int roomId) = 0;           // 10
+  virtual bool RequestLogicServer(int serverId) = 0;              // 11
+  virtual void SetPlayerState(uint8_t value, uint32_t data) = 0;  // 12
+  virtual bool UpdatePlayerInfo(IUserProfile* profile, IUserPropertyStore* store,
+                                uint8_t part) = 0;  // 13
 };
 
 }  // namespace Refactoring
@@ -125,7 +129,7 @@ class IRoomManager : public INotifiableDisposable {
 
 class IRoomFactory {
  public:
-  virtual void* Reserved() = 0;                                  // 0: null
+  virtual void* Reserved() = 0;                                   // 0: null
   virtual Room::Refactoring::IRoomManager* GetRoomManager() = 0;  // 1
 };
 
