@@ -74,9 +74,11 @@ inline Bytes PlayerForm(const PlayerRecord& r) {
   Be(out, static_cast<uint32_t>(r.TableNo), 4);
   out.push_back(r.SeatNo);
   out.push_back(3), out.push_back(20);
-  for (int32_t v : {r.GameValue1, r.GameValue2, r.GameValue3, r.GameValue4, r.GameValue5}) Be(out, static_cast<uint32_t>(v), 4);
+  for (int32_t v : {r.GameValue1, r.GameValue2, r.GameValue3, r.GameValue4, r.GameValue5})
+    Be(out, static_cast<uint32_t>(v), 4);
   out.push_back(4), out.push_back(3);
-  out.push_back((r.InfoFlags >> 2) & 1), out.push_back((r.InfoFlags >> 1) & 1), out.push_back(r.InfoFlags & 1);
+  out.push_back((r.InfoFlags >> 2) & 1), out.push_back((r.InfoFlags >> 1) & 1),
+      out.push_back(r.InfoFlags & 1);
   out.push_back(9), out.push_back(4);
   Be(out, static_cast<uint32_t>(r.SeatValue), 4);
   out.push_back(0);
@@ -95,8 +97,8 @@ inline Bytes TableBlock(uint32_t serverId, uint32_t roomId, uint32_t tableNo, ui
   return out;
 }
 
-inline Bytes StartInfo(const std::string& title, const std::string& config, uint8_t mode, const Bytes& tableBlock,
-                       const PlayerRecord& self) {
+inline Bytes StartInfo(const std::string& title, const std::string& config, uint8_t mode,
+                       const Bytes& tableBlock, const PlayerRecord& self) {
   Bytes out;
   out.push_back(5);
   out.push_back(5), PacketString(out, title);

@@ -37,12 +37,12 @@ constexpr uint16_t kUnlistedGame = 99;
 inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 15000) {
   return Ombra::TestSupport::PumpUntil(done, timeoutMs);
 }
-using Ombra::TestSupport::PumpFor;
 using Ombra::TestSupport::FakeIdentity;
+using Ombra::TestSupport::PumpFor;
 
 // A decoded record of a player at a table.
-inline Room::PlayerRecord MakePlayer(int sessionId, int userId, const wchar_t* name, int tableNo, uint8_t seat,
-                                     uint8_t status = Room::kStatusSeated) {
+inline Room::PlayerRecord MakePlayer(int sessionId, int userId, const wchar_t* name, int tableNo,
+                                     uint8_t seat, uint8_t status = Room::kStatusSeated) {
   Room::PlayerRecord r = {};
   r.Size = sizeof(Room::PlayerRecord);
   r.UserId = userId;
@@ -60,7 +60,8 @@ inline Room::PlayerRecord MakePlayer(int sessionId, int userId, const wchar_t* n
 
 // Test user ids are unique per test, so parallel tests never share a channel name.
 inline int UniqueUserId() {
-  return static_cast<int>(GetCurrentProcessId() % 100000) * 1000 + static_cast<int>(GetTickCount64() % 1000);
+  return static_cast<int>(GetCurrentProcessId() % 100000) * 1000 +
+         static_cast<int>(GetTickCount64() % 1000);
 }
 
 inline std::wstring GameFolder(const wchar_t* path = L"Scripted") {
@@ -95,18 +96,24 @@ inline std::vector<Bytes> ReadLog(const std::wstring& channelName) {
   size_t start = 0;
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     Bytes m;
-    for (size_t i = start; i + 1 < end; i += 2) m.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    for (size_t i = start; i + 1 < end; i += 2)
+      m.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
     messages.push_back(m);
   }
   return messages;
 }
 
-inline uint16_t IdOf(const Bytes& m) { return m.size() >= 8 ? static_cast<uint16_t>(m[6] | (m[7] << 8)) : 0; }
+inline uint16_t IdOf(const Bytes& m) {
+  return m.size() >= 8 ? static_cast<uint16_t>(m[6] | (m[7] << 8)) : 0;
+}
 
 // Records the game's events in order, with the ids of the game messages.
 class CGameEventRecorder : public Room::IGameEvent {
  public:
-  void OnGameReady(Room::IGameRoom*) override { Note("ready"); if (onReady) onReady(); }
+  void OnGameReady(Room::IGameRoom*) override {
+    Note("ready");
+    if (onReady) onReady();
+  }
   void OnGameStartFailed(Room::IGameRoom*) override { Note("startfailed"); }
   void OnGameNotice(Room::IGameRoom*) override { Note("notice"); }
   void OnGameStopped(Room::IGameRoom*) override { Note("stopped"); }

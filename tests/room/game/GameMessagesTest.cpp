@@ -59,11 +59,36 @@ TEST(GameMessage, ArrivingMessagesAreCheckedAgainstTheBytesThatArrived) {
   } cases[] = {
       {"shorter than a header", Bytes(good.begin(), good.begin() + 15)},
       {"total size above what arrived", Bytes(good.begin(), good.end() - 1)},
-      {"total size below what arrived", [&] { Bytes b = good; b.push_back(0); return b; }()},
-      {"header size 8", [&] { Bytes b = good; b[4] = 8; return b; }()},
-      {"header size 0x10010", [&] { Bytes b = good; b[5] = 1; return b; }()},
-      {"total size below the header", [&] { Bytes b = GameTest::Message(1, {}); b[0] = 4; return b; }()},
-      {"total size 0xFFFFFFFF", [&] { Bytes b = good; b[0] = b[1] = b[2] = b[3] = 0xFF; return b; }()},
+      {"total size below what arrived",
+       [&] {
+         Bytes b = good;
+         b.push_back(0);
+         return b;
+       }()},
+      {"header size 8",
+       [&] {
+         Bytes b = good;
+         b[4] = 8;
+         return b;
+       }()},
+      {"header size 0x10010",
+       [&] {
+         Bytes b = good;
+         b[5] = 1;
+         return b;
+       }()},
+      {"total size below the header",
+       [&] {
+         Bytes b = GameTest::Message(1, {});
+         b[0] = 4;
+         return b;
+       }()},
+      {"total size 0xFFFFFFFF",
+       [&] {
+         Bytes b = good;
+         b[0] = b[1] = b[2] = b[3] = 0xFF;
+         return b;
+       }()},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(ParseGameMessage(c.bytes.data(), c.bytes.size(), &view)) << c.what;
@@ -76,7 +101,9 @@ TEST(GameMessage, RandomBytesAreParsedOnlyWhenSelfConsistent) {
   for (int round = 0; round < 20000; ++round) {
     Bytes bytes(random() % 40);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-    if (bytes.size() >= 6 && round % 2 == 0) bytes[0] = static_cast<uint8_t>(bytes.size()), bytes[1] = bytes[2] = bytes[3] = 0, bytes[4] = 16, bytes[5] = 0;
+    if (bytes.size() >= 6 && round % 2 == 0)
+      bytes[0] = static_cast<uint8_t>(bytes.size()), bytes[1] = bytes[2] = bytes[3] = 0,
+      bytes[4] = 16, bytes[5] = 0;
     GameMessageView view;
     if (ParseGameMessage(bytes.data(), bytes.size(), &view)) {
       ASSERT_EQ(bytes.size(), view.totalSize);
@@ -126,7 +153,8 @@ TEST(StartInformation, IsAlwaysTenKilobytesAndRefusesAConfigurationThatCannotFit
 }
 
 TEST(PlayerList, OfThreePlayersIs6134BytesWithZerosAfterTheForms) {
-  std::vector<PlayerRecord> records = {Record(1, 10, L"a", 3, 0), Record(2, 20, L"b", 3, 1), Record(3, 30, L"c", 3, 3)};
+  std::vector<PlayerRecord> records = {Record(1, 10, L"a", 3, 0), Record(2, 20, L"b", 3, 1),
+                                       Record(3, 30, L"c", 3, 3)};
   CPlayer p1(records[0], nullptr), p2(records[1], nullptr), p3(records[2], nullptr);
   IPlayer* players[] = {&p1, &p2, &p3};
   std::vector<uint8_t> body;
@@ -142,7 +170,8 @@ TEST(PlayerList, OfThreePlayersIs6134BytesWithZerosAfterTheForms) {
 
 TEST(PlayerForm, CutsALongNameBeforeACharacterThatDoesNotFit) {
   // 10 ASCII bytes and 8 three-byte characters: 34 bytes; 31 would end inside the 8th.
-  PlayerRecord r = Record(1, 2, L"0123456789\u6E38\u6E38\u6E38\u6E38\u6E38\u6E38\u6E38\u6E38", 0, 0);
+  PlayerRecord r =
+      Record(1, 2, L"0123456789\u6E38\u6E38\u6E38\u6E38\u6E38\u6E38\u6E38\u6E38", 0, 0);
   CPlayer player(r, nullptr);
   uint8_t memory[kPlayerFormSize] = {};
   Ombra::Client::Utility::CPacketBuffer writer(memory, sizeof(memory));
@@ -182,7 +211,7 @@ TEST(GameProgramBodies, AreReadInsideTheirBytesOnly) {
   EXPECT_TRUE(ReadTalkLine(talk, sizeof(talk), &line));
   EXPECT_EQ(L"hi", line);
   EXPECT_FALSE(ReadTalkLine(talk, sizeof(talk) - 1, &line));  // terminator missing
-  const uint8_t longer[] = {0x7F, 0xFF, 'h'};                   // claims more than is there
+  const uint8_t longer[] = {0x7F, 0xFF, 'h'};                 // claims more than is there
   EXPECT_FALSE(ReadTalkLine(longer, sizeof(longer), &line));
   const uint8_t empty[] = {0, 0};
   EXPECT_FALSE(ReadTalkLine(empty, sizeof(empty), &line));
@@ -199,7 +228,8 @@ TEST(GameRoomBodies, HaveTheirFixedLayouts) {
 
   Bytes end = BuildEndGameBody(1, 2, L"bye");
   ASSERT_EQ(kEndGameBodySize, end.size());
-  EXPECT_EQ((Bytes{0, 0, 0, 1, 0, 2, 0, 4, 'b', 'y', 'e', 0, 0}), Bytes(end.begin(), end.begin() + 13));
+  EXPECT_EQ((Bytes{0, 0, 0, 1, 0, 2, 0, 4, 'b', 'y', 'e', 0, 0}),
+            Bytes(end.begin(), end.begin() + 13));
   const std::wstring huge(12000, L'x');
   end = BuildEndGameBody(1, 2, huge.c_str());
   EXPECT_EQ((Bytes{0, 0, 0, 1, 0, 2, 0, 0}), Bytes(end.begin(), end.begin() + 8));

@@ -53,7 +53,8 @@ class GameProgramTest : public ::testing::Test {
     return PumpUntil([this] { return m_game.GetState() == kGameIdle; });
   }
   Bytes ExpectedStartInfo() const {
-    return Message(kGameStartInfo, GameTest::StartInfo("Cards", m_config, kModeSeated, TableBlock(1, 2, 3, 1), m_selfRecord));
+    return Message(kGameStartInfo, GameTest::StartInfo("Cards", m_config, kModeSeated,
+                                                       TableBlock(1, 2, 3, 1), m_selfRecord));
   }
 
   uint16_t m_kind = 0;
@@ -83,7 +84,8 @@ TEST_F(GameProgramTest, StartInformationPlayerListAndQueuedMessagesArriveInOrder
 
   ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("exited"); }));
   EXPECT_TRUE(m_startInfoResult);
-  EXPECT_EQ((std::vector<std::string>{"ready", "startinfosent", "message", "exited"}), m_events.events);
+  EXPECT_EQ((std::vector<std::string>{"ready", "startinfosent", "message", "exited"}),
+            m_events.events);
   ASSERT_EQ(1u, m_events.messages.size());
   EXPECT_EQ(Message(kGameData, {0x0a, 0x0b}), m_events.messages[0]);
   EXPECT_EQ(kGameIdle, m_game.GetState());
@@ -118,7 +120,8 @@ bool WaitUnpumpedForPosted(UINT message, DWORD timeoutMs = 30000) {
     if (PeekMessageW(&peeked, nullptr, message, message, PM_NOREMOVE)) return true;
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_POSTMESSAGE);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now),
+                              QS_POSTMESSAGE);
   }
 }
 
@@ -131,12 +134,14 @@ TEST_F(GameProgramTest, EveryMessageWrittenBeforeTheProgramEndedArrivesBeforeIts
   AnswerReady(true);
   ASSERT_TRUE(m_game.Start());
   ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("startinfosent"); }));
-  ASSERT_TRUE(WaitUnpumpedForPosted(kGameProcessEndedMessage)) << "the program writes and ends meanwhile";
+  ASSERT_TRUE(WaitUnpumpedForPosted(kGameProcessEndedMessage))
+      << "the program writes and ends meanwhile";
 
   ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("exited"); }));
   ASSERT_EQ(static_cast<size_t>(kLastMessages), m_events.messages.size());
   for (int i = 0; i < kLastMessages; ++i) {
-    EXPECT_EQ(Message(kGameData, {static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)}), m_events.messages[i]);
+    EXPECT_EQ(Message(kGameData, {static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)}),
+              m_events.messages[i]);
   }
   EXPECT_EQ("exited", m_events.events.back());
   EXPECT_EQ(kGameIdle, m_game.GetState());

@@ -31,7 +31,8 @@ constexpr DWORD kReceiveTimeoutMs = 10000;
 
 Bytes Hex(const std::string& text) {
   Bytes out;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<uint8_t>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
   return out;
 }
 
@@ -48,24 +49,27 @@ Bytes Message(uint16_t id, const Bytes& body) {
 class Logger {
  public:
   // Appends: a program started again under the same name adds to the same log.
-  explicit Logger(const std::wstring& path) : file_(_wfopen(path.c_str(), L"ab")) {}
+  explicit Logger(const std::wstring& path) : m_file(_wfopen(path.c_str(), L"ab")) {}
   ~Logger() {
-    if (file_) std::fclose(file_);
+    if (m_file) std::fclose(m_file);
   }
   void Write(const Bytes& m) {
-    if (!file_) return;
-    for (uint8_t b : m) std::fprintf(file_, "%02x", b);
-    std::fprintf(file_, "\n");
-    std::fflush(file_);
+    if (!m_file) return;
+    for (uint8_t b : m) std::fprintf(m_file, "%02x", b);
+    std::fprintf(m_file, "\n");
+    std::fflush(m_file);
   }
 
  private:
-  FILE* file_;
+  FILE* m_file;
 };
 
-uint16_t IdOf(const Bytes& m) { return m.size() >= 8 ? static_cast<uint16_t>(m[6] | (m[7] << 8)) : 0; }
+uint16_t IdOf(const Bytes& m) {
+  return m.size() >= 8 ? static_cast<uint16_t>(m[6] | (m[7] << 8)) : 0;
+}
 
-bool Step(GameChannel& channel, Logger& log, const std::string& line, int* exitCode, bool* finished) {
+bool Step(GameChannel& channel, Logger& log, const std::string& line, int* exitCode,
+          bool* finished) {
   std::istringstream in(line);
   std::string word, a, b;
   in >> word >> a >> b;
@@ -82,7 +86,8 @@ bool Step(GameChannel& channel, Logger& log, const std::string& line, int* exitC
   if (word == "recv") {
     for (unsigned long i = 0, n = std::strtoul(a.c_str(), nullptr, 0); i < n; ++i) {
       Bytes m;
-      if (channel.Receive(&m, kReceiveTimeoutMs) != GameChannel::ReceiveResult::kMessage) return false;
+      if (channel.Receive(&m, kReceiveTimeoutMs) != GameChannel::ReceiveResult::kMessage)
+        return false;
       log.Write(m);
     }
     return true;

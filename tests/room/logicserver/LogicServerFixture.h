@@ -65,15 +65,17 @@ inline void ServeOneLogin(LogicServerPeer& peer) {
 
 class LogicServerTest : public ::testing::Test {
  protected:
-  std::unique_ptr<CLogicServer> MakeServer(uint16_t port, const LogicServerTimeouts& timeouts = ShortTimeouts()) {
-    std::unique_ptr<CLogicServer> server(new CLogicServer(kServerId, L"127.0.0.1", port, &user.identity,
-                                                          &user.profile, GoldenUser::kLoginValue1, &user.store,
-                                                          GoldenUser::kLoginValue2, timeouts));
+  std::unique_ptr<CLogicServer> MakeServer(uint16_t port,
+                                           const LogicServerTimeouts& timeouts = ShortTimeouts()) {
+    std::unique_ptr<CLogicServer> server(new CLogicServer(
+        kServerId, L"127.0.0.1", port, &user.identity, &user.profile, GoldenUser::kLoginValue1,
+        &user.store, GoldenUser::kLoginValue2, timeouts));
     server->AddEventHandler(&events);
     return server;
   }
   // Connects to the port and waits for the first report (ready, when the peer serves a login).
-  std::unique_ptr<CLogicServer> LogIn(uint16_t port, const LogicServerTimeouts& timeouts = ShortTimeouts()) {
+  std::unique_ptr<CLogicServer> LogIn(uint16_t port,
+                                      const LogicServerTimeouts& timeouts = ShortTimeouts()) {
     std::unique_ptr<CLogicServer> server = MakeServer(port, timeouts);
     EXPECT_TRUE(server->ConnectNext());
     EXPECT_TRUE(WaitForEvents(1));
@@ -88,7 +90,6 @@ class LogicServerTest : public ::testing::Test {
 };
 
 typedef std::vector<std::string> Log;
-
 
 // The walks use the fixed fallback ports 443, 80 and 8000 of 127.0.0.1.
 class PortWalkTest : public LogicServerTest {

@@ -175,8 +175,12 @@ TEST_F(LogicServerManagerTest, PlayerUpdatesGoThroughEveryLoggedInServer) {
   ASSERT_TRUE(PumpUntil([&] { return listener.log.size() == 2; }, kWaitMs));
   EXPECT_TRUE(pool->UpdatePlayerInfo(&user.profile, &user.store, 9));
   EXPECT_FALSE(pool->UpdatePlayerInfo(nullptr, &user.store, 9));
-  PumpUntil([&] { return CountCommand(three.Received(), 0x2003) == 1 && CountCommand(seven.Received(), 0x2003) == 2; },
-            kWaitMs);
+  PumpUntil(
+      [&] {
+        return CountCommand(three.Received(), 0x2003) == 1 &&
+               CountCommand(seven.Received(), 0x2003) == 2;
+      },
+      kWaitMs);
   EXPECT_EQ(CountCommand(three.Received(), 0x2003), 1u);
   EXPECT_EQ(CountCommand(seven.Received(), 0x2003), 2u);
 }

@@ -56,20 +56,20 @@ TEST(CandidatePorts, ConfiguredPortFirstThenEachFallbackOnce) {
 }
 
 TEST(ServerTable, ReadsServersAndSkipsIncompleteOnes) {
-  const ServerTable table = ReadServerTable(Parse(
-      "<Servers>"
-      "<Server ID=\"1\" IP=\"10.0.0.1\" Port=\"5000\" Name=\"one\"/>"
-      "<Server ID=\"1\" IP=\"10.0.0.9\" Port=\"5009\" Name=\"again\"/>"
-      "<Server ID=\"2\" IP=\"10.0.0.2\" Port=\"70000\"/>"
-      "<Server ID=\"3\" IP=\"10.0.0.3\" Port=\"-1\"/>"
-      "<Server ID=\"4\" IP=\"10.0.0.4\"/>"
-      "<Server ID=\"5\" Port=\"1\"/>"
-      "<Server ID=\"6\" IP=\"\"/>"
-      "<Server IP=\"10.0.0.7\"/>"
-      "<Server ID=\"x\" IP=\"10.0.0.8\"/>"
-      "<Other ID=\"9\" IP=\"10.0.0.9\"/>"
-      "<Server ID=\"10\" IP=\"\xE4\xB8\xAD.example\" Name=\"\xE4\xB8\xAD\"/>"
-      "</Servers>"));
+  const ServerTable table =
+      ReadServerTable(Parse("<Servers>"
+                            "<Server ID=\"1\" IP=\"10.0.0.1\" Port=\"5000\" Name=\"one\"/>"
+                            "<Server ID=\"1\" IP=\"10.0.0.9\" Port=\"5009\" Name=\"again\"/>"
+                            "<Server ID=\"2\" IP=\"10.0.0.2\" Port=\"70000\"/>"
+                            "<Server ID=\"3\" IP=\"10.0.0.3\" Port=\"-1\"/>"
+                            "<Server ID=\"4\" IP=\"10.0.0.4\"/>"
+                            "<Server ID=\"5\" Port=\"1\"/>"
+                            "<Server ID=\"6\" IP=\"\"/>"
+                            "<Server IP=\"10.0.0.7\"/>"
+                            "<Server ID=\"x\" IP=\"10.0.0.8\"/>"
+                            "<Other ID=\"9\" IP=\"10.0.0.9\"/>"
+                            "<Server ID=\"10\" IP=\"\xE4\xB8\xAD.example\" Name=\"\xE4\xB8\xAD\"/>"
+                            "</Servers>"));
   ASSERT_EQ(table.size(), 5u);
   EXPECT_EQ(table.at(1).ip, L"10.0.0.1");
   EXPECT_EQ(table.at(1).port, 5000);

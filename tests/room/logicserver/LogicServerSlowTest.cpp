@@ -16,8 +16,8 @@ TEST_F(LogicServerRealTime, LoginTimeoutOfFifteenSecondsMovesToTheNextPort) {
   silent.Start();
   p443.Start();
   // The time-outs read from the configuration folder beside the test, which sets none.
-  std::unique_ptr<CLogicServer> server(new CLogicServer(kServerId, L"127.0.0.1", silent.Port(), &user.identity,
-                                                        &user.profile, 0, &user.store, 0));
+  std::unique_ptr<CLogicServer> server(new CLogicServer(
+      kServerId, L"127.0.0.1", silent.Port(), &user.identity, &user.profile, 0, &user.store, 0));
   server->AddEventHandler(&events);
   ASSERT_EQ(server->GetTimeouts().loginMs, 15000u);
   const uint64_t start = GetTickCount64();

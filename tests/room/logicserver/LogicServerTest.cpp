@@ -47,7 +47,8 @@ TEST_F(LogicServerTest, RelaysDirectMessagesAndSendsThePlayerStateAndUpdatesOnly
   EXPECT_FALSE(server->SetPlayerState(3, 1)) << "not logged in yet";
   EXPECT_FALSE(server->UpdatePlayerInfo(&user.profile, &user.store, 9));
   ASSERT_TRUE(WaitForEvents(5));
-  EXPECT_EQ(events.log, (Log{"ready", "message 3 8 three", "type3 8 three", "type2 3", "message 2 1 abc"}))
+  EXPECT_EQ(events.log,
+            (Log{"ready", "message 3 8 three", "type3 8 three", "type2 3", "message 2 1 abc"}))
       << "every handler hears the server's direct messages";
   EXPECT_TRUE(server->SetPlayerState(3, 0x01020304));
   EXPECT_FALSE(server->UpdatePlayerInfo(nullptr, &user.store, 9));
@@ -85,13 +86,13 @@ TEST_F(LogicServerTest, RefusedLoginIsReportedOnceAndNotRetriedOnAnotherPort) {
 
 TEST_F(LogicServerTest, MalformedAnswersAreRefusedAsFailedLogins) {
   const std::vector<std::vector<uint8_t>> answers = {
-      {0},                                 // no room for the result
-      {0, 0},                              // accepted without values
-      {0, 0, 0, 0, 0, 1},                  // accepted with one value
-      {0, 0, 0, 0, 0, 1, 0, 0, 0},         // one byte short
-      {0, 1, 0, 9, 'a', 0},                // text length past the end
-      {0, 1, 0, 4, 'a', 'b', 'c', 'd'},    // text without terminator
-      {0, 1, 0xFF, 0xFF},                  // negative text length
+      {0},                               // no room for the result
+      {0, 0},                            // accepted without values
+      {0, 0, 0, 0, 0, 1},                // accepted with one value
+      {0, 0, 0, 0, 0, 1, 0, 0, 0},       // one byte short
+      {0, 1, 0, 9, 'a', 0},              // text length past the end
+      {0, 1, 0, 4, 'a', 'b', 'c', 'd'},  // text without terminator
+      {0, 1, 0xFF, 0xFF},                // negative text length
   };
   for (const std::vector<uint8_t>& answer : answers) {
     ServerEvents local;
@@ -185,8 +186,10 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
       },
       kWaitMs));
   const uint64_t period = ShortTimeouts().heartBeatPeriodMs;
-  EXPECT_GE(arrivals[0] - loggedIn, period - kTimerSlackMs);  // none at once: one period after the login
-  for (size_t i = 1; i < arrivals.size(); ++i) EXPECT_GT(arrivals[i] - arrivals[i - 1], period / 2 - 20);
+  EXPECT_GE(arrivals[0] - loggedIn,
+            period - kTimerSlackMs);  // none at once: one period after the login
+  for (size_t i = 1; i < arrivals.size(); ++i)
+    EXPECT_GT(arrivals[i] - arrivals[i - 1], period / 2 - 20);
   for (const PeerFrame& frame : peer.Received()) {
     if (frame.command != 0x2105) continue;
     EXPECT_EQ(frame.body, std::vector<uint8_t>{0});
@@ -206,7 +209,8 @@ TEST_F(LogicServerTest, DisconnectStopsTheHeartbeatAndReleasesTheConnectionSilen
   EXPECT_EQ(server->GetConnection(), nullptr);
   EXPECT_TRUE(peer.WaitDone(kWaitMs));
   const size_t frames = peer.Received().size();
-  PumpFor(3 * ShortTimeouts().heartBeatPeriodMs);  // a heartbeat now would use a released connection
+  PumpFor(3 *
+          ShortTimeouts().heartBeatPeriodMs);  // a heartbeat now would use a released connection
   EXPECT_EQ(peer.Received().size(), frames);
   EXPECT_EQ(events.log, Log{"ready"});
 }
@@ -218,17 +222,17 @@ TEST_F(LogicServerTest, ConnectNextRefusesWhileAnAttemptIsUnderWay) {
   std::unique_ptr<CLogicServer> server = MakeServer(peer.Port());
   ASSERT_TRUE(server->ConnectNext());
   EXPECT_FALSE(server->ConnectNext());
-  std::unique_ptr<CLogicServer> noAddress(new CLogicServer(1, nullptr, peer.Port(), &user.identity, &user.profile,
-                                                           0, &user.store, 0, ShortTimeouts()));
+  std::unique_ptr<CLogicServer> noAddress(new CLogicServer(
+      1, nullptr, peer.Port(), &user.identity, &user.profile, 0, &user.store, 0, ShortTimeouts()));
   EXPECT_FALSE(noAddress->ConnectNext());
 }
 
 TEST_F(LogicServerTest, LoginWithoutAPropertyStoreLeavesOutItsSection) {
   LogicServerPeer peer;
   ServeOneLogin(peer);
-  std::unique_ptr<CLogicServer> server(new CLogicServer(kServerId, L"127.0.0.1", peer.Port(), &user.identity,
-                                                        &user.profile, GoldenUser::kLoginValue1, nullptr,
-                                                        GoldenUser::kLoginValue2, ShortTimeouts()));
+  std::unique_ptr<CLogicServer> server(new CLogicServer(
+      kServerId, L"127.0.0.1", peer.Port(), &user.identity, &user.profile, GoldenUser::kLoginValue1,
+      nullptr, GoldenUser::kLoginValue2, ShortTimeouts()));
   server->AddEventHandler(&events);
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
@@ -273,7 +277,8 @@ TEST_F(PortWalkTest, LoginTimeoutWalksThePortsInOrderAndReportsKindFourOnce) {
 
 TEST_F(PortWalkTest, ConnectTimeoutOnEveryPortReportsKindThreeOnce) {
   HangingListener first, h443(443), h80(80), h8000(8000);
-  for (HangingListener* listener : {&first, &h443, &h80, &h8000}) ASSERT_TRUE(listener->IsListening());
+  for (HangingListener* listener : {&first, &h443, &h80, &h8000})
+    ASSERT_TRUE(listener->IsListening());
   std::unique_ptr<CLogicServer> server = MakeServer(first.Port(), ConnectExpiring());
   const uint64_t start = GetTickCount64();
   ASSERT_TRUE(server->ConnectNext());
@@ -306,4 +311,3 @@ TEST_F(PortWalkTest, PortZeroWalksOnToTheFallbackPorts) {
   EXPECT_EQ(events.log, Log{"ready"});
   EXPECT_EQ(server->GetCurrentPort(), 443);
 }
-

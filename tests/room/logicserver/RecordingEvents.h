@@ -29,20 +29,29 @@ class ServerEvents : public ILogicServerEvent {
   void OnLogicServerFailed(ILogicServer*, int kind, int code) override {
     Add("failed " + std::to_string(kind) + " " + std::to_string(code));
   }
-  void OnLogicServerClosed(ILogicServer*, int code) override { Add("closed " + std::to_string(code)); }
-  void OnDirectMessage(ILogicServer*, uint16_t type, uint32_t value, const wchar_t*, const char* text2,
-                       uint16_t) override {
+  void OnLogicServerClosed(ILogicServer*, int code) override {
+    Add("closed " + std::to_string(code));
+  }
+  void OnDirectMessage(ILogicServer*, uint16_t type, uint32_t value, const wchar_t*,
+                       const char* text2, uint16_t) override {
     Add("message " + std::to_string(type) + " " + std::to_string(value) + " " + text2);
   }
-  void OnDirectMessageType1(ILogicServer*, const char* text2, uint16_t) override { Add(std::string("type1 ") + text2); }
-  void OnDirectMessageType4(ILogicServer*, const char* text2, uint16_t) override { Add(std::string("type4 ") + text2); }
+  void OnDirectMessageType1(ILogicServer*, const char* text2, uint16_t) override {
+    Add(std::string("type1 ") + text2);
+  }
+  void OnDirectMessageType4(ILogicServer*, const char* text2, uint16_t) override {
+    Add(std::string("type4 ") + text2);
+  }
   void OnDirectMessageType2(ILogicServer*, const wchar_t* text2) override {
     Add("type2 " + std::to_string(text2 != nullptr ? std::wstring(text2).size() : 0));
   }
-  void OnDirectMessageType3(ILogicServer*, uint32_t value, const wchar_t*, const char* text2, uint16_t) override {
+  void OnDirectMessageType3(ILogicServer*, uint32_t value, const wchar_t*, const char* text2,
+                            uint16_t) override {
     Add("type3 " + std::to_string(value) + " " + text2);
   }
-  void OnDirectMessageType5(ILogicServer*, const char* text2, uint16_t) override { Add(std::string("type5 ") + text2); }
+  void OnDirectMessageType5(ILogicServer*, const char* text2, uint16_t) override {
+    Add(std::string("type5 ") + text2);
+  }
 
   std::vector<std::string> log;
   // The kind of a failure report, or -1.
@@ -65,7 +74,8 @@ class PoolEvents : public ILogicServerManagerEvent {
     if (onReady) onReady(id);
   }
   void OnLogicServerFailed(int id, int kind, int code) override {
-    log.push_back("failed " + std::to_string(id) + " " + std::to_string(kind) + " " + std::to_string(code));
+    log.push_back("failed " + std::to_string(id) + " " + std::to_string(kind) + " " +
+                  std::to_string(code));
     if (onFailed) onFailed(id);
   }
   void OnLogicServerClosed(int id) override {

@@ -49,7 +49,17 @@ TEST(EnterAnswer, FlagBitZeroBringsBothBlocks) {
 
 TEST(EnterAnswer, SkippedBytesAreSkipped) {
   CWire wire;
-  wire.U16(0).U8(0).U32(kRoomId).U32(1).U32(2).Append(SelfPlayer(77).Encode()).U16(3).U8(9).U8(9).U8(9).U32(0);
+  wire.U16(0)
+      .U8(0)
+      .U32(kRoomId)
+      .U32(1)
+      .U32(2)
+      .Append(SelfPlayer(77).Encode())
+      .U16(3)
+      .U8(9)
+      .U8(9)
+      .U8(9)
+      .U32(0);
   const EnterAnswer answer = Decode(wire.bytes);
   EXPECT_EQ(EnterAnswerKind::kAccepted, answer.kind);
   EXPECT_EQ(0u, answer.flags);
@@ -70,7 +80,14 @@ TEST(EnterAnswer, RefusalWithoutTextGivesEmptyText) {
 
 TEST(EnterAnswer, IsDroppedWhenItCannotBeTrusted) {
   CWire skipBeyondBody;
-  skipBeyondBody.U16(0).U8(0).U32(kRoomId).U32(1).U32(2).Append(SelfPlayer(77).Encode()).U16(0x7000).U32(0);
+  skipBeyondBody.U16(0)
+      .U8(0)
+      .U32(kRoomId)
+      .U32(1)
+      .U32(2)
+      .Append(SelfPlayer(77).Encode())
+      .U16(0x7000)
+      .U32(0);
   const struct {
     const char* what;
     Bytes body;
@@ -79,7 +96,8 @@ TEST(EnterAnswer, IsDroppedWhenItCannotBeTrusted) {
       {"no room id", CWire().U16(0).U8(0).U16(0).bytes},
       {"empty body", Bytes()},
       {"record with length 0", CWire().U16(0).U8(0).U32(kRoomId).U32(1).U32(2).U16(0).bytes},
-      {"record longer than the body", CWire().U16(0).U8(0).U32(kRoomId).U32(1).U32(2).U16(500).U32(1).bytes},
+      {"record longer than the body",
+       CWire().U16(0).U8(0).U32(kRoomId).U32(1).U32(2).U16(500).U32(1).bytes},
       {"skip count beyond the body", skipBeyondBody.bytes},
   };
   for (const auto& c : cases) EXPECT_EQ(EnterAnswerKind::kDropped, Decode(c.body).kind) << c.what;
@@ -87,7 +105,8 @@ TEST(EnterAnswer, IsDroppedWhenItCannotBeTrusted) {
 
 TEST(DirectMessage, FullBodyIsReadFieldByField) {
   const Bytes body = DirectMessageBody(3, 0x01020304, "head", "\xC3\xA9t\xC3\xA9");
-  const DirectMessage message = DecodeDirectMessage(body.data(), static_cast<uint32_t>(body.size()));
+  const DirectMessage message =
+      DecodeDirectMessage(body.data(), static_cast<uint32_t>(body.size()));
   EXPECT_EQ(3, message.type);
   EXPECT_EQ(0x01020304u, message.value);
   EXPECT_TRUE(message.hasText1);
@@ -97,7 +116,8 @@ TEST(DirectMessage, FullBodyIsReadFieldByField) {
 
 TEST(DirectMessage, BodyOfOnlyTheTypeGivesDefaults) {
   const Bytes body = CWire().U16(7).bytes;
-  const DirectMessage message = DecodeDirectMessage(body.data(), static_cast<uint32_t>(body.size()));
+  const DirectMessage message =
+      DecodeDirectMessage(body.data(), static_cast<uint32_t>(body.size()));
   EXPECT_EQ(7, message.type);
   EXPECT_EQ(0xFFFFFFFFu, message.value);
   EXPECT_FALSE(message.hasText1);
@@ -106,7 +126,8 @@ TEST(DirectMessage, BodyOfOnlyTheTypeGivesDefaults) {
 
 TEST(DirectMessage, TextLongerThanTheBodyIsNotRead) {
   const Bytes body = CWire().U16(1).U32(5).U16(0x4000).U8('a').bytes;
-  const DirectMessage message = DecodeDirectMessage(body.data(), static_cast<uint32_t>(body.size()));
+  const DirectMessage message =
+      DecodeDirectMessage(body.data(), static_cast<uint32_t>(body.size()));
   EXPECT_EQ(1, message.type);
   EXPECT_FALSE(message.hasText1);
   EXPECT_EQ(L"", message.text2);
@@ -114,14 +135,15 @@ TEST(DirectMessage, TextLongerThanTheBodyIsNotRead) {
 
 TEST(Decoders, RefuseArbitraryBytesCleanly) {
   std::mt19937 random(1234);
-  const Bytes seeds[] = {EnterAccepted(kRoomId, 1, 9, SelfPlayer(5), 1), EnterRefused(kRoomId, 2, "x"),
-                         DirectMessageBody(2, 1, "a", "b")};
+  const Bytes seeds[] = {EnterAccepted(kRoomId, 1, 9, SelfPlayer(5), 1),
+                         EnterRefused(kRoomId, 2, "x"), DirectMessageBody(2, 1, "a", "b")};
   // Each body ends at a page that may not be touched: a read past it faults.
   TestSupport::CGuardedMemory guard(0);
   for (int round = 0; round < 3000; ++round) {
     Bytes body = seeds[round % 3];
     body.resize(random() % (body.size() + 1));
-    for (int flips = random() % 4; flips > 0 && !body.empty(); --flips) body[random() % body.size()] ^= static_cast<uint8_t>(random());
+    for (int flips = random() % 4; flips > 0 && !body.empty(); --flips)
+      body[random() % body.size()] ^= static_cast<uint8_t>(random());
     const uint8_t* bytes = guard.Place(body.data(), body.size());
     const uint32_t length = static_cast<uint32_t>(body.size());
     const EnterAnswer answer = DecodeEnterAnswer(bytes, length, kRoomId);
@@ -167,7 +189,9 @@ class PlayerInfoBody : public ::testing::Test {
 
 TEST_F(PlayerInfoBody, UnknownPartSendsOnlyACountOfZero) { EXPECT_EQ(Bytes{0}, Build(9)); }
 
-TEST_F(PlayerInfoBody, EmptyBlockASendsTagAndZeroLength) { EXPECT_EQ((Bytes{1, 1, 0, 0, 0, 0}), Build(1)); }
+TEST_F(PlayerInfoBody, EmptyBlockASendsTagAndZeroLength) {
+  EXPECT_EQ((Bytes{1, 1, 0, 0, 0, 0}), Build(1));
+}
 
 TEST_F(PlayerInfoBody, BlockBCarriesItsBytes) {
   user.profile.blockB = {0xAA, 0xBB};

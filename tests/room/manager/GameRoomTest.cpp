@@ -105,13 +105,15 @@ class CountingVisitor : public IRoomProcessorVisitor {
 class GameRoomTest : public ::testing::Test {
  protected:
   GameRoomTest()
-      : room(new CGameRoom(kServer, kRoom, 5, &user.identity, &user.profile, "<Room/>", &MakeFakeParts)),
+      : room(new CGameRoom(kServer, kRoom, 5, &user.identity, &user.profile, "<Room/>",
+                           &MakeFakeParts)),
         game(*FakeParts::last) {
     room->AddEventHandler(&events, 0);
   }
   void Enter(uint32_t selfTable = 0xFFFFFFFFu) {
     ASSERT_TRUE(room->AttachLogicServer(&server));
-    server.connection.Deliver(kCmdEnterRoom, EnterAccepted(kRoom, 1, 10, SelfPlayer(77, selfTable)));
+    server.connection.Deliver(kCmdEnterRoom,
+                              EnterAccepted(kRoom, 1, 10, SelfPlayer(77, selfTable)));
     ASSERT_EQ(kRoomEntered, room->GetState());
   }
 

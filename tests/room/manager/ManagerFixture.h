@@ -84,8 +84,12 @@ class RoomManagerTest : public ::testing::Test {
       return false;
     });
   }
-  bool WaitForHostEvents(size_t count) { return PumpUntil([&] { return host.log.size() >= count; }); }
-  bool WaitForPeer() { return PumpUntil([&] { return peer.WaitDone(0); }); }
+  bool WaitForHostEvents(size_t count) {
+    return PumpUntil([&] { return host.log.size() >= count; });
+  }
+  bool WaitForPeer() {
+    return PumpUntil([&] { return peer.WaitDone(0); });
+  }
   int Open(int roomId, int kind = 1, int serverId = kPeerServer) {
     return manager->OpenRoom(serverId, roomId, kind, "<Room/>", -1, 0);
   }

@@ -16,16 +16,22 @@ constexpr uint32_t kSession = 77;
 
 // The peer's part of a login: accept, read the request, answer it, read the player state.
 LogicServerPeer& LogIn(LogicServerPeer& peer) {
-  return peer.Accept().Expect(kCmdLogin).Push(kCmdLogin, LoginAccepted(kSession)).Expect(kCmdPlayerState);
+  return peer.Accept()
+      .Expect(kCmdLogin)
+      .Push(kCmdLogin, LoginAccepted(kSession))
+      .Expect(kCmdPlayerState);
 }
 
 LogicServerPeer& Enter(LogicServerPeer& peer, uint32_t roomId) {
-  return peer.Expect(kCmdEnterRoom).Push(kCmdEnterRoom, EnterAccepted(roomId, 1, 8, SelfPlayer(kSession)));
+  return peer.Expect(kCmdEnterRoom)
+      .Push(kCmdEnterRoom, EnterAccepted(roomId, 1, 8, SelfPlayer(kSession)));
 }
 
 TEST_F(RoomManagerTest, OpenRoomAnswersEveryRequestWithItsCode) {
   manager->SetConnectivitySource(&source);
-  peer.Accept().Expect(kCmdLogin).WaitClosed();  // the login is never answered: requests stay queued
+  peer.Accept()
+      .Expect(kCmdLogin)
+      .WaitClosed();  // the login is never answered: requests stay queued
   peer.Start();
   const struct {
     const char* what;
@@ -49,7 +55,8 @@ TEST_F(RoomManagerTest, OpenRoomAnswersEveryRequestWithItsCode) {
       {"ninth room of a full kind: the room limit first", kPeerServer, 31, 1, kOpenRoomLimit},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(row.expected, manager->OpenRoom(row.serverId, row.roomId, row.kind, "<Room/>", -1, 0)) << row.what;
+    EXPECT_EQ(row.expected, manager->OpenRoom(row.serverId, row.roomId, row.kind, "<Room/>", -1, 0))
+        << row.what;
   }
   source.connected = false;
   EXPECT_EQ(kOpenBadIdentifier, Open(-1)) << "bad identifiers come before the connection";
@@ -255,7 +262,8 @@ TEST_F(RoomManagerTest, HostMayCloseAndOpenRoomsFromInsideOnRoomOpened) {
   EXPECT_EQ((Log{"opened 1/10", "opened 1/11"}), host.log);
   EXPECT_EQ((Log{"closed 1/10", "entered 1/11"}), roomEvents.log);
   EXPECT_EQ(nullptr, manager->FindRoom(kPeerServer, 10));
-  EXPECT_EQ(1u, CountFrames(peer.Received(), kCmdEnterRoom)) << "the closed room never asked to enter";
+  EXPECT_EQ(1u, CountFrames(peer.Received(), kCmdEnterRoom))
+      << "the closed room never asked to enter";
 }
 
 TEST_F(RoomManagerTest, HostMayCloseAllRoomsFromInsideOnRoomOpened) {
@@ -271,7 +279,8 @@ TEST_F(RoomManagerTest, HostMayCloseAllRoomsFromInsideOnRoomOpened) {
   EXPECT_EQ("", peer.Error());
   PumpFor(100);
   EXPECT_EQ((Log{"opened 1/10", "opened 1/11"}), host.log);
-  EXPECT_EQ((Log{"closed 1/10", "closed 1/11"}), roomEvents.log) << "each room the host heard of is closed";
+  EXPECT_EQ((Log{"closed 1/10", "closed 1/11"}), roomEvents.log)
+      << "each room the host heard of is closed";
   EXPECT_EQ(nullptr, manager->FindRoom(kPeerServer, 11));
 }
 

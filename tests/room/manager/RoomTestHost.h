@@ -16,7 +16,6 @@
 #include "tests/support/HostUser.h"
 #include "tests/support/WireRecord.h"
 
-
 namespace Ombra {
 namespace Client {
 namespace Testing {
@@ -68,10 +67,11 @@ class HostEvents : public IRoomManagerEvent {
   void OnRoomOpenFailed(int serverId, int roomId, int reason) override {
     log.push_back("open failed " + Key(serverId, roomId) + " reason " + std::to_string(reason));
   }
-  void OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1, const char* text2,
-                       uint16_t zero) override {
-    log.push_back("message " + std::to_string(serverId) + " type " + std::to_string(type) + " value " +
-                  std::to_string(value) + " text1 " + Wide(text1) + " text2 " + text2 + " zero " + std::to_string(zero));
+  void OnDirectMessage(int serverId, uint16_t type, uint32_t value, const wchar_t* text1,
+                       const char* text2, uint16_t zero) override {
+    log.push_back("message " + std::to_string(serverId) + " type " + std::to_string(type) +
+                  " value " + std::to_string(value) + " text1 " + Wide(text1) + " text2 " + text2 +
+                  " zero " + std::to_string(zero));
   }
   void OnDirectMessageType1(int serverId, const char* text2, uint16_t) override {
     log.push_back("type1 " + std::to_string(serverId) + " " + text2);
@@ -85,11 +85,15 @@ class HostEvents : public IRoomManagerEvent {
   void OnDirectMessageType2(int serverId, const wchar_t* text2) override {
     log.push_back("type2 " + std::to_string(serverId) + " " + Wide(text2));
   }
-  void OnDirectMessageType3(int serverId, uint32_t value, const wchar_t* text1, const char* text2, uint16_t) override {
-    log.push_back("type3 " + std::to_string(serverId) + " " + std::to_string(value) + " " + Wide(text1) + " " + text2);
+  void OnDirectMessageType3(int serverId, uint32_t value, const wchar_t* text1, const char* text2,
+                            uint16_t) override {
+    log.push_back("type3 " + std::to_string(serverId) + " " + std::to_string(value) + " " +
+                  Wide(text1) + " " + text2);
   }
 
-  static std::string Key(int serverId, int roomId) { return std::to_string(serverId) + "/" + std::to_string(roomId); }
+  static std::string Key(int serverId, int roomId) {
+    return std::to_string(serverId) + "/" + std::to_string(roomId);
+  }
   // UTF-16 to UTF-8 for the log; "(null)" for null.
   static std::string Wide(const wchar_t* text) {
     if (text == nullptr) return "(null)";
@@ -128,7 +132,9 @@ class RoomEvents : public IGameRoomEvent {
 };
 
 // Bodies of the logic server, from the wire layout.
-inline std::vector<uint8_t> LoginAccepted(uint32_t session) { return CWire().U16(0).U32(session).U32(0).bytes; }
+inline std::vector<uint8_t> LoginAccepted(uint32_t session) {
+  return CWire().U16(0).U32(session).U32(0).bytes;
+}
 inline std::vector<uint8_t> LoginRefused() { return CWire().U16(1).Text("no").bytes; }
 
 inline WirePlayer SelfPlayer(uint32_t session, uint32_t tableNo = 0xFFFFFFFFu) {
@@ -139,8 +145,8 @@ inline WirePlayer SelfPlayer(uint32_t session, uint32_t tableNo = 0xFFFFFFFFu) {
   return self;
 }
 
-inline std::vector<uint8_t> EnterAccepted(uint32_t roomId, uint32_t first, uint32_t last, const WirePlayer& self,
-                                          uint32_t flags = 0) {
+inline std::vector<uint8_t> EnterAccepted(uint32_t roomId, uint32_t first, uint32_t last,
+                                          const WirePlayer& self, uint32_t flags = 0) {
   CWire wire;
   wire.U16(0).U8(0).U32(roomId).U32(first).U32(last).Append(self.Encode()).U16(0).U32(flags);
   if (flags & 1) {
@@ -149,12 +155,13 @@ inline std::vector<uint8_t> EnterAccepted(uint32_t roomId, uint32_t first, uint3
   return wire.bytes;
 }
 
-inline std::vector<uint8_t> EnterRefused(uint32_t roomId, uint16_t result, const std::string& text) {
+inline std::vector<uint8_t> EnterRefused(uint32_t roomId, uint16_t result,
+                                         const std::string& text) {
   return CWire().U16(result).U8(0).U32(roomId).Text(text).bytes;
 }
 
-inline std::vector<uint8_t> DirectMessageBody(uint16_t type, uint32_t value, const std::string& text1,
-                                              const std::string& text2) {
+inline std::vector<uint8_t> DirectMessageBody(uint16_t type, uint32_t value,
+                                              const std::string& text1, const std::string& text2) {
   return CWire().U16(type).U32(value).Text(text1).Text(text2).bytes;
 }
 

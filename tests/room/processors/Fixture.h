@@ -45,7 +45,10 @@ class RoomTest : public ::testing::Test {
  protected:
   static constexpr int kSelfSession = 900;
 
-  RoomTest() : data(1, kRoomId, 3, &identity, nullptr, "<Room PerTableSeatCount=\"4\"/>"), room(data), processor(kRoomId) {
+  RoomTest()
+      : data(1, kRoomId, 3, &identity, nullptr, "<Room PerTableSeatCount=\"4\"/>"),
+        room(data),
+        processor(kRoomId) {
     data.CreateTables(kFirstTable, kLastTable);
     data.SetSessionId(kSelfSession);
     processor.SetGameRoom(&room);
@@ -59,7 +62,9 @@ class RoomTest : public ::testing::Test {
     return server.connection.Deliver(kRoomEventsCommand, EventsBody(kRoomId, events));
   }
   // Adds a player through the server's "entered" event.
-  void Enter(const EventPlayer& player) { ASSERT_TRUE(PushEvents({Event(1, PlayerBytes(player))})); }
+  void Enter(const EventPlayer& player) {
+    ASSERT_TRUE(PushEvents({Event(1, PlayerBytes(player))}));
+  }
 
   int SessionAtSeat(int tableNo, uint8_t seat) {
     IPlayer* player = data.GetTable(tableNo)->GetPlayerAtSeat(seat);

@@ -45,19 +45,22 @@ TEST(GameRoomRoad, SitDownStartsTheProgramOfGameXmlAndTheRoomLeavesWhenItEnds) {
   FakeIdentity identity(userId);
   Ombra::TestSupport::FakeProfile profile;
   profile.hasRecord = false;
-  CGameRoom room(kServerId, kRoomId, kScriptedGame, &identity, &profile, "<Room no_replay=\"1\"/>", &MakeRoomGameParts);
+  CGameRoom room(kServerId, kRoomId, kScriptedGame, &identity, &profile, "<Room no_replay=\"1\"/>",
+                 &MakeRoomGameParts);
   CRuleEventRecorder host;
   IGameRuleProcessor* rules = room.GetGameRuleProcessor();
   ASSERT_NE(nullptr, rules);
   rules->AddEventHandler(&host, 0);
-  WriteScript(BuildChannelName(kServerId, kRoomId, kScriptedGame, userId), "ready\nrecv 2\nexit 0\n");
+  WriteScript(BuildChannelName(kServerId, kRoomId, kScriptedGame, userId),
+              "ready\nrecv 2\nexit 0\n");
 
   ASSERT_TRUE(room.AttachLogicServer(&server));
   ASSERT_TRUE(PumpUntil([&] { return room.GetState() == kRoomEntered; }));
   ASSERT_TRUE(rules->SitDown(kTableNo, 1, 0, nullptr));
   ASSERT_TRUE(PumpUntil([&] { return host.Count("left") == 1; }));
   EXPECT_EQ((std::vector<std::string>{"sitdown", "gameready", "gameexited", "left"}), host.events);
-  const std::vector<Bytes> received = ReadLog(BuildChannelName(kServerId, kRoomId, kScriptedGame, userId));
+  const std::vector<Bytes> received =
+      ReadLog(BuildChannelName(kServerId, kRoomId, kScriptedGame, userId));
   ASSERT_EQ(2u, received.size());
   EXPECT_EQ(2, IdOf(received[0]));
   EXPECT_EQ(3, IdOf(received[1]));

@@ -26,11 +26,13 @@ class ReadyEvents : public LS::ILogicServerEvent {
   void OnLogicServerReady(LS::ILogicServer*) override { ready = true; }
   void OnLogicServerFailed(LS::ILogicServer*, int, int) override { failed = true; }
   void OnLogicServerClosed(LS::ILogicServer*, int) override { failed = true; }
-  void OnDirectMessage(LS::ILogicServer*, uint16_t, uint32_t, const wchar_t*, const char*, uint16_t) override {}
+  void OnDirectMessage(LS::ILogicServer*, uint16_t, uint32_t, const wchar_t*, const char*,
+                       uint16_t) override {}
   void OnDirectMessageType1(LS::ILogicServer*, const char*, uint16_t) override {}
   void OnDirectMessageType4(LS::ILogicServer*, const char*, uint16_t) override {}
   void OnDirectMessageType2(LS::ILogicServer*, const wchar_t*) override {}
-  void OnDirectMessageType3(LS::ILogicServer*, uint32_t, const wchar_t*, const char*, uint16_t) override {}
+  void OnDirectMessageType3(LS::ILogicServer*, uint32_t, const wchar_t*, const char*,
+                            uint16_t) override {}
   void OnDirectMessageType5(LS::ILogicServer*, const char*, uint16_t) override {}
   bool ready = false;
   bool failed = false;
@@ -66,8 +68,8 @@ class RoomOnLoopback : public ::testing::Test {
     LS::LogicServerTimeouts timeouts;
     timeouts.connectMs = 5000;
     timeouts.loginMs = 5000;
-    std::unique_ptr<LS::CLogicServer> server(
-        new LS::CLogicServer(1, L"127.0.0.1", peer.Port(), &identity, &profile, 0, nullptr, 0, timeouts));
+    std::unique_ptr<LS::CLogicServer> server(new LS::CLogicServer(
+        1, L"127.0.0.1", peer.Port(), &identity, &profile, 0, nullptr, 0, timeouts));
     server->AddEventHandler(&serverEvents);
     EXPECT_TRUE(server->ConnectNext());
     EXPECT_TRUE(PumpUntil([&] { return serverEvents.ready || serverEvents.failed; }, 10000));
@@ -85,9 +87,9 @@ class RoomOnLoopback : public ::testing::Test {
 };
 
 TEST_F(RoomOnLoopback, PushedEventsAndSnapshotReachTheRoomAndItsHandlers) {
-  const std::vector<uint8_t> events =
-      EventsBody(kRoomId, {Event(1, PlayerBytes(Player(1, 10))), Event(1, PlayerBytes(Player(2, 20))),
-                           Event(3, SitFields(1, 3, 0, 5)), Event(2, SessionFields(99))});
+  const std::vector<uint8_t> events = EventsBody(
+      kRoomId, {Event(1, PlayerBytes(Player(1, 10))), Event(1, PlayerBytes(Player(2, 20))),
+                Event(3, SitFields(1, 3, 0, 5)), Event(2, SessionFields(99))});
   const std::vector<uint8_t> snapshot =
       SnapshotBody(kRoomId, {TableEntry(3, 0x81), TableEntry(4, 0)},
                    {Player(1, 10, 3, 0, 3), Player(2, 20, 4, 1, 1), Player(7, 70, 4, 1, 4)});
@@ -115,7 +117,8 @@ TEST_F(RoomOnLoopback, PushedEventsAndSnapshotReachTheRoomAndItsHandlers) {
     processor.AddEventHandler(&handler, 0);
     processor.SetLogicServer(server.get());
     processor.RequestViewPart();
-    ASSERT_TRUE(PumpUntil([&] { return handler.eventPackets >= 1 && handler.viewParts >= 1; }, 10000))
+    ASSERT_TRUE(
+        PumpUntil([&] { return handler.eventPackets >= 1 && handler.viewParts >= 1; }, 10000))
         << peer.Error();
     processor.SetLogicServer(nullptr);
   }
@@ -184,12 +187,13 @@ std::vector<uint8_t> EnterAccepted() {
 
 TEST_F(RoomOnLoopback, OpenedRoomKeepsItsTablesCurrentAndTellsTheHost) {
   // The local player sits down; then a snapshot of its table that does not list it.
-  const std::vector<uint8_t> events =
-      EventsBody(kRoomId, {Event(1, PlayerBytes(Player(1, 10))), Event(3, SitFields(kLoginSession, 2, 0, 0)),
-                           Event(3, SitFields(1, 2, 1, 0)), Event(10, TableFields(2))});
+  const std::vector<uint8_t> events = EventsBody(
+      kRoomId, {Event(1, PlayerBytes(Player(1, 10))), Event(3, SitFields(kLoginSession, 2, 0, 0)),
+                Event(3, SitFields(1, 2, 1, 0)), Event(10, TableFields(2))});
   const std::vector<uint8_t> snapshot =
       SnapshotBody(kRoomId, {TableEntry(2, 0x01), TableEntry(5, 0x80)},
-                   {Player(1, 10, 2, 1, 3), Player(kLoginSession, kSelfUserId, 9, 3, 1), Player(8, 80, 5, 0, 1)});
+                   {Player(1, 10, 2, 1, 3), Player(kLoginSession, kSelfUserId, 9, 3, 1),
+                    Player(8, 80, 5, 0, 1)});
   peer.Accept()
       .Expect(0x2001)
       .Push(0x2001, LoginAccepted())
@@ -205,8 +209,8 @@ TEST_F(RoomOnLoopback, OpenedRoomKeepsItsTablesCurrentAndTellsTheHost) {
   std::unique_ptr<LS::CLogicServer> server = LogIn();
   ASSERT_TRUE(server);
 
-  std::unique_ptr<CGameRoom> room(
-      new CGameRoom(1, kRoomId, 3, &identity, &profile, "<Room PerTableSeatCount=\"4\"/>", &MakeUpdateOnlyParts));
+  std::unique_ptr<CGameRoom> room(new CGameRoom(
+      1, kRoomId, 3, &identity, &profile, "<Room PerTableSeatCount=\"4\"/>", &MakeUpdateOnlyParts));
   RoomEvents roomEvents;
   RecordingHandler host;
   room->AddEventHandler(&roomEvents, -1);
@@ -214,12 +218,14 @@ TEST_F(RoomOnLoopback, OpenedRoomKeepsItsTablesCurrentAndTellsTheHost) {
   ASSERT_NE(nullptr, updates);
   updates->AddEventHandler(&host, -1);
   ASSERT_TRUE(room->AttachLogicServer(server.get()));
-  ASSERT_TRUE(PumpUntil([&] { return roomEvents.entered + roomEvents.failed > 0; }, 10000)) << peer.Error();
+  ASSERT_TRUE(PumpUntil([&] { return roomEvents.entered + roomEvents.failed > 0; }, 10000))
+      << peer.Error();
   ASSERT_EQ(1, roomEvents.entered);
   ASSERT_NE(nullptr, room->GetSelfPlayer());
 
   updates->RequestViewPart();
-  ASSERT_TRUE(PumpUntil([&] { return host.eventPackets >= 1 && host.viewParts >= 1; }, 10000)) << peer.Error();
+  ASSERT_TRUE(PumpUntil([&] { return host.eventPackets >= 1 && host.viewParts >= 1; }, 10000))
+      << peer.Error();
   EXPECT_EQ(room.get(), host.lastRoom);
   EXPECT_EQ(3, room->GetPlayerCount());
   ITable* table = room->GetTable(2);

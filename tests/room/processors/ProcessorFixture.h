@@ -61,8 +61,8 @@ class CTestLogicServer : public ILogicServer, public Ombra::Client::Protocol::IB
   uint32_t GetSessionId() override { return 0; }
   INetworkConnection* GetConnection() override { return m_connection; }
   bool SetPlayerState(uint8_t, uint32_t) override { return false; }
-  bool UpdatePlayerInfo(Ombra::Client::Lobby::LogicServer::IUserProfile*, Ombra::Client::Lobby::LogicServer::IUserPropertyStore*,
-                        uint8_t) override {
+  bool UpdatePlayerInfo(Ombra::Client::Lobby::LogicServer::IUserProfile*,
+                        Ombra::Client::Lobby::LogicServer::IUserPropertyStore*, uint8_t) override {
     return false;
   }
 
@@ -85,20 +85,28 @@ class CTestLogicServer : public ILogicServer, public Ombra::Client::Protocol::IB
 // The host's rule-event handler: the names of the events in order, with their values.
 class CRuleEventRecorder : public IGameRuleEvent {
  public:
-  void OnSitDownSucceeded(IGameRoom*, ITable* table, uint8_t seat) override { Note("sitdown", table ? table->GetTableNo() : -1, seat); }
+  void OnSitDownSucceeded(IGameRoom*, ITable* table, uint8_t seat) override {
+    Note("sitdown", table ? table->GetTableNo() : -1, seat);
+  }
   void OnSitDownResult74(IGameRoom*, const wchar_t*) override { Note("result74"); }
   void OnSitDownFailed(IGameRoom*, int tableNo, uint8_t, int result, const wchar_t* text) override {
     Note("sitdownfailed", tableNo, result);
     lastText = text;
   }
   void OnReplaySucceeded(IGameRoom*, ITable*, uint8_t) override { Note("replay"); }
-  void OnReplayFailed(IGameRoom*, int, uint8_t, int, const wchar_t*) override { Note("replayfailed"); }
+  void OnReplayFailed(IGameRoom*, int, uint8_t, int, const wchar_t*) override {
+    Note("replayfailed");
+  }
   void OnLeftTable(IGameRoom*) override { Note("left"); }
   void OnLeaveTableFailed(IGameRoom*, uint16_t, const wchar_t*) override { Note("leavefailed"); }
   void OnWatchSucceeded(IGameRoom*, ITable*, uint8_t) override { Note("watch"); }
-  void OnWatchFailed(IGameRoom*, int, uint8_t, uint16_t, const wchar_t*) override { Note("watchfailed"); }
+  void OnWatchFailed(IGameRoom*, int, uint8_t, uint16_t, const wchar_t*) override {
+    Note("watchfailed");
+  }
   void OnStoppedWatching(IGameRoom*) override { Note("stoppedwatching"); }
-  void OnStopWatchingFailed(IGameRoom*, int, uint16_t, const wchar_t*) override { Note("stopwatchingfailed"); }
+  void OnStopWatchingFailed(IGameRoom*, int, uint16_t, const wchar_t*) override {
+    Note("stopwatchingfailed");
+  }
   void OnStatus2Succeeded(IGameRoom*) override { Note("status2"); }
   void OnStatus2Failed(IGameRoom*, uint16_t, const wchar_t*) override { Note("status2failed"); }
   void OnGameReady(IGameRoom*) override { Note("gameready"); }
@@ -106,7 +114,9 @@ class CRuleEventRecorder : public IGameRuleEvent {
   void OnGameExited(IGameRoom*) override { Note("gameexited"); }
   void OnGameNotice(IGameRoom*) override { Note("gamenotice"); }
   void Reserved17() override {}
-  void OnTableNotice(IGameRoom*, uint32_t value, uint16_t value2, const char*) override { Note("tablenotice", static_cast<int>(value), value2); }
+  void OnTableNotice(IGameRoom*, uint32_t value, uint16_t value2, const char*) override {
+    Note("tablenotice", static_cast<int>(value), value2);
+  }
 
   int Count(const std::string& name) const {
     int n = 0;
@@ -134,11 +144,19 @@ inline PeerFrame Frame(uint16_t command, const std::vector<uint8_t>& body) {
 // A sit-down or replay answer accepting seat `seat` at kTableNo, with the table's players.
 inline std::vector<uint8_t> SeatAccepted(uint8_t seat, const std::vector<WirePlayer>& players) {
   CWire wire;
-  wire.U16(0).U8(0).U32(kRoomId).U32(kTableNo).U8(seat).U32(100 + seat).U8(static_cast<uint8_t>(players.size()));
+  wire.U16(0)
+      .U8(0)
+      .U32(kRoomId)
+      .U32(kTableNo)
+      .U8(seat)
+      .U32(100 + seat)
+      .U8(static_cast<uint8_t>(players.size()));
   for (const WirePlayer& player : players) wire.Append(player.Encode());
   return wire.bytes;
 }
 
-inline std::vector<uint8_t> Accepted(uint32_t extra = 0) { return CWire().U16(0).U32(kRoomId).U32(extra).bytes; }
+inline std::vector<uint8_t> Accepted(uint32_t extra = 0) {
+  return CWire().U16(0).U32(kRoomId).U32(extra).bytes;
+}
 
 }  // namespace GameTest

@@ -73,12 +73,12 @@ TEST_F(RoomTest, SitDownSeatsThePlayerWithItsSeatValue) {
 TEST_F(RoomTest, EventsNamingWhatTheRoomLacksChangeNothing) {
   Enter(Player(1, 10));
   const Events events = {
-      Event(3, SitFields(1, 0, 1, 5)),     // table below the range
-      Event(3, SitFields(1, 11, 1, 5)),    // table above the range
-      Event(3, SitFields(1, 4, 4, 5)),     // a seat the tables do not have
-      Event(5, SeatFields(1, 4, 9)),       // watching such a seat
-      Event(3, SitFields(99, 4, 1, 5)),    // an unknown session
-      Event(10, TableFields(50)),          // an unknown table
+      Event(3, SitFields(1, 0, 1, 5)),   // table below the range
+      Event(3, SitFields(1, 11, 1, 5)),  // table above the range
+      Event(3, SitFields(1, 4, 4, 5)),   // a seat the tables do not have
+      Event(5, SeatFields(1, 4, 9)),     // watching such a seat
+      Event(3, SitFields(99, 4, 1, 5)),  // an unknown session
+      Event(10, TableFields(50)),        // an unknown table
       Event(2, SessionFields(98)),
   };
   ASSERT_TRUE(PushEvents(events));
@@ -103,7 +103,8 @@ TEST_F(RoomTest, LeavingTheRoomLeavesNoSeatOrWatcherEntry) {
 
 TEST_F(RoomTest, WatcherIsListedOnceHoweverOftenTheServerSaysSo) {
   Enter(Player(1, 10));
-  ASSERT_TRUE(PushEvents({Event(5, SeatFields(1, 6, 1)), Event(5, SeatFields(1, 6, 1)), Event(5, SeatFields(1, 6, 2))}));
+  ASSERT_TRUE(PushEvents({Event(5, SeatFields(1, 6, 1)), Event(5, SeatFields(1, 6, 1)),
+                          Event(5, SeatFields(1, 6, 2))}));
   EXPECT_EQ(std::vector<int>{1}, Watchers(6));
   EXPECT_TRUE(data.FindPlayer(1)->IsWatching());
   ASSERT_TRUE(PushEvents({Event(6, SeatFields(1, 6, 2))}));
@@ -168,7 +169,8 @@ TEST_F(RoomTest, UpdateNeverMovesAPlayerWhoSitsAtATable) {
 
 TEST_F(RoomTest, UpdatePlacesAPlayerAtNoTableWhereItsRecordSays) {
   Enter(Player(1, 10));
-  ASSERT_TRUE(PushEvents({Event(12, PlayerBytes(Player(1, 10, 6, 1, 1))), Event(12, PlayerBytes(Player(55, 55)))}));
+  ASSERT_TRUE(PushEvents(
+      {Event(12, PlayerBytes(Player(1, 10, 6, 1, 1))), Event(12, PlayerBytes(Player(55, 55)))}));
   EXPECT_EQ(6, data.FindPlayer(1)->GetTableNo());
   EXPECT_EQ(1, SessionAtSeat(6, 1));
   EXPECT_EQ(nullptr, data.FindPlayer(55));  // an update adds no player
@@ -208,7 +210,8 @@ TEST_F(RoomTest, ServerStateMarksThePlayerAndItsTable) {
 
 TEST_F(RoomTest, ResentRecordHasNoEffect) {
   Enter(Player(1, 10));
-  ASSERT_TRUE(PushEvents({Event(16, PlayerBytes(Player(1, 10, 3, 0, 1))), Event(16, PlayerBytes(Player(2, 20)))}));
+  ASSERT_TRUE(PushEvents(
+      {Event(16, PlayerBytes(Player(1, 10, 3, 0, 1))), Event(16, PlayerBytes(Player(2, 20)))}));
   EXPECT_EQ(-1, data.FindPlayer(1)->GetTableNo());
   EXPECT_EQ(1, data.GetPlayerCount());
 }

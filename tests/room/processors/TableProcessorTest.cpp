@@ -103,7 +103,9 @@ TEST_F(TableProcessorTest, SitDownPlaysRelaysGameDataReplaysOnceThenLeaves) {
   MakeRoom(kScriptedGame);
   m_peer.Accept()
       .On(0x2201, {Frame(0x2201, SeatAccepted(1, {m_other, m_self}))})
-      .On(0x2205, {Frame(0x2207, CWire().U32(kRoomId).U32(0).U16(1).U32(0).U32(3).U8('a').U8('b').U8('c').bytes)})
+      .On(0x2205,
+          {Frame(0x2207,
+                 CWire().U32(kRoomId).U32(0).U16(1).U32(0).U32(3).U8('a').U8('b').U8('c').bytes)})
       .On(0x2209, {Frame(0x2209, SeatAccepted(1, {m_other, m_self}))})
       .On(0x2202, {Frame(0x2202, Accepted())})
       .Serve();
@@ -113,11 +115,14 @@ TEST_F(TableProcessorTest, SitDownPlaysRelaysGameDataReplaysOnceThenLeaves) {
   EXPECT_FALSE(m_rule.SitDown(kTableNo, 1, 0, L"again")) << "a sit-down is pending";
   ASSERT_TRUE(WaitFor("left"));
 
-  EXPECT_EQ((std::vector<std::string>{"sitdown", "gameready", "gameexited", "replay", "gameready", "gameexited", "left"}),
+  EXPECT_EQ((std::vector<std::string>{"sitdown", "gameready", "gameexited", "replay", "gameready",
+                                      "gameexited", "left"}),
             m_host.events);
   EXPECT_EQ((std::vector<uint16_t>{0x2201, 0x2205, 0x2209, 0x2205, 0x2202}), Commands());
-  EXPECT_EQ(CWire().U8(0).U32(kRoomId).U32(kTableNo).U8(1).U8(0).Text("seat me").bytes, BodyOf(0x2201));
-  EXPECT_EQ(CWire().U32(kRoomId).U32(kTableNo).U16(3).U8(0x0a).U8(0x0b).U8(0x0c).bytes, BodyOf(0x2205));
+  EXPECT_EQ(CWire().U8(0).U32(kRoomId).U32(kTableNo).U8(1).U8(0).Text("seat me").bytes,
+            BodyOf(0x2201));
+  EXPECT_EQ(CWire().U32(kRoomId).U32(kTableNo).U16(3).U8(0x0a).U8(0x0b).U8(0x0c).bytes,
+            BodyOf(0x2205));
   EXPECT_EQ(CWire().U32(kRoomId).U8(1).U32(kTableNo).bytes, BodyOf(0x2202));
 
   const std::vector<Bytes> received = ReadLog(Name());
@@ -153,7 +158,8 @@ TEST_F(TableProcessorTest, ARefusedSitDownEndsThePendingRequestButResult74DoesNo
   MakeRoom(kScriptedGame);
   m_peer.Accept()
       .Expect(0x2201)
-      .Push(0x2201, CWire().U16(74).U8(0).U32(kRoomId).U32(kTableNo).U8(1).U32(0).Text("queued").bytes)
+      .Push(0x2201,
+            CWire().U16(74).U8(0).U32(kRoomId).U32(kTableNo).U8(1).U32(0).Text("queued").bytes)
       .Delay(300)
       .Push(0x2201, CWire().U16(5).U8(0).U32(kRoomId).U32(kTableNo).U8(1).U32(0).Text("full").bytes)
       .Expect(0x2201)
@@ -243,9 +249,11 @@ TEST_F(TableProcessorTest, TalkGoesOutFilteredAndTheTablesLinesAndRefusalsComeBa
   MakeRoom(kScriptedGame);
   m_peer.Accept()
       .On(0x2201, {Frame(0x2201, SeatAccepted(1, {m_other, m_self}))})
-      .On(0x220C, {Frame(0x220D, CWire().U32(kRoomId).U32(kTableNo).U32(11).U32(22).Text("hello").bytes),
-                   Frame(0x220D, CWire().U32(kRoomId).U32(kTableNo + 1).U32(11).U32(22).Text("elsewhere").bytes),
-                   Frame(0x220C, CWire().U16(1).U32(kRoomId).U32(kTableNo).Text("too fast").bytes)})
+      .On(0x220C,
+          {Frame(0x220D, CWire().U32(kRoomId).U32(kTableNo).U32(11).U32(22).Text("hello").bytes),
+           Frame(0x220D,
+                 CWire().U32(kRoomId).U32(kTableNo + 1).U32(11).U32(22).Text("elsewhere").bytes),
+           Frame(0x220C, CWire().U16(1).U32(kRoomId).U32(kTableNo).Text("too fast").bytes)})
       .On(0x2202, {Frame(0x2202, Accepted())})
       .Serve();
   Connect();
@@ -282,7 +290,9 @@ TEST_F(TableProcessorTest, TheServersTableNoticeEndsTheGameAndLeavesTheTable) {
   const std::vector<Bytes> received = ReadLog(Name());
   ASSERT_EQ(4u, received.size());
   EXPECT_EQ(Message(0x103, {}), received[2]);
-  EXPECT_EQ(Message(kGameEnd, Ombra::Client::Lobby::Room::Refactoring::BuildEndGameBody(5, 6, L"over")), received[3]);
+  EXPECT_EQ(
+      Message(kGameEnd, Ombra::Client::Lobby::Room::Refactoring::BuildEndGameBody(5, 6, L"over")),
+      received[3]);
   EXPECT_EQ(nullptr, m_data->GetSelfTable());
 }
 
@@ -309,7 +319,8 @@ TEST_F(TableProcessorTest, AGameThatCannotStartLeavesTheTableOnceWithTheRightReq
     peer.Start();
     CRoomData data(kServerId, kRoomId, kOutsideGame, &identity, nullptr, kConfig);
     data.CreateTables(1, 5);
-    const PlayerRecord idle = MakePlayer(41, identity.GetUserId(), L"self", kNoTable, kNoSeat, kStatusIdle);
+    const PlayerRecord idle =
+        MakePlayer(41, identity.GetUserId(), L"self", kNoTable, kNoSeat, kStatusIdle);
     data.AddOrUpdatePlayer(&idle);
     FakeGameRoom room(data);
     CRuleEventRecorder host;
@@ -325,12 +336,17 @@ TEST_F(TableProcessorTest, AGameThatCannotStartLeavesTheTableOnceWithTheRightReq
     ASSERT_TRUE(server.Connect(peer.Port())) << c.what;
     rule.SetLogicServer(&server);
     rule.Enable();
-    ASSERT_TRUE(c.watch ? rule.WatchTable(kTableNo, 2, nullptr) : rule.SitDown(kTableNo, 1, 0, nullptr)) << c.what;
-    ASSERT_TRUE(PumpUntil([&] { return host.Count(c.watch ? "stoppedwatching" : "left") == 1; })) << c.what;
+    ASSERT_TRUE(c.watch ? rule.WatchTable(kTableNo, 2, nullptr)
+                        : rule.SitDown(kTableNo, 1, 0, nullptr))
+        << c.what;
+    ASSERT_TRUE(PumpUntil([&] { return host.Count(c.watch ? "stoppedwatching" : "left") == 1; }))
+        << c.what;
     PumpFor(300);
     std::vector<uint16_t> commands;
     for (const PeerFrame& frame : peer.Received()) commands.push_back(frame.command);
-    EXPECT_EQ((std::vector<uint16_t>{static_cast<uint16_t>(c.watch ? 0x2203 : 0x2201), c.leave}), commands) << c.what;
+    EXPECT_EQ((std::vector<uint16_t>{static_cast<uint16_t>(c.watch ? 0x2203 : 0x2201), c.leave}),
+              commands)
+        << c.what;
     EXPECT_EQ(1, host.Count("gamestartfailed")) << c.what;
     EXPECT_FALSE(game.IsStarted()) << c.what;
   }
@@ -346,19 +362,26 @@ TEST_F(TableProcessorTest, TheDemoGameGetsItsStartSendsItsMessagesAndEndsOnItsOw
   MakeRoom(kDemoGame);
   m_peer.Accept()
       .On(0x2201, {Frame(0x2201, SeatAccepted(1, {m_other, m_self}))})
-      .On(0x2205, {Frame(0x2207, CWire().U32(kRoomId).U32(0).U16(1).U32(0).U32(2).U8('o').U8('k').bytes)})
-      .On(0x220C, {Frame(0x220D, CWire().U32(kRoomId).U32(kTableNo).U32(1).U32(2).Text("hi demo").bytes)})
+      .On(0x2205,
+          {Frame(0x2207, CWire().U32(kRoomId).U32(0).U16(1).U32(0).U32(2).U8('o').U8('k').bytes)})
+      .On(0x220C,
+          {Frame(0x220D, CWire().U32(kRoomId).U32(kTableNo).U32(1).U32(2).Text("hi demo").bytes)})
       .On(0x2209, {Frame(0x2209, SeatAccepted(1, {m_other, m_self}))})
       .On(0x2202, {Frame(0x2202, Accepted())})
       .Serve();
   Connect();
   ASSERT_TRUE(m_rule.SitDown(kTableNo, 1, 0, nullptr));
   ASSERT_TRUE(WaitFor("left"));
-  EXPECT_EQ((std::vector<std::string>{"sitdown", "gameready", "gamenotice", "gameexited", "replay", "gameready",
-                                      "gamenotice", "gameexited", "left"}),
+  EXPECT_EQ((std::vector<std::string>{"sitdown", "gameready", "gamenotice", "gameexited", "replay",
+                                      "gameready", "gamenotice", "gameexited", "left"}),
             m_host.events);
   EXPECT_EQ(CWire().U32(kRoomId).U32(kTableNo).Text("hello table").bytes, BodyOf(0x220C));
-  EXPECT_EQ(CWire().U32(kRoomId).U32(kTableNo).U16(9).Append({'d', 'e', 'm', 'o', ' ', 'm', 'o', 'v', 'e'}).bytes,
+  EXPECT_EQ(CWire()
+                .U32(kRoomId)
+                .U32(kTableNo)
+                .U16(9)
+                .Append({'d', 'e', 'm', 'o', ' ', 'm', 'o', 'v', 'e'})
+                .bytes,
             BodyOf(0x2205));
 }
 

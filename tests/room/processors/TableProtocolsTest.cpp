@@ -14,8 +14,8 @@
 namespace {
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
-using Ombra::TestSupport::FakeConnection;
 using Ombra::TestSupport::CWire;
+using Ombra::TestSupport::FakeConnection;
 using Ombra::TestSupport::WirePlayer;
 using Bytes = std::vector<uint8_t>;
 
@@ -73,7 +73,17 @@ TEST(SeatAnswer, AcceptedCarriesThePlayersOfTheTable) {
   WirePlayer self, other;
   other.sessionId = 502;
   other.seatNo = 0;
-  const Bytes body = CWire().U16(0).U8(0).U32(kRoom).U32(7).U8(2).U32(1234).U8(2).Append(self.Encode()).Append(other.Encode()).bytes;
+  const Bytes body = CWire()
+                         .U16(0)
+                         .U8(0)
+                         .U32(kRoom)
+                         .U32(7)
+                         .U8(2)
+                         .U32(1234)
+                         .U8(2)
+                         .Append(self.Encode())
+                         .Append(other.Encode())
+                         .bytes;
   TableAnswer answer;
   ASSERT_TRUE(DecodeSeatAnswer(body.data(), static_cast<uint32_t>(body.size()), kRoom, &answer));
   EXPECT_EQ(0, answer.result);
@@ -126,14 +136,17 @@ TEST(SeatAnswer, PlayersBeyondTheBodyRefuseTheAnswer) {
       {"count 2, one record", CWire().U8(2).Append(first.Encode()).bytes, false, {}},
       {"last record cut short", CWire().U8(2).Append(first.Encode()).Append(cut).bytes, false, {}},
       {"record of length 0", CWire().U8(2).U16(0).Append(second.Encode()).bytes, true, {502}},
-      {"both records", CWire().U8(2).Append(first.Encode()).Append(second.Encode()).bytes, true, {501, 502}},
+      {"both records",
+       CWire().U8(2).Append(first.Encode()).Append(second.Encode()).bytes,
+       true,
+       {501, 502}},
   };
   Ombra::TestSupport::CGuardedMemory guard(0);
   for (const auto& c : cases) {
     const Bytes body = CWire().Append(head).Append(c.players).bytes;
     TableAnswer answer;
-    EXPECT_EQ(c.accepted, DecodeSeatAnswer(guard.Place(body.data(), body.size()), static_cast<uint32_t>(body.size()),
-                                           kRoom, &answer))
+    EXPECT_EQ(c.accepted, DecodeSeatAnswer(guard.Place(body.data(), body.size()),
+                                           static_cast<uint32_t>(body.size()), kRoom, &answer))
         << c.name;
     std::vector<int> sessions;
     for (const auto& record : answer.records) sessions.push_back(record.SessionId);
@@ -143,7 +156,24 @@ TEST(SeatAnswer, PlayersBeyondTheBodyRefuseTheAnswer) {
 
 TEST(ServerGameData, ItemsOfLengthZeroAreSkippedAndOversizedItemsEndTheList) {
   std::vector<Bytes> items;
-  Bytes body = CWire().U32(kRoom).U32(0).U16(3).U32(0).U32(5).U8(1).U8(2).U8(3).U8(4).U8(5).U32(0).U32(0).U32(0).U32(2).U8(6).U8(7).bytes;
+  Bytes body = CWire()
+                   .U32(kRoom)
+                   .U32(0)
+                   .U16(3)
+                   .U32(0)
+                   .U32(5)
+                   .U8(1)
+                   .U8(2)
+                   .U8(3)
+                   .U8(4)
+                   .U8(5)
+                   .U32(0)
+                   .U32(0)
+                   .U32(0)
+                   .U32(2)
+                   .U8(6)
+                   .U8(7)
+                   .bytes;
   ASSERT_TRUE(DecodeServerGameData(body.data(), static_cast<uint32_t>(body.size()), kRoom, &items));
   ASSERT_EQ(2u, items.size());
   EXPECT_EQ((Bytes{1, 2, 3, 4, 5}), items[0]);
@@ -155,7 +185,8 @@ TEST(ServerGameData, ItemsOfLengthZeroAreSkippedAndOversizedItemsEndTheList) {
   EXPECT_TRUE(items.empty());
 
   body = CWire().U32(kRoom).U32(0).U16(0).bytes;  // 10 bytes: too short to carry an item
-  EXPECT_FALSE(DecodeServerGameData(body.data(), static_cast<uint32_t>(body.size()), kRoom, &items));
+  EXPECT_FALSE(
+      DecodeServerGameData(body.data(), static_cast<uint32_t>(body.size()), kRoom, &items));
 }
 
 TEST(TableNotice, IsReadForTheOwnRoomOnly) {
@@ -242,7 +273,8 @@ TEST(TableDecoders, TakeRandomBodiesWithoutReadingOutsideThem) {
     // Own room id at offset 0, 2 or 3 (after a result, after a result and a byte).
     for (size_t at : {0u, 2u, 3u}) {
       std::vector<uint8_t> probe = body;
-      if (probe.size() >= at + 4) probe[at] = 0, probe[at + 1] = 0, probe[at + 2] = 0x01, probe[at + 3] = 0x02;
+      if (probe.size() >= at + 4)
+        probe[at] = 0, probe[at + 1] = 0, probe[at + 2] = 0x01, probe[at + 3] = 0x02;
       const uint8_t* bytes = guard.Place(probe.data(), probe.size());
       TableAnswer answer;
       std::vector<std::vector<uint8_t>> items;

@@ -25,8 +25,8 @@ struct SnapshotCase {
 std::vector<SnapshotCase> SnapshotCases() {
   EventPlayer broken = Player(3, 3);
   broken.name = std::string("\xC0", 1);
-  const std::vector<uint8_t> good = SnapshotBody(kRoomId, {TableEntry(1, 0), TableEntry(2, 0x81, 4)},
-                                                 {Player(1, 1, 1, 0, 1), Player(2, 2)});
+  const std::vector<uint8_t> good = SnapshotBody(
+      kRoomId, {TableEntry(1, 0), TableEntry(2, 0x81, 4)}, {Player(1, 1, 1, 0, 1), Player(2, 2)});
   std::vector<uint8_t> cut = good;
   cut.resize(cut.size() - 5);
   return {
@@ -34,19 +34,23 @@ std::vector<SnapshotCase> SnapshotCases() {
       {"a refusal with its text", CWire().U16(3).Text("busy").bytes, false, 0, 0},
       {"another room's", SnapshotBody(kRoomId + 1, {TableEntry(1, 0)}, {}), false, 0, 0},
       {"a negative table count", SnapshotBody(kRoomId, {}, {}, 0x8001), false, 0, 0},
-      {"a negative player count", SnapshotBody(kRoomId, {TableEntry(1, 0)}, {}, -1, 0xFFFF), false, 0, 0},
-      {"a table count the bytes cannot hold", SnapshotBody(kRoomId, {TableEntry(1, 0)}, {}, 30000), false, 0, 0},
-      {"a player count the bytes cannot hold", SnapshotBody(kRoomId, {}, {Player(1, 1)}, -1, 30000), false, 0, 0},
-      {"a table entry shorter than its fields", SnapshotBody(kRoomId, {TableEntry(1, 0, 0, 5), TableEntry(2, 0)}, {}),
+      {"a negative player count", SnapshotBody(kRoomId, {TableEntry(1, 0)}, {}, -1, 0xFFFF), false,
+       0, 0},
+      {"a table count the bytes cannot hold", SnapshotBody(kRoomId, {TableEntry(1, 0)}, {}, 30000),
        false, 0, 0},
-      {"a table entry above 127 bytes", SnapshotBody(kRoomId, {TableEntry(1, 0, 130)}, {}), false, 0, 0},
-      {"a table entry running past the body", SnapshotBody(kRoomId, {TableEntry(1, 0, 0, 100)}, {}, -1, 0), false, 0,
-       0},
+      {"a player count the bytes cannot hold", SnapshotBody(kRoomId, {}, {Player(1, 1)}, -1, 30000),
+       false, 0, 0},
+      {"a table entry shorter than its fields",
+       SnapshotBody(kRoomId, {TableEntry(1, 0, 0, 5), TableEntry(2, 0)}, {}), false, 0, 0},
+      {"a table entry above 127 bytes", SnapshotBody(kRoomId, {TableEntry(1, 0, 130)}, {}), false,
+       0, 0},
+      {"a table entry running past the body",
+       SnapshotBody(kRoomId, {TableEntry(1, 0, 0, 100)}, {}, -1, 0), false, 0, 0},
       {"a cut player list", cut, false, 0, 0},
       {"a record that fails is skipped, the next is found",
        SnapshotBody(kRoomId, {}, {broken, Player(4, 4)}), true, 0, 1},
-      {"extra bytes of a table entry are skipped", SnapshotBody(kRoomId, {TableEntry(1, 1, 121), TableEntry(2, 0)}, {}),
-       true, 2, 0},
+      {"extra bytes of a table entry are skipped",
+       SnapshotBody(kRoomId, {TableEntry(1, 1, 121), TableEntry(2, 0)}, {}), true, 2, 0},
   };
 }
 
@@ -78,13 +82,14 @@ TEST(ViewPartDecoding, TableEntriesBecomeTwelveByteRecords) {
 
 TEST(ViewPartDecoding, ArbitraryBytesNeverReadOutsideTheBody) {
   // Every prefix of a valid answer, and bytes flipped one at a time, decode or are refused.
-  const std::vector<uint8_t> valid =
-      SnapshotBody(kRoomId, {TableEntry(1, 0, 2), TableEntry(2, 0x81)}, {Player(1, 1, 1, 0, 1), Player(2, 2)});
+  const std::vector<uint8_t> valid = SnapshotBody(
+      kRoomId, {TableEntry(1, 0, 2), TableEntry(2, 0x81)}, {Player(1, 1, 1, 0, 1), Player(2, 2)});
   ViewPartSnapshot snapshot;
   for (size_t length = 0; length <= valid.size(); ++length) {
     std::vector<uint8_t> body(valid.begin(), valid.begin() + static_cast<long>(length));
     CPacketBuffer reader(body.empty() ? nullptr : body.data(), body.size());
-    EXPECT_EQ(length == valid.size(), DecodeViewPart(reader, kRoomId, snapshot, {2024, 1, 1})) << length;
+    EXPECT_EQ(length == valid.size(), DecodeViewPart(reader, kRoomId, snapshot, {2024, 1, 1}))
+        << length;
     EXPECT_LE(reader.GetPosition(), body.size());
   }
   for (size_t at = 0; at < valid.size(); ++at) {
@@ -101,7 +106,8 @@ TEST(ViewPartDecoding, ArbitraryBytesNeverReadOutsideTheBody) {
 
 class ViewPartTest : public RoomTest {
  protected:
-  bool PushSnapshot(const std::vector<std::vector<uint8_t>>& tables, const std::vector<EventPlayer>& players) {
+  bool PushSnapshot(const std::vector<std::vector<uint8_t>>& tables,
+                    const std::vector<EventPlayer>& players) {
     return server.connection.Deliver(kViewPartCommand, SnapshotBody(kRoomId, tables, players));
   }
   // The (first, last, newFirst, newLast) of every request sent.
@@ -111,12 +117,15 @@ class ViewPartTest : public RoomTest {
       if (s.command != kViewPartCommand || s.body.size() != 20) continue;
       EXPECT_EQ(static_cast<uint32_t>(kRoomId), ReadU32At(s.body, 0));
       out.push_back({static_cast<int>(ReadU32At(s.body, 4)), static_cast<int>(ReadU32At(s.body, 8)),
-                     static_cast<int>(ReadU32At(s.body, 12)), static_cast<int>(ReadU32At(s.body, 16))});
+                     static_cast<int>(ReadU32At(s.body, 12)),
+                     static_cast<int>(ReadU32At(s.body, 16))});
     }
     return out;
   }
   CRoomViewPartSnapshotUpdater& Immediate() { return processor.GetViewPartUpdater(); }
-  bool RequestNow(int first, int last) { return Immediate().CRoomViewPartSnapshotUpdater::RequestTableRange(first, last); }
+  bool RequestNow(int first, int last) {
+    return Immediate().CRoomViewPartSnapshotUpdater::RequestTableRange(first, last);
+  }
 };
 
 TEST_F(ViewPartTest, SnapshotRestagesTablesAndAddsThePlayersAtThem) {
@@ -136,8 +145,8 @@ TEST_F(ViewPartTest, SnapshotRestagesTablesAndAddsThePlayersAtThem) {
 TEST_F(ViewPartTest, RefusedSnapshotChangesNothingAndTellsNobody) {
   Enter(Player(1, 10, 2, 0, 1));
   ASSERT_TRUE(server.connection.Deliver(kViewPartCommand, CWire().U16(1).Text("no").bytes));
-  ASSERT_TRUE(server.connection.Deliver(kViewPartCommand,
-                                        SnapshotBody(kRoomId, {TableEntry(2, 0), TableEntry(3, 0, 0, 2)}, {})));
+  ASSERT_TRUE(server.connection.Deliver(
+      kViewPartCommand, SnapshotBody(kRoomId, {TableEntry(2, 0), TableEntry(3, 0, 0, 2)}, {})));
   EXPECT_EQ(0, handler.viewParts);
   EXPECT_EQ(1, SessionAtSeat(2, 0));
 }
@@ -149,7 +158,8 @@ struct SelfCase {
 };
 
 TEST_F(ViewPartTest, LocalPlayerKeepsItsPlaceWhetherSeatedWatchingOrPlaying) {
-  const SelfCase cases[] = {{"seated", 1, 1}, {"watching", 2, 4}, {"playing", 3, 3}, {"disconnected", 0, 5}};
+  const SelfCase cases[] = {
+      {"seated", 1, 1}, {"watching", 2, 4}, {"playing", 3, 3}, {"disconnected", 0, 5}};
   for (const SelfCase& c : cases) {
     SCOPED_TRACE(c.name);
     EventPlayer self = Player(kSelfSession, kSelfUserId, 4, c.seat, c.status);
@@ -192,9 +202,11 @@ TEST_F(ViewPartTest, RangeRequestCarriesThePartNotSentBefore) {
       {0, 9, 20, 29, 20, 29},  // wholly after
   };
   for (const RangeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " after " << c.previousFirst << ".." << c.previousLast);
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " after " << c.previousFirst
+                                    << ".." << c.previousLast);
     server.connection.sent.clear();
-    Immediate().CRoomViewPartSnapshotUpdater::RequestTableRange(100, 200);  // a range unrelated to both
+    Immediate().CRoomViewPartSnapshotUpdater::RequestTableRange(100,
+                                                                200);  // a range unrelated to both
     server.connection.sent.clear();
     ASSERT_TRUE(RequestNow(c.previousFirst, c.previousLast));
     ASSERT_TRUE(RequestNow(c.first, c.last));

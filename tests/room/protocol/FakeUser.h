@@ -73,19 +73,19 @@ struct GoldenUser {
 // The body of GoldenUser's login request, written out by hand.
 inline std::vector<uint8_t> GoldenLoginBody() {
   return {
-      0x01, 0x02, 0x03, 0x04,              // loginValue1
-      0x00, 0x04, 'A', 'n', 'n', 0x00,     // user name
-      0x04,                                // sections 0, 1, 2, 3
-      0x00, 0x00, 0x1E,                    // section 0, 30 bytes follow
-      0x00, 0x02, 'P', 0x00,               // ProfileText1
-      0x00, 0x06,                          // loginValue2 << 2 | ProfileBits
-      0x01, 0x31, 0x54, 0xDB,              // 20010203
-      0x7E,                                //
-      0x00, 0x00,                          // ProfileText7 (empty)
-      0x00, 0x03, 0xC3, 0xA9, 0x00,        // ProfileText4
-      0x00, 0x04, 'a', '-', 'b', 0x00,     // ProfileText2 "-" ProfileText3
-      0x00, 0x00,                          // ProfileText5 (empty)
-      0x00, 0x02, 'z', 0x00,               // ProfileText6
+      0x01, 0x02, 0x03, 0x04,                    // loginValue1
+      0x00, 0x04, 'A',  'n',  'n',  0x00,        // user name
+      0x04,                                      // sections 0, 1, 2, 3
+      0x00, 0x00, 0x1E,                          // section 0, 30 bytes follow
+      0x00, 0x02, 'P',  0x00,                    // ProfileText1
+      0x00, 0x06,                                // loginValue2 << 2 | ProfileBits
+      0x01, 0x31, 0x54, 0xDB,                    // 20010203
+      0x7E,                                      //
+      0x00, 0x00,                                // ProfileText7 (empty)
+      0x00, 0x03, 0xC3, 0xA9, 0x00,              // ProfileText4
+      0x00, 0x04, 'a',  '-',  'b',  0x00,        // ProfileText2 "-" ProfileText3
+      0x00, 0x00,                                // ProfileText5 (empty)
+      0x00, 0x02, 'z',  0x00,                    // ProfileText6
       0x01, 0x00, 0x00, 0x00, 0x02, 0xDE, 0xAD,  // section 1: block A
       0x02, 0x00, 0x00, 0x00, 0x00,              // section 2: empty block B
       0x03, 0x00, 0x04, 0xAA, 0xBB, 0xCC, 0xDD,  // section 3: the property

@@ -16,8 +16,8 @@ using Ombra::Client::Utility::CPacketBuffer;
 namespace {
 
 // Collects and writes the request; an empty vector when it could not be built.
-std::vector<uint8_t> BuildBody(IUserIdentity& identity, IUserProfile& profile, IUserPropertyStore* store,
-                               uint32_t value1, uint32_t value2) {
+std::vector<uint8_t> BuildBody(IUserIdentity& identity, IUserProfile& profile,
+                               IUserPropertyStore* store, uint32_t value1, uint32_t value2) {
   LoginRequest request;
   if (!CollectLoginRequest(identity, profile, store, value1, value2, request)) return {};
   std::vector<uint8_t> body(LoginRequestBodySize(request));
@@ -30,8 +30,8 @@ std::vector<uint8_t> BuildBody(IUserIdentity& identity, IUserProfile& profile, I
 
 TEST(LoginRequest, FullProfileMatchesTheGoldenBytes) {
   GoldenUser user;
-  const std::vector<uint8_t> body =
-      BuildBody(user.identity, user.profile, &user.store, GoldenUser::kLoginValue1, GoldenUser::kLoginValue2);
+  const std::vector<uint8_t> body = BuildBody(user.identity, user.profile, &user.store,
+                                              GoldenUser::kLoginValue1, GoldenUser::kLoginValue2);
   EXPECT_EQ(body, GoldenLoginBody());
   EXPECT_EQ(user.store.askedType, 0x311FFFFFu);
   EXPECT_EQ(user.store.askedUser, 4242);
@@ -43,7 +43,8 @@ TEST(LoginRequest, BareProfileSendsValueNameAndNoSections) {
   FakeProfile profile;
   FakeStore store;
   store.hasProperty = false;
-  const std::vector<uint8_t> expected = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x04, 'A', 'n', 'n', 0x00, 0x00};
+  const std::vector<uint8_t> expected = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x04,
+                                         'A',  'n',  'n',  0x00, 0x00};
   EXPECT_EQ(BuildBody(identity, profile, &store, 0xFFFFFFFF, 0), expected);
 }
 
@@ -52,7 +53,8 @@ TEST(LoginRequest, MissingStoreLogsInWithoutThePropertySection) {
   std::vector<uint8_t> expected = GoldenLoginBody();
   expected.resize(expected.size() - 7);
   expected[10] = 3;
-  EXPECT_EQ(BuildBody(user.identity, user.profile, nullptr, GoldenUser::kLoginValue1, GoldenUser::kLoginValue2),
+  EXPECT_EQ(BuildBody(user.identity, user.profile, nullptr, GoldenUser::kLoginValue1,
+                      GoldenUser::kLoginValue2),
             expected);
 }
 
@@ -61,7 +63,8 @@ TEST(LoginRequest, WithheldDateIsSentAsAllOnes) {
   user.profile.record->DateWithheld = 1;
   const std::vector<uint8_t> body = BuildBody(user.identity, user.profile, &user.store, 1, 1);
   ASSERT_GE(body.size(), 24u);
-  EXPECT_EQ(std::vector<uint8_t>(body.begin() + 20, body.begin() + 24), std::vector<uint8_t>(4, 0xFF));
+  EXPECT_EQ(std::vector<uint8_t>(body.begin() + 20, body.begin() + 24),
+            std::vector<uint8_t>(4, 0xFF));
 }
 
 TEST(LoginRequest, EmptyJoinedTextIsOneHyphen) {
@@ -95,7 +98,8 @@ TEST(LoginRequest, UnusableInputsBuildNoRequest) {
     GoldenUser user;
     c.spoil(user);
     LoginRequest request;
-    EXPECT_FALSE(CollectLoginRequest(user.identity, user.profile, &user.store, 0, 0, request)) << c.name;
+    EXPECT_FALSE(CollectLoginRequest(user.identity, user.profile, &user.store, 0, 0, request))
+        << c.name;
   }
 }
 
@@ -119,7 +123,8 @@ TEST(LoginAnswer, DecodesEachShapeSafely) {
     uint32_t second;
     const wchar_t* message;
   };
-  const LoginOutcome ok = LoginOutcome::kAccepted, no = LoginOutcome::kRefused, wait = LoginOutcome::kIgnored;
+  const LoginOutcome ok = LoginOutcome::kAccepted, no = LoginOutcome::kRefused,
+                     wait = LoginOutcome::kIgnored;
   const Case cases[] = {
       {"accepted", {0, 0, 0, 0, 0, 7, 0, 0, 0, 9}, ok, 0, 7, 9, L""},
       {"accepted with trailing bytes", {0, 0, 0, 0, 0, 7, 0, 0, 0, 9, 0xEE}, ok, 0, 7, 9, L""},
@@ -129,7 +134,13 @@ TEST(LoginAnswer, DecodesEachShapeSafely) {
       {"accepted with half a value", {0, 0, 0, 0, 0, 7}, no, 1, 0xFFFFFFFF, 0, L""},
       {"accepted one byte short", {0, 0, 0, 0, 0, 7, 0, 0, 0}, no, 1, 0xFFFFFFFF, 0, L""},
       {"refused with text", {0, 1, 0, 4, 'a', 'b', 'c', 0}, no, 1, 0xFFFFFFFF, 0, L"abc"},
-      {"refused with UTF-8 text", {0, 1, 0, 4, 0xE4, 0xB8, 0xAD, 0}, no, 1, 0xFFFFFFFF, 0, L"\u4e2d"},
+      {"refused with UTF-8 text",
+       {0, 1, 0, 4, 0xE4, 0xB8, 0xAD, 0},
+       no,
+       1,
+       0xFFFFFFFF,
+       0,
+       L"\u4e2d"},
       {"refused without text", {0, 1}, no, 1, 0xFFFFFFFF, 0, L""},
       {"refused with empty text", {0, 1, 0, 0}, no, 1, 0xFFFFFFFF, 0, L""},
       {"refused, half a length word", {0, 1, 0}, no, 1, 0xFFFFFFFF, 0, L""},
@@ -141,7 +152,8 @@ TEST(LoginAnswer, DecodesEachShapeSafely) {
       {"unknown result with bytes", {0xFF, 0xFF, 1, 2, 3}, wait, 0xFFFF, 0xFFFFFFFF, 0, L""},
   };
   for (const Case& c : cases) {
-    const LoginAnswer answer = DecodeLoginAnswer(c.body.data(), static_cast<uint32_t>(c.body.size()));
+    const LoginAnswer answer =
+        DecodeLoginAnswer(c.body.data(), static_cast<uint32_t>(c.body.size()));
     EXPECT_EQ(answer.outcome, c.outcome) << c.name;
     EXPECT_EQ(answer.result, c.result) << c.name;
     EXPECT_EQ(answer.sessionValue, c.session) << c.name;
@@ -155,7 +167,8 @@ TEST(LoginAnswer, DecodesEachShapeSafely) {
 class GuardedBytes {
  public:
   GuardedBytes() {
-    m_base = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    m_base = static_cast<uint8_t*>(
+        VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     DWORD old = 0;
     if (m_base != nullptr) VirtualProtect(m_base + kPage, kPage, PAGE_NOACCESS, &old);
   }
@@ -185,9 +198,11 @@ TEST(LoginAnswer, ArbitraryBytesAreDecodedWithinTheirRange) {
       seed = seed * 1103515245u + 12345u;
       byte = static_cast<uint8_t>(seed >> 24);
     }
-    if (body.size() >= 2 && round % 3 == 0) body[1] = static_cast<uint8_t>(round % 2);  // results 0 and 1 often
+    if (body.size() >= 2 && round % 3 == 0)
+      body[1] = static_cast<uint8_t>(round % 2);  // results 0 and 1 often
     if (body.size() >= 2 && round % 3 == 0) body[0] = 0;
-    const LoginAnswer answer = DecodeLoginAnswer(guarded.Place(body), static_cast<uint32_t>(body.size()));
+    const LoginAnswer answer =
+        DecodeLoginAnswer(guarded.Place(body), static_cast<uint32_t>(body.size()));
     if (answer.outcome == LoginOutcome::kAccepted) {
       EXPECT_GE(body.size(), 10u);
     }

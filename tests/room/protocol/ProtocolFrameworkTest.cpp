@@ -15,9 +15,9 @@
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 using namespace Ombra::Client::Testing;
-using Ombra::TestSupport::FakeConnection;
 using Ombra::Client::Protocol::COutgoingPacket;
 using Ombra::Client::Protocol::kPeriodicTimerId;
+using Ombra::TestSupport::FakeConnection;
 
 namespace {
 
@@ -26,7 +26,8 @@ struct LoginEvents : ILogicServerLoginEvent {
     log += "ok " + std::to_string(session) + " " + std::to_string(second) + ";";
   }
   void OnLoginFailed(uint16_t result, const wchar_t* message) override {
-    log += "failed " + std::to_string(result) + " " + std::string(message, message + wcslen(message)) + ";";
+    log += "failed " + std::to_string(result) + " " +
+           std::string(message, message + wcslen(message)) + ";";
   }
   std::string log;
 };
@@ -54,7 +55,7 @@ TEST(ProtocolBase, DispatchesOnlyItsOwnNonEmptyPackets) {
   login.AddEventHandler(&events);
   login.Attach(&connection);
   connection.Deliver(login, 0x2002, {0, 0, 0, 0, 0, 1, 0, 0, 0, 2});  // not its command
-  connection.Deliver(login, 0x2001, {});                               // empty body
+  connection.Deliver(login, 0x2001, {});                              // empty body
   login.OnReceive(nullptr, nullptr, 4);
   EXPECT_EQ(events.log, "");
   connection.Deliver(login, 0x2001, {0, 0, 0, 0, 0, 1, 0, 0, 0, 2});
@@ -81,8 +82,8 @@ TEST(LoginProtocol, SendsTheGoldenBodyWithTheHostsSendOptions) {
   CLogicServerLoginProtocol login;
   login.Attach(&connection);
   GoldenUser user;
-  ASSERT_TRUE(login.SendLoginRequest(&user.identity, &user.profile, &user.store, GoldenUser::kLoginValue1,
-                                     GoldenUser::kLoginValue2));
+  ASSERT_TRUE(login.SendLoginRequest(&user.identity, &user.profile, &user.store,
+                                     GoldenUser::kLoginValue1, GoldenUser::kLoginValue2));
   ASSERT_EQ(connection.sent.size(), 1u);
   EXPECT_EQ(connection.sent[0].command, 0x2001);
   EXPECT_EQ(connection.sent[0].header.size(), 24u);
@@ -94,7 +95,8 @@ TEST(LoginProtocol, SendsTheGoldenBodyWithTheHostsSendOptions) {
 TEST(LoginProtocol, RefusesToSendWithoutConnectionOrUser) {
   GoldenUser user;
   CLogicServerLoginProtocol login;
-  EXPECT_FALSE(login.SendLoginRequest(&user.identity, &user.profile, &user.store, 0, 0));  // detached
+  EXPECT_FALSE(
+      login.SendLoginRequest(&user.identity, &user.profile, &user.store, 0, 0));  // detached
   FakeConnection connection;
   login.Attach(&connection);
   EXPECT_FALSE(login.SendLoginRequest(nullptr, &user.profile, &user.store, 0, 0));
