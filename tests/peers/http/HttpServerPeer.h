@@ -20,54 +20,56 @@ namespace Peers {
 
 // How the server answers for one file.
 struct HttpBehaviour {
-    size_t chunk = 0;          // body written in pieces of this size (0: at once)
-    unsigned delayMs = 0;      // pause before each piece
-    int64_t dropAfter = -1;    // close the connection after this many body bytes
-    bool ignoreRange = false;  // answer 200 with the whole file even when a range was asked
-    std::string rawAnswer;     // when set, sent instead of any answer (then closed)
+  size_t chunk = 0;          // body written in pieces of this size (0: at once)
+  unsigned delayMs = 0;      // pause before each piece
+  int64_t dropAfter = -1;    // close the connection after this many body bytes
+  bool ignoreRange = false;  // answer 200 with the whole file even when a range was asked
+  std::string rawAnswer;     // when set, sent instead of any answer (then closed)
 };
 
 class HttpServerPeer {
-public:
-    using Bytes = std::vector<uint8_t>;
+ public:
+  using Bytes = std::vector<uint8_t>;
 
-    using Behaviour = HttpBehaviour;
+  using Behaviour = HttpBehaviour;
 
-    struct Request {
-        std::string method;
-        std::string path;
-        std::string range;  // the Range header's value, empty when absent
-        std::string host;
-    };
+  struct Request {
+    std::string method;
+    std::string path;
+    std::string range;  // the Range header's value, empty when absent
+    std::string host;
+  };
 
-    HttpServerPeer();
-    ~HttpServerPeer();
-    HttpServerPeer(const HttpServerPeer&) = delete;
-    HttpServerPeer& operator=(const HttpServerPeer&) = delete;
+  HttpServerPeer();
+  ~HttpServerPeer();
+  HttpServerPeer(const HttpServerPeer&) = delete;
+  HttpServerPeer& operator=(const HttpServerPeer&) = delete;
 
-    uint16_t Port() const { return port_; }
-    void AddFile(const std::string& path, Bytes content) { AddFile(path, std::move(content), Behaviour()); }
-    void AddFile(const std::string& path, Bytes content, Behaviour behaviour);
-    std::vector<Request> Requests();
+  uint16_t Port() const { return m_port; }
+  void AddFile(const std::string& path, Bytes content) {
+    AddFile(path, std::move(content), Behaviour());
+  }
+  void AddFile(const std::string& path, Bytes content, Behaviour behaviour);
+  std::vector<Request> Requests();
 
-private:
-    struct File {
-        Bytes content;
-        Behaviour behaviour;
-    };
-    void AcceptLoop();
-    void Serve(SOCKET client);
-    bool SendAll(SOCKET s, const char* bytes, size_t length);
+ private:
+  struct File {
+    Bytes content;
+    Behaviour behaviour;
+  };
+  void AcceptLoop();
+  void Serve(SOCKET client);
+  bool SendAll(SOCKET s, const char* bytes, size_t length);
 
-    uint16_t port_ = 0;
-    SOCKET listener_ = INVALID_SOCKET;
-    std::atomic<bool> stop_{false};
-    std::thread acceptor_;
+  uint16_t m_port = 0;
+  SOCKET m_listener = INVALID_SOCKET;
+  std::atomic<bool> m_stop{false};
+  std::thread m_acceptor;
 
-    std::mutex lock_;
-    std::map<std::string, File> files_;    // Protected by lock_.
-    std::vector<Request> requests_;        // Protected by lock_.
-    std::vector<std::thread> workers_;     // Protected by lock_.
+  std::mutex m_lock;
+  std::map<std::string, File> m_files;  // Protected by m_lock.
+  std::vector<Request> m_requests;      // Protected by m_lock.
+  std::vector<std::thread> m_workers;   // Protected by m_lock.
 };
 
 }  // namespace Peers

@@ -13,248 +13,253 @@ constexpr unsigned kPollSliceMs = 50;  // how often a blocked step looks at the 
 }  // namespace
 
 LogicServerPeer::LogicServerPeer(uint16_t port) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = ListenOnLoopback(port, &port_);
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  m_listener = ListenOnLoopback(port, &m_port);
 }
 
 LogicServerPeer::~LogicServerPeer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    CloseClient();
-    if (listener_ != INVALID_SOCKET) closesocket(listener_);
-    WSACleanup();
+  m_stop = true;
+  if (m_thread.joinable()) m_thread.join();
+  CloseClient();
+  if (m_listener != INVALID_SOCKET) closesocket(m_listener);
+  WSACleanup();
 }
 
 LogicServerPeer& LogicServerPeer::Accept() {
-    steps_.push_back([this] {
-        CloseClient();
-        if (!WaitReadable(listener_, stepTimeoutMs_)) return Fail("no client connected");
-        client_ = accept(listener_, nullptr, nullptr);
-        if (client_ == INVALID_SOCKET) return Fail("accept failed");
-        BOOL noDelay = TRUE;
-        setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
-        pending_.clear();
-        return true;
-    });
-    return *this;
+  m_steps.push_back([this] {
+    CloseClient();
+    if (!WaitReadable(m_listener, m_stepTimeoutMs)) return Fail("no client connected");
+    m_client = accept(m_listener, nullptr, nullptr);
+    if (m_client == INVALID_SOCKET) return Fail("accept failed");
+    BOOL noDelay = TRUE;
+    setsockopt(m_client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+               sizeof(noDelay));
+    m_pending.clear();
+    return true;
+  });
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::Expect(uint16_t command) {
-    steps_.push_back([this, command] {
-        PeerFrame frame;
-        bool closed = false;
-        if (!ReadFrame(&frame, &closed)) return Fail(closed ? "client closed before a frame" : "no frame arrived");
-        if (command != 0 && frame.command != command) {
-            return Fail("expected command " + std::to_string(command) + ", got " + std::to_string(frame.command));
-        }
-        return true;
-    });
-    return *this;
+  m_steps.push_back([this, command] {
+    PeerFrame frame;
+    bool closed = false;
+    if (!ReadFrame(&frame, &closed))
+      return Fail(closed ? "client closed before a frame" : "no frame arrived");
+    if (command != 0 && frame.command != command) {
+      return Fail("expected command " + std::to_string(command) + ", got " +
+                  std::to_string(frame.command));
+    }
+    return true;
+  });
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::Push(uint16_t command, Bytes body) {
-    PeerFrame frame;
-    frame.command = command;
-    frame.body = std::move(body);
-    return Push(frame);
+  PeerFrame frame;
+  frame.command = command;
+  frame.body = std::move(body);
+  return Push(frame);
 }
 
 LogicServerPeer& LogicServerPeer::Push(const PeerFrame& frame) {
-    Bytes bytes = BuildFrame(frame);
-    steps_.push_back([this, bytes] { return SendAll(bytes.data(), bytes.size()) || Fail("send failed"); });
-    return *this;
+  Bytes bytes = BuildFrame(frame);
+  m_steps.push_back(
+      [this, bytes] { return SendAll(bytes.data(), bytes.size()) || Fail("send failed"); });
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::SendRaw(Bytes bytes, size_t chunk, unsigned delayMs) {
-    steps_.push_back([this, bytes, chunk, delayMs] {
-        const size_t piece = chunk == 0 ? bytes.size() : chunk;
-        for (size_t at = 0; at < bytes.size(); at += piece) {
-            if (at > 0 && delayMs > 0) Sleep(delayMs);
-            const size_t n = bytes.size() - at < piece ? bytes.size() - at : piece;
-            if (!SendAll(bytes.data() + at, n)) return Fail("send failed");
-        }
-        return true;
-    });
-    return *this;
+  m_steps.push_back([this, bytes, chunk, delayMs] {
+    const size_t piece = chunk == 0 ? bytes.size() : chunk;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+      if (at > 0 && delayMs > 0) Sleep(delayMs);
+      const size_t n = bytes.size() - at < piece ? bytes.size() - at : piece;
+      if (!SendAll(bytes.data() + at, n)) return Fail("send failed");
+    }
+    return true;
+  });
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::Delay(unsigned ms) {
-    steps_.push_back([this, ms] {
-        for (unsigned waited = 0; waited < ms && !stop_; waited += kPollSliceMs) Sleep(kPollSliceMs);
-        return true;
-    });
-    return *this;
+  m_steps.push_back([this, ms] {
+    for (unsigned waited = 0; waited < ms && !m_stop; waited += kPollSliceMs) Sleep(kPollSliceMs);
+    return true;
+  });
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::Close() {
-    steps_.push_back([this] {
-        CloseClient();
-        return true;
-    });
-    return *this;
+  m_steps.push_back([this] {
+    CloseClient();
+    return true;
+  });
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::WaitClosed() {
-    steps_.push_back([this] {
-        for (;;) {
-            PeerFrame frame;
-            bool closed = false;
-            if (ReadFrame(&frame, &closed)) continue;
-            return closed || Fail("client did not close");
-        }
-    });
-    return *this;
+  m_steps.push_back([this] {
+    for (;;) {
+      PeerFrame frame;
+      bool closed = false;
+      if (ReadFrame(&frame, &closed)) continue;
+      return closed || Fail("client did not close");
+    }
+  });
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::Serve() {
-    steps_.push_back([this] {
-        for (;;) {
-            PeerFrame frame;
-            bool closed = false;
-            if (!ReadFrame(&frame, &closed)) {
-                if (closed || stop_) return true;
-                continue;  // idle: keep serving
-            }
-            if (echo_) {
-                Bytes bytes = BuildFrame(frame);
-                if (!SendAll(bytes.data(), bytes.size())) return true;
-                continue;
-            }
-            auto rule = rules_.find(frame.command);
-            if (rule == rules_.end()) continue;
-            for (const PeerFrame& answer : rule->second) {
-                Bytes bytes = BuildFrame(answer);
-                if (!SendAll(bytes.data(), bytes.size())) return true;
-            }
-        }
-    });
-    return *this;
+  m_steps.push_back([this] {
+    for (;;) {
+      PeerFrame frame;
+      bool closed = false;
+      if (!ReadFrame(&frame, &closed)) {
+        if (closed || m_stop) return true;
+        continue;  // idle: keep serving
+      }
+      if (m_echo) {
+        Bytes bytes = BuildFrame(frame);
+        if (!SendAll(bytes.data(), bytes.size())) return true;
+        continue;
+      }
+      auto rule = m_rules.find(frame.command);
+      if (rule == m_rules.end()) continue;
+      for (const PeerFrame& answer : rule->second) {
+        Bytes bytes = BuildFrame(answer);
+        if (!SendAll(bytes.data(), bytes.size())) return true;
+      }
+    }
+  });
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::On(uint16_t command, std::vector<PeerFrame> answers) {
-    rules_[command] = std::move(answers);
-    return *this;
+  m_rules[command] = std::move(answers);
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::EchoAll() {
-    echo_ = true;
-    return *this;
+  m_echo = true;
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::Repeat() {
-    repeat_ = true;
-    return *this;
+  m_repeat = true;
+  return *this;
 }
 
 LogicServerPeer& LogicServerPeer::StepTimeout(unsigned ms) {
-    stepTimeoutMs_ = ms;
-    return *this;
+  m_stepTimeoutMs = ms;
+  return *this;
 }
 
-void LogicServerPeer::Start() { thread_ = std::thread(&LogicServerPeer::Run, this); }
+void LogicServerPeer::Start() { m_thread = std::thread(&LogicServerPeer::Run, this); }
 
 void LogicServerPeer::Run() {
-    do {
-        for (const Step& step : steps_) {
-            if (stop_) break;
-            if (!step()) {
-                repeat_ = false;
-                break;
-            }
-        }
-    } while (repeat_ && !stop_);
-    std::lock_guard<std::mutex> guard(lock_);
-    done_ = true;
-    changed_.notify_all();
+  do {
+    for (const Step& step : m_steps) {
+      if (m_stop) break;
+      if (!step()) {
+        m_repeat = false;
+        break;
+      }
+    }
+  } while (m_repeat && !m_stop);
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_done = true;
+  m_changed.notify_all();
 }
 
 bool LogicServerPeer::WaitDone(unsigned timeoutMs) {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return done_; });
+  std::unique_lock<std::mutex> guard(m_lock);
+  return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return m_done; });
 }
 
 std::string LogicServerPeer::Error() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return error_;
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_error;
 }
 
 std::vector<PeerFrame> LogicServerPeer::Received() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return received_;
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_received;
 }
 
 bool LogicServerPeer::WaitReceived(size_t count, unsigned timeoutMs) {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                             [this, count] { return received_.size() >= count; });
+  std::unique_lock<std::mutex> guard(m_lock);
+  return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                            [this, count] { return m_received.size() >= count; });
 }
 
 bool LogicServerPeer::Fail(const std::string& message) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (error_.empty()) error_ = message;
-    return false;
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_error.empty()) m_error = message;
+  return false;
 }
 
 void LogicServerPeer::Record(const PeerFrame& frame) {
-    std::lock_guard<std::mutex> guard(lock_);
-    received_.push_back(frame);
-    changed_.notify_all();
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_received.push_back(frame);
+  m_changed.notify_all();
 }
 
 bool LogicServerPeer::SendAll(const uint8_t* bytes, size_t length) {
-    while (length > 0) {
-        const int sent = send(client_, reinterpret_cast<const char*>(bytes), static_cast<int>(length), 0);
-        if (sent <= 0) return false;
-        bytes += sent;
-        length -= static_cast<size_t>(sent);
-    }
-    return true;
+  while (length > 0) {
+    const int sent =
+        send(m_client, reinterpret_cast<const char*>(bytes), static_cast<int>(length), 0);
+    if (sent <= 0) return false;
+    bytes += sent;
+    length -= static_cast<size_t>(sent);
+  }
+  return true;
 }
 
 bool LogicServerPeer::WaitReadable(SOCKET s, unsigned timeoutMs) {
-    for (unsigned waited = 0; waited < timeoutMs && !stop_; waited += kPollSliceMs) {
-        if (ReadableWithin(s, kPollSliceMs)) return true;
-    }
-    return false;
+  for (unsigned waited = 0; waited < timeoutMs && !m_stop; waited += kPollSliceMs) {
+    if (ReadableWithin(s, kPollSliceMs)) return true;
+  }
+  return false;
 }
 
 bool LogicServerPeer::ReadFrame(PeerFrame* frame, bool* closed) {
-    *closed = false;
-    for (;;) {
-        const int used = Peers::ReadFrame(pending_.data(), pending_.size(), frame);
-        if (used < 0) {
-            // Nothing after a malformed frame can be trusted: end this client.
-            pending_.clear();
-            CloseClient();
-            *closed = true;
-            return Fail("client sent a malformed frame");
-        }
-        if (used > 0) {
-            pending_.erase(pending_.begin(), pending_.begin() + used);
-            Record(*frame);
-            return true;
-        }
-        if (client_ == INVALID_SOCKET) {
-            *closed = true;
-            return false;
-        }
-        if (!WaitReadable(client_, stepTimeoutMs_)) return false;
-        char chunk[16384];
-        const int got = recv(client_, chunk, sizeof(chunk), 0);
-        if (got <= 0) {
-            *closed = true;
-            return false;
-        }
-        pending_.insert(pending_.end(), chunk, chunk + got);
+  *closed = false;
+  for (;;) {
+    const int used = Peers::ReadFrame(m_pending.data(), m_pending.size(), frame);
+    if (used < 0) {
+      // Nothing after a malformed frame can be trusted: end this client.
+      m_pending.clear();
+      CloseClient();
+      *closed = true;
+      return Fail("client sent a malformed frame");
     }
+    if (used > 0) {
+      m_pending.erase(m_pending.begin(), m_pending.begin() + used);
+      Record(*frame);
+      return true;
+    }
+    if (m_client == INVALID_SOCKET) {
+      *closed = true;
+      return false;
+    }
+    if (!WaitReadable(m_client, m_stepTimeoutMs)) return false;
+    char chunk[16384];
+    const int got = recv(m_client, chunk, sizeof(chunk), 0);
+    if (got <= 0) {
+      *closed = true;
+      return false;
+    }
+    m_pending.insert(m_pending.end(), chunk, chunk + got);
+  }
 }
 
 void LogicServerPeer::CloseClient() {
-    if (client_ != INVALID_SOCKET) {
-        closesocket(client_);
-        client_ = INVALID_SOCKET;
-    }
+  if (m_client != INVALID_SOCKET) {
+    closesocket(m_client);
+    m_client = INVALID_SOCKET;
+  }
 }
 
 }  // namespace Peers

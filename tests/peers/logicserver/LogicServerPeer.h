@@ -26,68 +26,68 @@ namespace Ombra {
 namespace Peers {
 
 class LogicServerPeer {
-public:
-    using Bytes = std::vector<uint8_t>;
+ public:
+  using Bytes = std::vector<uint8_t>;
 
-    explicit LogicServerPeer(uint16_t port = 0);  // 0: any free port
-    ~LogicServerPeer();
-    LogicServerPeer(const LogicServerPeer&) = delete;
-    LogicServerPeer& operator=(const LogicServerPeer&) = delete;
+  explicit LogicServerPeer(uint16_t port = 0);  // 0: any free port
+  ~LogicServerPeer();
+  LogicServerPeer(const LogicServerPeer&) = delete;
+  LogicServerPeer& operator=(const LogicServerPeer&) = delete;
 
-    uint16_t Port() const { return port_; }
-    bool IsListening() const { return listener_ != INVALID_SOCKET; }
+  uint16_t Port() const { return m_port; }
+  bool IsListening() const { return m_listener != INVALID_SOCKET; }
 
-    // Script steps, run in order by Start(). Every wait gives up after the step time-out.
-    LogicServerPeer& Accept();
-    LogicServerPeer& Expect(uint16_t command);  // next frame must carry command (0: any)
-    LogicServerPeer& Push(uint16_t command, Bytes body = {});
-    LogicServerPeer& Push(const PeerFrame& frame);
-    // Sends bytes as they are, in pieces of chunk bytes (0: at once) with delayMs between.
-    LogicServerPeer& SendRaw(Bytes bytes, size_t chunk = 0, unsigned delayMs = 0);
-    LogicServerPeer& Delay(unsigned ms);
-    LogicServerPeer& Close();       // closes the client socket
-    LogicServerPeer& WaitClosed();  // reads frames until the client closes
-    // Until the client closes: answers each frame by the rules of On(), or echoes it back.
-    LogicServerPeer& Serve();
-    LogicServerPeer& On(uint16_t command, std::vector<PeerFrame> answers);
-    LogicServerPeer& EchoAll();
-    LogicServerPeer& Repeat();  // last step: runs the script again from the start, until stopped
-    LogicServerPeer& StepTimeout(unsigned ms);
+  // Script steps, run in order by Start(). Every wait gives up after the step time-out.
+  LogicServerPeer& Accept();
+  LogicServerPeer& Expect(uint16_t command);  // next frame must carry command (0: any)
+  LogicServerPeer& Push(uint16_t command, Bytes body = {});
+  LogicServerPeer& Push(const PeerFrame& frame);
+  // Sends bytes as they are, in pieces of chunk bytes (0: at once) with delayMs between.
+  LogicServerPeer& SendRaw(Bytes bytes, size_t chunk = 0, unsigned delayMs = 0);
+  LogicServerPeer& Delay(unsigned ms);
+  LogicServerPeer& Close();       // closes the client socket
+  LogicServerPeer& WaitClosed();  // reads frames until the client closes
+  // Until the client closes: answers each frame by the rules of On(), or echoes it back.
+  LogicServerPeer& Serve();
+  LogicServerPeer& On(uint16_t command, std::vector<PeerFrame> answers);
+  LogicServerPeer& EchoAll();
+  LogicServerPeer& Repeat();  // last step: runs the script again from the start, until stopped
+  LogicServerPeer& StepTimeout(unsigned ms);
 
-    void Start();
-    bool WaitDone(unsigned timeoutMs);  // true when the script ended (with or without error)
-    std::string Error();                // empty when every step succeeded
-    std::vector<PeerFrame> Received();
-    bool WaitReceived(size_t count, unsigned timeoutMs);
+  void Start();
+  bool WaitDone(unsigned timeoutMs);  // true when the script ended (with or without error)
+  std::string Error();                // empty when every step succeeded
+  std::vector<PeerFrame> Received();
+  bool WaitReceived(size_t count, unsigned timeoutMs);
 
-private:
-    using Step = std::function<bool()>;
-    void Run();
-    bool Fail(const std::string& message);
-    bool SendAll(const uint8_t* bytes, size_t length);
-    // Reads the next frame; false on time-out, close or malformed bytes (closed set on close).
-    bool ReadFrame(PeerFrame* frame, bool* closed);
-    bool WaitReadable(SOCKET s, unsigned timeoutMs);
-    void Record(const PeerFrame& frame);
-    void CloseClient();
+ private:
+  using Step = std::function<bool()>;
+  void Run();
+  bool Fail(const std::string& message);
+  bool SendAll(const uint8_t* bytes, size_t length);
+  // Reads the next frame; false on time-out, close or malformed bytes (closed set on close).
+  bool ReadFrame(PeerFrame* frame, bool* closed);
+  bool WaitReadable(SOCKET s, unsigned timeoutMs);
+  void Record(const PeerFrame& frame);
+  void CloseClient();
 
-    uint16_t port_ = 0;
-    SOCKET listener_ = INVALID_SOCKET;
-    SOCKET client_ = INVALID_SOCKET;  // peer thread only
-    Bytes pending_;                   // peer thread only: received bytes not yet framed
-    std::vector<Step> steps_;
-    std::map<uint16_t, std::vector<PeerFrame>> rules_;
-    bool echo_ = false;
-    bool repeat_ = false;
-    unsigned stepTimeoutMs_ = 10000;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
+  uint16_t m_port = 0;
+  SOCKET m_listener = INVALID_SOCKET;
+  SOCKET m_client = INVALID_SOCKET;  // peer thread only
+  Bytes m_pending;                   // peer thread only: received bytes not yet framed
+  std::vector<Step> m_steps;
+  std::map<uint16_t, std::vector<PeerFrame>> m_rules;
+  bool m_echo = false;
+  bool m_repeat = false;
+  unsigned m_stepTimeoutMs = 10000;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
 
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool done_ = false;              // Protected by lock_.
-    std::string error_;              // Protected by lock_.
-    std::vector<PeerFrame> received_;  // Protected by lock_.
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_done = false;                // Protected by m_lock.
+  std::string m_error;                // Protected by m_lock.
+  std::vector<PeerFrame> m_received;  // Protected by m_lock.
 };
 
 }  // namespace Peers

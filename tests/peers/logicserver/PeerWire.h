@@ -9,12 +9,12 @@ namespace Ombra {
 namespace Peers {
 
 struct PeerFrame {
-    uint16_t command = 0;
-    uint8_t option = 0;
-    uint32_t optionValue = 0;
-    uint32_t sessionId = 0;
-    uint32_t userId = 0;
-    std::vector<uint8_t> body;
+  uint16_t command = 0;
+  uint8_t option = 0;
+  uint32_t optionValue = 0;
+  uint32_t sessionId = 0;
+  uint32_t userId = 0;
+  std::vector<uint8_t> body;
 };
 
 constexpr uint32_t kPeerHeaderSize = 24;
