@@ -64,10 +64,11 @@ class CountingFactory : public INetworkFactory {
 
 // The real module beside this one; loaded once and kept to the end of the process.
 INetworkFactory* RealFactory() {
-  static INetworkFactory* factory = [] () -> INetworkFactory* {
+  static INetworkFactory* factory = []() -> INetworkFactory* {
     HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&counts), &self)) {
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&counts), &self)) {
       return nullptr;
     }
     std::wstring path(MAX_PATH, L'\0');
@@ -75,9 +76,10 @@ INetworkFactory* RealFactory() {
     if (length == 0 || length >= path.size()) return nullptr;
     path.resize(path.find_last_of(L'\\') + 1);
     HMODULE real = LoadLibraryW((path + Ombra::Bench::kRealNetworkModule).c_str());
-    auto get = real != nullptr ? reinterpret_cast<GetNetworkFactoryObjectFn>(
-                                     reinterpret_cast<void*>(GetProcAddress(real, kNetworkFactoryExport)))
-                               : nullptr;
+    auto get = real != nullptr
+                   ? reinterpret_cast<GetNetworkFactoryObjectFn>(
+                         reinterpret_cast<void*>(GetProcAddress(real, kNetworkFactoryExport)))
+                   : nullptr;
     return get != nullptr ? get() : nullptr;
   }();
   return factory;
@@ -86,7 +88,8 @@ INetworkFactory* RealFactory() {
 }  // namespace
 
 extern "C" INetworkFactory* GetNetworkFactoryObject() {
-  static CountingFactory* counting = RealFactory() != nullptr ? new CountingFactory(RealFactory()) : nullptr;
+  static CountingFactory* counting =
+      RealFactory() != nullptr ? new CountingFactory(RealFactory()) : nullptr;
   return counting;
 }
 

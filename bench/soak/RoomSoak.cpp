@@ -55,10 +55,10 @@ constexpr int kDefaultCycles = 10000;
 constexpr int kGameEvery = 50;
 constexpr int kDropEvery = 100;
 constexpr int kReportEvery = 1000;
-constexpr DWORD kStepWaitMs = 30000;     // one answer, one game, one close
-constexpr DWORD kSettleMs = 500;         // before the figures are taken
+constexpr DWORD kStepWaitMs = 30000;      // one answer, one game, one close
+constexpr DWORD kSettleMs = 500;          // before the figures are taken
 constexpr unsigned kPeerStepMs = 600000;  // the peer waits this long for the next client
-constexpr DWORD kRebindWaitMs = 120000;  // the dropped server's port may linger a while
+constexpr DWORD kRebindWaitMs = 120000;   // the dropped server's port may linger a while
 
 // Margins of "back where they started".
 constexpr long kHandleMargin = 16;
@@ -103,11 +103,28 @@ class Server {
     if (!m_peer) return false;
     m_peer->StepTimeout(kPeerStepMs);
     m_peer->On(kCmdLogin, Answer(kCmdLogin, CWire().U16(0).U32(kSession).U32(0).bytes));
-    m_peer->On(kCmdEnterRoom, Answer(kCmdEnterRoom, CWire().U16(0).U8(0).U32(kRoomId).U32(1).U32(8)
-                                                         .Append(SelfRecord(false)).U16(0).U32(0).bytes));
-    m_peer->On(kCmdMiniGameFirst, Answer(kCmdMiniGameFirst, CWire().U16(0).U8(0).U32(kRoomId).U32(kTable).U8(kSeat)
-                                                                .U32(100).U8(1).Append(SelfRecord(true)).bytes));
-    m_peer->On(kCmdMiniGameFirst + 1, Answer(kCmdMiniGameFirst + 1, CWire().U16(0).U32(kRoomId).U32(0).bytes));
+    m_peer->On(kCmdEnterRoom, Answer(kCmdEnterRoom, CWire()
+                                                        .U16(0)
+                                                        .U8(0)
+                                                        .U32(kRoomId)
+                                                        .U32(1)
+                                                        .U32(8)
+                                                        .Append(SelfRecord(false))
+                                                        .U16(0)
+                                                        .U32(0)
+                                                        .bytes));
+    m_peer->On(kCmdMiniGameFirst, Answer(kCmdMiniGameFirst, CWire()
+                                                                .U16(0)
+                                                                .U8(0)
+                                                                .U32(kRoomId)
+                                                                .U32(kTable)
+                                                                .U8(kSeat)
+                                                                .U32(100)
+                                                                .U8(1)
+                                                                .Append(SelfRecord(true))
+                                                                .bytes));
+    m_peer->On(kCmdMiniGameFirst + 1,
+               Answer(kCmdMiniGameFirst + 1, CWire().U16(0).U32(kRoomId).U32(0).bytes));
     m_peer->Accept().Serve().Repeat();
     m_peer->Start();
     return true;
@@ -128,7 +145,8 @@ struct Figures {
 // for every handle value in turn (Wine hands out small multiples of 4).
 long HandleCount() {
   DWORD count = 0;
-  if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0) return static_cast<long>(count);
+  if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0)
+    return static_cast<long>(count);
   constexpr uintptr_t kLastProbedHandle = 4 * 65536;
   long probed = 0;
   for (uintptr_t value = 4; value <= kLastProbedHandle; value += 4) {
@@ -143,7 +161,8 @@ long HandleCount() {
 long long PrivateBytes() {
   PROCESS_MEMORY_COUNTERS_EX memory = {};
   memory.cb = sizeof(memory);
-  if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory)) &&
+  if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                           sizeof(memory)) &&
       memory.PrivateUsage != 0) {
     return static_cast<long long>(memory.PrivateUsage);
   }
@@ -151,7 +170,8 @@ long long PrivateBytes() {
   MEMORY_BASIC_INFORMATION region = {};
   for (const char* at = nullptr; VirtualQuery(at, &region, sizeof(region)) == sizeof(region);
        at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+      total += static_cast<long long>(region.RegionSize);
     if (region.RegionSize == 0) break;
   }
   return total;
@@ -181,8 +201,10 @@ int GameProcesses() {
   if (snapshot == INVALID_HANDLE_VALUE) return -1;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == GetCurrentProcessId() && lstrcmpiW(entry.szExeFile, kGameProgram) == 0) {
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+        lstrcmpiW(entry.szExeFile, kGameProgram) == 0) {
       ++children;
     }
   }
@@ -211,8 +233,8 @@ class Soak final : private IRoomManagerEvent, private IGameRoomEvent, private IG
     return false;
   }
   void Print(const char* label, const Figures& f) {
-    std::printf("soak: %-8s handles %ld, threads %ld, private bytes %lld\n", label, f.handles, f.threads,
-                f.privateBytes);
+    std::printf("soak: %-8s handles %ld, threads %ld, private bytes %lld\n", label, f.handles,
+                f.threads, f.privateBytes);
     std::fflush(stdout);
   }
 
@@ -240,7 +262,9 @@ class Soak final : private IRoomManagerEvent, private IGameRoomEvent, private IG
   // IGameRuleEvent
   void OnSitDownSucceeded(IGameRoom*, ITable*, uint8_t) override {}
   void OnSitDownResult74(IGameRoom*, const wchar_t*) override { m_gameFailed = true; }
-  void OnSitDownFailed(IGameRoom*, int, uint8_t, int, const wchar_t*) override { m_gameFailed = true; }
+  void OnSitDownFailed(IGameRoom*, int, uint8_t, int, const wchar_t*) override {
+    m_gameFailed = true;
+  }
   void OnReplaySucceeded(IGameRoom*, ITable*, uint8_t) override {}
   void OnReplayFailed(IGameRoom*, int, uint8_t, int, const wchar_t*) override {}
   void OnLeftTable(IGameRoom*) override { m_leftTable = true; }
@@ -286,11 +310,12 @@ bool Soak::Cycle(int cycle) {
     return Fail(cycle, "the room was not entered");
   }
   if (cycle % kGameEvery == 0 && !PlayGame()) {
-    std::printf("soak: game: %d ready, %d ended, left the table %d, failed %d\n", m_gamesReady, m_gamesExited,
-                m_leftTable, m_gameFailed);
+    std::printf("soak: game: %d ready, %d ended, left the table %d, failed %d\n", m_gamesReady,
+                m_gamesExited, m_leftTable, m_gameFailed);
     return Fail(cycle, "the game did not start and end");
   }
-  if (cycle % kDropEvery == 0 && !DropServer()) return Fail(cycle, "the dropped server was not noticed or restarted");
+  if (cycle % kDropEvery == 0 && !DropServer())
+    return Fail(cycle, "the dropped server was not noticed or restarted");
   if (!Close()) return Fail(cycle, "the room did not report itself closed");
   return true;
 }
@@ -305,8 +330,9 @@ bool Soak::PlayGame() {
   rules->AddEventHandler(this, -1);
   ++m_games;
   const bool asked = rules->SitDown(kTable, kSeat, 0, L"");
-  const bool ended = asked && PumpUntil([&] { return (m_leftTable && m_gamesExited > exited) || m_gameFailed; },
-                                        kStepWaitMs);
+  const bool ended =
+      asked && PumpUntil([&] { return (m_leftTable && m_gamesExited > exited) || m_gameFailed; },
+                         kStepWaitMs);
   rules->RemoveEventHandler(this);
   return ended && !m_gameFailed;
 }
@@ -334,15 +360,19 @@ int Soak::Run(int cycles) {
   // The counting Network.dll stays loaded by this reference, so that its counts can be read
   // after the manager has let the module go.
   HMODULE counting = LoadLibraryW((folder + L"Network.dll").c_str());
-  auto getCounts = counting != nullptr ? reinterpret_cast<Ombra::Bench::GetNetworkObjectCountsFn>(
-                                             reinterpret_cast<void*>(GetProcAddress(counting, Ombra::Bench::kCountsExport)))
-                                       : nullptr;
+  auto getCounts =
+      counting != nullptr
+          ? reinterpret_cast<Ombra::Bench::GetNetworkObjectCountsFn>(
+                reinterpret_cast<void*>(GetProcAddress(counting, Ombra::Bench::kCountsExport)))
+          : nullptr;
   const NetworkObjectCounts* network = getCounts != nullptr ? getCounts() : nullptr;
   HMODULE roomModule = LoadLibraryW((folder + L"Room.dll").c_str());
-  auto getFactory = roomModule != nullptr ? reinterpret_cast<GetRoomFactoryFunction>(reinterpret_cast<void*>(
-                                                GetProcAddress(roomModule, "GetRoomFactory")))
-                                          : nullptr;
-  m_manager = getFactory != nullptr && getFactory() != nullptr ? getFactory()->GetRoomManager() : nullptr;
+  auto getFactory = roomModule != nullptr
+                        ? reinterpret_cast<GetRoomFactoryFunction>(
+                              reinterpret_cast<void*>(GetProcAddress(roomModule, "GetRoomFactory")))
+                        : nullptr;
+  m_manager =
+      getFactory != nullptr && getFactory() != nullptr ? getFactory()->GetRoomManager() : nullptr;
   if (m_manager == nullptr || network == nullptr || !m_server.Start()) {
     std::printf("soak: Room.dll, the counting Network.dll or the peer could not be set up\n");
     return 2;
@@ -366,8 +396,9 @@ int Soak::Run(int cycles) {
     }
     if (cycle % kReportEvery == 0) {
       const Figures now = Measure();
-      std::printf("soak: cycle %d after %.0f s: handles %ld, threads %ld, private bytes %lld\n", cycle,
-                  (GetTickCount64() - began) / 1000.0, now.handles, now.threads, now.privateBytes);
+      std::printf("soak: cycle %d after %.0f s: handles %ld, threads %ld, private bytes %lld\n",
+                  cycle, (GetTickCount64() - began) / 1000.0, now.handles, now.threads,
+                  now.privateBytes);
       std::fflush(stdout);
     }
   }
@@ -386,23 +417,29 @@ int Soak::Run(int cycles) {
   m_server.Drop();
   PumpFor(kSettleMs);
   const int children = GameProcesses();
-  std::printf("soak: %d cycles in %.0f s: %d rooms opened and %d closed, %d games started and %d ended, "
-              "%d server drops\n",
-              cycles, (GetTickCount64() - began) / 1000.0, m_opened, m_closed, m_games, m_gamesExited, m_drops);
+  std::printf(
+      "soak: %d cycles in %.0f s: %d rooms opened and %d closed, %d games started and %d ended, "
+      "%d server drops\n",
+      cycles, (GetTickCount64() - began) / 1000.0, m_opened, m_closed, m_games, m_gamesExited,
+      m_drops);
   if (network != nullptr) {
-    std::printf("soak: alive at the end: rooms %d, connections %d (of %d made), channels %d (of %d made), "
-                "game programs %d\n",
-                rooms, network->connectionsAlive, network->connectionsMade, network->channelsAlive,
-                network->channelsMade, children);
+    std::printf(
+        "soak: alive at the end: rooms %d, connections %d (of %d made), channels %d (of %d made), "
+        "game programs %d\n",
+        rooms, network->connectionsAlive, network->connectionsMade, network->channelsAlive,
+        network->channelsMade, children);
   }
   const long handleGrowth = end.handles - start.handles;
   const long threadGrowth = end.threads - start.threads;
   const long long privateGrowth = end.privateBytes - start.privateBytes;
-  std::printf("soak: growth: handles %+ld (margin %ld), threads %+ld (margin %ld), private bytes %+lld (margin %lld)\n",
-              handleGrowth, kHandleMargin, threadGrowth, kThreadMargin, privateGrowth, kPrivateMargin);
-  const bool nothingLeft = rooms == 0 && m_room == nullptr && m_opened == m_closed && network != nullptr &&
-                           network->connectionsAlive == 0 && network->channelsAlive == 0 &&
-                           m_gamesReady == m_gamesExited && children == 0;
+  std::printf(
+      "soak: growth: handles %+ld (margin %ld), threads %+ld (margin %ld), private bytes %+lld "
+      "(margin %lld)\n",
+      handleGrowth, kHandleMargin, threadGrowth, kThreadMargin, privateGrowth, kPrivateMargin);
+  const bool nothingLeft = rooms == 0 && m_room == nullptr && m_opened == m_closed &&
+                           network != nullptr && network->connectionsAlive == 0 &&
+                           network->channelsAlive == 0 && m_gamesReady == m_gamesExited &&
+                           children == 0;
   const bool withinMargins = handleGrowth <= kHandleMargin && threadGrowth <= kThreadMargin &&
                              privateGrowth <= kPrivateMargin;
   std::printf("soak: %s\n", ok && nothingLeft && withinMargins ? "PASS" : "FAIL");
