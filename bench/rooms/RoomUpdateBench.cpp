@@ -43,13 +43,17 @@ int g_players = 2000;
 // Players fill the tables seat by seat; those beyond the seats stand in the room.
 int SessionOf(int index) { return 1000 + index; }
 int TableOf(int index) { return index < g_tables * kSeats ? 1 + index / kSeats : -1; }
-uint8_t SeatOf(int index) { return index < g_tables * kSeats ? static_cast<uint8_t>(index % kSeats) : 255; }
+uint8_t SeatOf(int index) {
+  return index < g_tables * kSeats ? static_cast<uint8_t>(index % kSeats) : 255;
+}
 EventPlayer PlayerAt(int index) {
   const int table = TableOf(index);
   return Player(SessionOf(index), SessionOf(index), table, SeatOf(index), table < 0 ? 0 : 1);
 }
 // A spread of seated players, so leaves touch tables all over the room.
-int Spread(int i, int count) { return static_cast<int>((static_cast<long long>(i) * g_players) / count); }
+int Spread(int i, int count) {
+  return static_cast<int>((static_cast<long long>(i) * g_players) / count);
+}
 
 // 100 events that leave the room as they found it, so the packet can be applied again:
 // stand-ups and sit-downs, watching, games starting and ending, updates and states.
@@ -70,7 +74,8 @@ std::vector<uint8_t> MixedPacket() {
     events.push_back(Event(3, SitFields(SessionOf(p), TableOf(p), SeatOf(p), 0)));
   }
   for (int i = 0; i < 10; ++i) {
-    events.push_back(Event(i % 2 == 0 ? 10 : 11, TableFields(static_cast<uint32_t>(1 + Spread(i / 2, 5) % g_tables))));
+    events.push_back(Event(i % 2 == 0 ? 10 : 11,
+                           TableFields(static_cast<uint32_t>(1 + Spread(i / 2, 5) % g_tables))));
   }
   for (int i = 0; i < 20; ++i) events.push_back(Event(12, PlayerBytes(PlayerAt(seated(i, 20)))));
   for (int i = 0; i < 10; ++i) {
@@ -83,15 +88,18 @@ std::vector<uint8_t> MixedPacket() {
 // 50 players leave the room, then the same 50 enter again where they were.
 std::vector<uint8_t> LeaveEnterPacket() {
   std::vector<std::vector<uint8_t>> events;
-  for (int i = 0; i < kMovers; ++i) events.push_back(Event(2, SessionFields(SessionOf(Spread(i, kMovers)))));
-  for (int i = 0; i < kMovers; ++i) events.push_back(Event(1, PlayerBytes(PlayerAt(Spread(i, kMovers)))));
+  for (int i = 0; i < kMovers; ++i)
+    events.push_back(Event(2, SessionFields(SessionOf(Spread(i, kMovers)))));
+  for (int i = 0; i < kMovers; ++i)
+    events.push_back(Event(1, PlayerBytes(PlayerAt(Spread(i, kMovers)))));
   return EventsBody(kRoom, events);
 }
 
 std::vector<uint8_t> SnapshotPacket() {
   std::vector<std::vector<uint8_t>> tables;
   std::vector<EventPlayer> players;
-  for (int table = 1; table <= g_tables; ++table) tables.push_back(TableEntry(static_cast<uint32_t>(table), 0));
+  for (int table = 1; table <= g_tables; ++table)
+    tables.push_back(TableEntry(static_cast<uint32_t>(table), 0));
   for (int i = 0; i < g_players; ++i) players.push_back(PlayerAt(i));
   return SnapshotBody(kRoom, tables, players);
 }
@@ -106,7 +114,10 @@ double PerCall(int n, TRun run) {
 
 class Room {
  public:
-  Room() : data(1, kRoom, 1, &identity, nullptr, "<Room PerTableSeatCount=\"4\"/>"), room(data), processor(kRoom) {
+  Room()
+      : data(1, kRoom, 1, &identity, nullptr, "<Room PerTableSeatCount=\"4\"/>"),
+        room(data),
+        processor(kRoom) {
     data.CreateTables(1, g_tables);
     processor.SetGameRoom(&room);
     processor.SetModifiableRoomData(&room);
@@ -114,7 +125,9 @@ class Room {
     Deliver(0x2104, SnapshotPacket());  // every player in place
   }
   ~Room() { processor.SetLogicServer(nullptr); }
-  void Deliver(uint16_t command, const std::vector<uint8_t>& body) { server.connection.Deliver(command, body); }
+  void Deliver(uint16_t command, const std::vector<uint8_t>& body) {
+    server.connection.Deliver(command, body);
+  }
   int Players() { return data.GetPlayerCount(); }
   int Seated() {
     int seated = 0;
@@ -131,25 +144,28 @@ class Room {
 };
 
 // Applying against decoding one kind of packet; prints both medians and the ratio.
-void Compare(Room& room, const char* name, uint16_t command, const std::vector<uint8_t>& packet, int calls) {
+void Compare(Room& room, const char* name, uint16_t command, const std::vector<uint8_t>& packet,
+             int calls) {
   std::vector<uint8_t> copy = packet;  // the reader takes writable memory; it only reads
   std::vector<RoomEvent> slots(kMaxRoomEventsPerPacket);
   ViewPartSnapshot decoded;
-  Side decode{"decode", [&] {
-                return PerCall(calls, [&] {
-                  CPacketBuffer reader(copy.data(), copy.size());
-                  if (command == 0x2106) {
-                    DecodeRoomEvents(reader, kRoom, slots.data(), kMaxRoomEventsPerPacket, {2024, 6, 14});
-                  } else {
-                    DecodeViewPart(reader, kRoom, decoded, {2024, 6, 14});
-                  }
-                });
-              }};
+  Side decode{
+      "decode", [&] {
+        return PerCall(calls, [&] {
+          CPacketBuffer reader(copy.data(), copy.size());
+          if (command == 0x2106) {
+            DecodeRoomEvents(reader, kRoom, slots.data(), kMaxRoomEventsPerPacket, {2024, 6, 14});
+          } else {
+            DecodeViewPart(reader, kRoom, decoded, {2024, 6, 14});
+          }
+        });
+      }};
   Side apply{"apply", [&] { return PerCall(calls, [&] { room.Deliver(command, packet); }); }};
   RunInterleaved({&decode, &apply}, kRounds);
-  std::printf("%s_bytes %u\n%s_decode_us %.1f\n%s_apply_us %.1f\n", name, static_cast<unsigned>(packet.size()), name,
-              decode.median, name, apply.median);
-  std::printf("ratio rooms_%d_%s_apply_vs_decode %.2f\n", g_players, name, apply.median / decode.median);
+  std::printf("%s_bytes %u\n%s_decode_us %.1f\n%s_apply_us %.1f\n", name,
+              static_cast<unsigned>(packet.size()), name, decode.median, name, apply.median);
+  std::printf("ratio rooms_%d_%s_apply_vs_decode %.2f\n", g_players, name,
+              apply.median / decode.median);
 }
 
 }  // namespace
@@ -158,7 +174,8 @@ int main(int argc, char** argv) {
   if (argc > 1) g_players = std::max(1, std::atoi(argv[1]));
   if (argc > 2) g_tables = std::max(2, std::atoi(argv[2]));
   Room room;
-  std::printf("room_players %d\nroom_tables %d\nroom_seated %d\n", room.Players(), g_tables, room.Seated());
+  std::printf("room_players %d\nroom_tables %d\nroom_seated %d\n", room.Players(), g_tables,
+              room.Seated());
   const int snapshotCalls = std::max(1, 60000 / g_players);
   Compare(room, "events", 0x2106, MixedPacket(), 500);
   Compare(room, "leave_enter", 0x2106, LeaveEnterPacket(), 500);
