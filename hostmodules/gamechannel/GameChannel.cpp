@@ -4,6 +4,9 @@
 
 namespace Ombra {
 namespace GameChannel {
+
+using Client::Utility::CScopedHandle;
+
 namespace {
 
 uint32_t ReadU32(const uint8_t* view, size_t offset) {
@@ -19,7 +22,7 @@ HANDLE OpenNamedEvent(const std::wstring& name) {
 bool GameChannel::Open(const wchar_t* name) {
   Close();
   if (!IsValidChannelName(name)) return false;
-  m_mapping = ScopedHandle(OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name));
+  m_mapping = CScopedHandle(OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name));
   if (!m_mapping) return false;
   m_view.Reset(MapViewOfFile(m_mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
   if (!m_view.Get()) return Close(), false;
@@ -35,10 +38,10 @@ bool GameChannel::Open(const wchar_t* name) {
   m_toHost.reset(new MessageQueue(m_view.Get(), kOffsetToHostQueue, ToHostPlace(size)));
   if (!m_toGame->HeaderMatches() || !m_toHost->HeaderMatches()) return Close(), false;
   const std::wstring base = name;
-  m_toGameEvent = ScopedHandle(OpenNamedEvent(ToGameEventName(base)));
-  m_toHostEvent = ScopedHandle(OpenNamedEvent(ToHostEventName(base)));
-  m_gameReadEvent = ScopedHandle(OpenNamedEvent(GameReadEventName(base)));
-  m_hostReadEvent = ScopedHandle(OpenNamedEvent(HostReadEventName(base)));
+  m_toGameEvent = CScopedHandle(OpenNamedEvent(ToGameEventName(base)));
+  m_toHostEvent = CScopedHandle(OpenNamedEvent(ToHostEventName(base)));
+  m_gameReadEvent = CScopedHandle(OpenNamedEvent(GameReadEventName(base)));
+  m_hostReadEvent = CScopedHandle(OpenNamedEvent(HostReadEventName(base)));
   if (!m_toGameEvent || !m_toHostEvent || !m_gameReadEvent || !m_hostReadEvent)
     return Close(), false;
   return true;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hostmodules/gamechannel/MessageQueue.h"
-#include "hostmodules/gamechannel/ScopedHandles.h"
+#include "utility/ScopedHandle.h"
 
 namespace Ombra {
 namespace GameChannel {
@@ -41,9 +41,9 @@ class GameChannel {
   uint8_t* View() const { return m_view.Get(); }
 
  private:
-  ScopedHandle m_mapping;
-  ScopedView m_view;
-  ScopedHandle m_toGameEvent, m_toHostEvent, m_gameReadEvent, m_hostReadEvent;
+  Client::Utility::CScopedHandle m_mapping;
+  Client::Utility::CScopedView m_view;
+  Client::Utility::CScopedHandle m_toGameEvent, m_toHostEvent, m_gameReadEvent, m_hostReadEvent;
   std::unique_ptr<MessageQueue> m_toGame, m_toHost;
 };
 

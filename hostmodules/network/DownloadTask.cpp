@@ -34,7 +34,7 @@ DownloadTask::DownloadTask(DownloadRequest request, Sink sink)
 DownloadTask::~DownloadTask() {
   if (m_stopEvent) SetEvent(m_stopEvent);
   if (m_thread.joinable()) m_thread.join();
-  if (m_socket != INVALID_SOCKET) closesocket(m_socket);
+  m_socket.Close();  // before WSACleanup
   if (m_stopEvent) CloseHandle(m_stopEvent);
   if (m_netEvent) CloseHandle(m_netEvent);
   if (m_winsockStarted) WSACleanup();
@@ -82,7 +82,7 @@ bool DownloadTask::ConnectSocket(int* error) {
     return false;
   }
   WSANETWORKEVENTS events = {};
-  WSAEnumNetworkEvents(m_socket, m_netEvent, &events);
+  WSAEnumNetworkEvents(m_socket.Get(), m_netEvent, &events);
   if ((events.lNetworkEvents & FD_CONNECT) && events.iErrorCode[FD_CONNECT_BIT] != 0) {
     *error = events.iErrorCode[FD_CONNECT_BIT];
     return false;
@@ -94,7 +94,8 @@ bool DownloadTask::ConnectSocket(int* error) {
 bool DownloadTask::SendAll(const std::string& bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
-    const int sent = send(m_socket, bytes.data() + at, static_cast<int>(bytes.size() - at), 0);
+    const int sent =
+        send(m_socket.Get(), bytes.data() + at, static_cast<int>(bytes.size() - at), 0);
     if (sent == SOCKET_ERROR) {
       if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
       Sleep(1);  // a request head fills no send buffer; this is only a guard
@@ -107,7 +108,7 @@ bool DownloadTask::SendAll(const std::string& bytes) {
 
 int DownloadTask::Read() {
   for (;;) {
-    const int got = recv(m_socket, reinterpret_cast<char*>(m_chunk.data()), kReadChunk, 0);
+    const int got = recv(m_socket.Get(), reinterpret_cast<char*>(m_chunk.data()), kReadChunk, 0);
     if (got >= 0) return got;
     if (WSAGetLastError() != WSAEWOULDBLOCK) return -1;
     if (!WaitFor(FD_READ, kIdleTimeoutMs, &m_timedOut)) return -1;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "utility/ScopedSocket.h"
+
 namespace Ombra {
 namespace Network {
 
@@ -74,7 +76,7 @@ class DownloadTask {
   Sink m_sink;
   HANDLE m_stopEvent = nullptr;
   HANDLE m_netEvent = nullptr;
-  SOCKET m_socket = INVALID_SOCKET;
+  Client::Utility::CScopedSocket m_socket;
   bool m_winsockStarted = false;
   std::thread m_thread;
   std::vector<uint8_t> m_chunk;  // worker thread only

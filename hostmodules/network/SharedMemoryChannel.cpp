@@ -9,6 +9,7 @@ namespace Ombra {
 namespace Network {
 
 using namespace GameChannel;
+using Client::Utility::CScopedHandle;
 
 namespace {
 
@@ -37,17 +38,17 @@ bool SharedMemoryChannel::Create(const wchar_t* name, uint32_t size) {
     return false;
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
   const DWORD error = GetLastError();
-  m_mapping = ScopedHandle(mapping);
+  m_mapping = CScopedHandle(mapping);
   if (!m_mapping || error == ERROR_ALREADY_EXISTS) return Close(), false;
   m_view.Reset(MapViewOfFile(m_mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size));
   if (!m_view.Get()) return Close(), false;
   const std::wstring base = name;
-  m_toGameEvent = ScopedHandle(CreateFreshEvent(ToGameEventName(base)));
-  m_toHostEvent = ScopedHandle(CreateFreshEvent(ToHostEventName(base)));
-  m_gameReadEvent = ScopedHandle(CreateFreshEvent(GameReadEventName(base)));
-  m_hostReadEvent = ScopedHandle(CreateFreshEvent(HostReadEventName(base)));
-  m_stopEvent = ScopedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  m_wakeEvent = ScopedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  m_toGameEvent = CScopedHandle(CreateFreshEvent(ToGameEventName(base)));
+  m_toHostEvent = CScopedHandle(CreateFreshEvent(ToHostEventName(base)));
+  m_gameReadEvent = CScopedHandle(CreateFreshEvent(GameReadEventName(base)));
+  m_hostReadEvent = CScopedHandle(CreateFreshEvent(HostReadEventName(base)));
+  m_stopEvent = CScopedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  m_wakeEvent = CScopedHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   if (!m_toGameEvent || !m_toHostEvent || !m_gameReadEvent || !m_hostReadEvent || !m_stopEvent ||
       !m_wakeEvent) {
     return Close(), false;
@@ -120,8 +121,8 @@ void SharedMemoryChannel::Close() {
   m_toHost.reset();
   m_view.Reset();
   m_mapping.Reset();
-  for (ScopedHandle* h : {&m_toGameEvent, &m_toHostEvent, &m_gameReadEvent, &m_hostReadEvent,
-                          &m_stopEvent, &m_wakeEvent}) {
+  for (CScopedHandle* h : {&m_toGameEvent, &m_toHostEvent, &m_gameReadEvent, &m_hostReadEvent,
+                           &m_stopEvent, &m_wakeEvent}) {
     h->Reset();
   }
 }

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "hostmodules/gamechannel/MessageQueue.h"
-#include "hostmodules/gamechannel/ScopedHandles.h"
 #include "hostmodules/network/CallbackWindow.h"
 #include "hostmodules/network/DeliveryBudget.h"
 #include "utility/NetworkModule.h"
+#include "utility/ScopedHandle.h"
 
 namespace Ombra {
 namespace Network {
@@ -66,9 +66,9 @@ class SharedMemoryChannel final : public Client::Utility::ISharedMemory {
   void OnNotice(unsigned generation, Notice notice, const std::vector<uint8_t>& message);
 
   Client::Utility::ISharedMemoryListener* m_listener = nullptr;
-  GameChannel::ScopedHandle m_mapping;
-  GameChannel::ScopedView m_view;
-  GameChannel::ScopedHandle m_toGameEvent, m_toHostEvent, m_gameReadEvent, m_hostReadEvent,
+  Client::Utility::CScopedHandle m_mapping;
+  Client::Utility::CScopedView m_view;
+  Client::Utility::CScopedHandle m_toGameEvent, m_toHostEvent, m_gameReadEvent, m_hostReadEvent,
       m_stopEvent, m_wakeEvent;
   std::unique_ptr<GameChannel::MessageQueue> m_toGame, m_toHost;
   std::atomic<bool> m_broken{false};  // a queue was found corrupt: the channel carries nothing more

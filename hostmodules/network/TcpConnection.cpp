@@ -37,11 +37,10 @@ TcpConnection::~TcpConnection() {
 }
 
 void TcpConnection::CloseSocket() {
-  if (m_socket != INVALID_SOCKET) {
-    closesocket(m_socket);  // also ends its notifications
+  if (m_socket) {
+    m_socket.Close();  // also ends its notifications
     m_callbacks.DropSocketMessages();
   }
-  m_socket = INVALID_SOCKET;
   m_assembler = FrameAssembler();
   m_outbox.clear();
   m_outboxStart = 0;
@@ -75,7 +74,7 @@ void TcpConnection::Close() {
 
 bool TcpConnection::Send(uint16_t command, const uint8_t* buffer, uint32_t bodyLength,
                          uint8_t option, uint32_t optionValue, uint32_t headerSize) {
-  if (m_state != kConnectionConnected || m_socket == INVALID_SOCKET) return false;
+  if (m_state != kConnectionConnected || !m_socket) return false;
   if (bodyLength > kMaxFrameLength - kFrameHeaderSize) return false;
   if (bodyLength > 0 && !buffer) return false;
   std::vector<uint8_t> frame(kFrameHeaderSize + bodyLength);
@@ -112,8 +111,8 @@ int TcpConnection::Flush() {
   while (m_outboxStart < m_outbox.size()) {
     const size_t left = m_outbox.size() - m_outboxStart;
     const int chunk = left > 0x100000 ? 0x100000 : static_cast<int>(left);
-    const int sent =
-        send(m_socket, reinterpret_cast<const char*>(m_outbox.data() + m_outboxStart), chunk, 0);
+    const int sent = send(m_socket.Get(),
+                          reinterpret_cast<const char*>(m_outbox.data() + m_outboxStart), chunk, 0);
     if (sent == SOCKET_ERROR) {
       const int error = WSAGetLastError();
       return error == WSAEWOULDBLOCK ? 0 : error;
@@ -190,10 +189,10 @@ void TcpConnection::OnWorkerEvent(unsigned generation, WorkerEvent& event) {
   }
 }
 
-void TcpConnection::OnConnected(SOCKET socket) {
-  m_socket = socket;
+void TcpConnection::OnConnected(Client::Utility::CScopedSocket socket) {
+  m_socket = std::move(socket);
   if (m_readChunk.size() != kReadChunk) m_readChunk.resize(kReadChunk);
-  if (WSAAsyncSelect(m_socket, m_callbacks.Handle(), CallbackWindow::kSocketMessage,
+  if (WSAAsyncSelect(m_socket.Get(), m_callbacks.Handle(), CallbackWindow::kSocketMessage,
                      FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR) {
     EndWith(WSAGetLastError(), true);
     return;
@@ -201,7 +200,7 @@ void TcpConnection::OnConnected(SOCKET socket) {
   m_state = kConnectionConnected;
   // Bytes that came with the connect are read without waiting for a notice of them.
   m_readRepeat = true;
-  m_callbacks.RepeatSocketMessage(static_cast<WPARAM>(m_socket),
+  m_callbacks.RepeatSocketMessage(static_cast<WPARAM>(m_socket.Get()),
                                   WSAMAKESELECTREPLY(kRepeatedRead, 0));
   ForEachHandler([this](IBaseProtocolEvent* h) { h->OnConnected(this); });
 }
@@ -220,7 +219,7 @@ void TcpConnection::EndWith(int reason, bool connectFailed) {
 
 void TcpConnection::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
   // A notice of an earlier socket (closed meanwhile) is not this one's.
-  if (m_socket == INVALID_SOCKET || static_cast<SOCKET>(wParam) != m_socket) return;
+  if (!m_socket || static_cast<SOCKET>(wParam) != m_socket.Get()) return;
   const int event = WSAGETSELECTEVENT(lParam);
   const int error = WSAGETSELECTERROR(lParam);
   if (event == FD_WRITE) {
@@ -251,7 +250,7 @@ void TcpConnection::ReadAndDeliver() {
       // The rest waits its turn behind the thread's other messages.
       if (!m_readRepeat) {
         m_readRepeat = true;
-        m_callbacks.RepeatSocketMessage(static_cast<WPARAM>(m_socket),
+        m_callbacks.RepeatSocketMessage(static_cast<WPARAM>(m_socket.Get()),
                                         WSAMAKESELECTREPLY(kRepeatedRead, 0));
       }
       return;
@@ -274,7 +273,8 @@ void TcpConnection::ReadAndDeliver() {
     // find it empty (also not when a repeat continues the batch), except to see the end
     // after FD_CLOSE.
     if (m_socketDrained && !m_peerClosed) return;
-    const int got = recv(m_socket, reinterpret_cast<char*>(m_readChunk.data()), kReadChunk, 0);
+    const int got =
+        recv(m_socket.Get(), reinterpret_cast<char*>(m_readChunk.data()), kReadChunk, 0);
     m_socketDrained = got < kReadChunk;
     if (got > 0) {
       try {

@@ -16,6 +16,7 @@
 #include "hostmodules/network/Frame.h"
 #include "hostmodules/network/SocketWorker.h"
 #include "utility/NetworkModule.h"
+#include "utility/ScopedSocket.h"
 
 namespace Ombra {
 namespace Network {
@@ -54,7 +55,7 @@ class TcpConnection final : public Client::Utility::INetworkConnection {
   };
 
   void OnWorkerEvent(unsigned generation, WorkerEvent& event);
-  void OnConnected(SOCKET socket);
+  void OnConnected(Client::Utility::CScopedSocket socket);
   void OnSocketMessage(WPARAM wParam, LPARAM lParam);
   // Delivers whole frames and reads while the socket has bytes, up to a batch.
   void ReadAndDeliver();
@@ -78,8 +79,8 @@ class TcpConnection final : public Client::Utility::INetworkConnection {
   uint32_t m_userId = 0;
   std::shared_ptr<bool> m_alive;
   bool m_winsockStarted = false;
-  std::unique_ptr<SocketWorker> m_worker;  // destroyed before m_callbacks
-  SOCKET m_socket = INVALID_SOCKET;        // from the connect until the end or Close
+  std::unique_ptr<SocketWorker> m_worker;   // destroyed before m_callbacks
+  Client::Utility::CScopedSocket m_socket;  // from the connect until the end or Close
   FrameAssembler m_assembler;
   std::vector<uint8_t> m_readChunk;
   std::vector<uint8_t> m_outbox;  // bytes the socket did not take yet
