@@ -9,7 +9,7 @@ using namespace Ombra::Client::Lobby::Room::Refactoring;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LocalDate today = {2024, 6, 15};
   {
-    Ombra::Client::Utility::CPacketBuffer buffer(const_cast<uint8_t*>(data), size);
+    Ombra::Client::Utility::CPacketReader buffer(data, size);
     PlayerRecord record = {};
     const int read = ReadPlayerRecord(buffer, &record, today);
     FUZZ_CHECK(read >= 0 && static_cast<size_t>(read) <= size);
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (size >= 2) {
     // u16 count, then records.
-    Ombra::Client::Utility::CPacketBuffer buffer(const_cast<uint8_t*>(data), size);
+    Ombra::Client::Utility::CPacketReader buffer(data, size);
     uint16_t count = 0;
     buffer.ReadU16(count);
     std::vector<PlayerRecord> records;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::unique_ptr<RoomEvent[]> slots(new RoomEvent[kMaxRoomEventsPerPacket]);
   const LocalDate today = {2024, 6, 15};
   for (int capacity : kCapacities) {
-    Ombra::Client::Utility::CPacketBuffer body(const_cast<uint8_t*>(data), size);
+    Ombra::Client::Utility::CPacketReader body(data, size);
     const int count = DecodeRoomEvents(body, OmbraFuzz::kRoomId, slots.get(), capacity, today);
     FUZZ_CHECK(count >= -1 && count <= capacity);
     FUZZ_CHECK(body.GetPosition() <= size);

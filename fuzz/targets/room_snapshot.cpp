@@ -6,7 +6,7 @@ using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LocalDate today = {2024, 6, 15};
-  Ombra::Client::Utility::CPacketBuffer body(const_cast<uint8_t*>(data), size);
+  Ombra::Client::Utility::CPacketReader body(data, size);
   ViewPartSnapshot snapshot;
   const bool decoded = DecodeViewPart(body, OmbraFuzz::kRoomId, snapshot, today);
   FUZZ_CHECK(body.GetPosition() <= size);

@@ -74,7 +74,7 @@ size_t WritePiece(uint8_t* output, size_t capacity, const PieceHeader& header,
 
 bool ReadPiece(const uint8_t* bytes, size_t length, PieceHeader& header, const uint8_t*& data) {
   if (bytes == nullptr || length < kPieceHeaderSize) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(bytes), length);
+  CPacketReader reader(bytes, length);
   PieceHeader read{};
   PieceFields(
       read, [&](uint16_t& value) { reader.ReadU16(value); },
@@ -106,7 +106,7 @@ size_t WriteEnvelope(uint8_t* output, size_t capacity, uint32_t type, const uint
 bool ReadEnvelope(const uint8_t* bytes, size_t length, EnvelopeHeader& header,
                   const uint8_t*& payload) {
   if (bytes == nullptr || length < kEnvelopeHeaderSize) return false;
-  CPacketBuffer reader(const_cast<uint8_t*>(bytes), length);
+  CPacketReader reader(bytes, length);
   EnvelopeHeader read{};
   EnvelopeFields(read, [&](uint32_t& value) { reader.ReadU32(value); });
   if (!reader.IsOk() || read.magic != kEnvelopeMagic) return false;
