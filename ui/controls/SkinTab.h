@@ -95,7 +95,9 @@ SKINWORK_API std::vector<int> TabPositions(const std::vector<int>& widths, int l
 
 class SKINWORK_API CSkinTab : public CWnd, public CWindowedUI {
  public:
-  static constexpr long kNoTab = -2;
+  // An enumerator, not a static data member: users of the DLL would import such a member,
+  // and the DLL exports none.
+  enum : long { kNoTab = -2 };
   static constexpr Gdiplus::ARGB kBackgroundColor = 0xFF0000FF;
 
   CSkinTab();
