@@ -77,7 +77,9 @@ void Say(const char* format, ...) {
   }
 }
 
-uint32_t LittleEndian32(const uint8_t* at) { return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24); }
+uint32_t LittleEndian32(const uint8_t* at) {
+  return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
 
 std::vector<uint8_t> Message(uint16_t id, const std::vector<uint8_t>& body) {
   std::vector<uint8_t> m(kHeaderSize + body.size(), 0);
@@ -90,7 +92,8 @@ std::vector<uint8_t> Message(uint16_t id, const std::vector<uint8_t>& body) {
 }
 
 std::vector<uint8_t> PacketString(const std::string& text) {
-  std::vector<uint8_t> out{static_cast<uint8_t>((text.size() + 1) >> 8), static_cast<uint8_t>(text.size() + 1)};
+  std::vector<uint8_t> out{static_cast<uint8_t>((text.size() + 1) >> 8),
+                           static_cast<uint8_t>(text.size() + 1)};
   out.insert(out.end(), text.begin(), text.end());
   out.push_back(0);
   return out;
@@ -109,12 +112,15 @@ void PrintPlayer(const char* label, const uint8_t* form, size_t length) {
     if (tag == 2) {
       block.Take(4);
       const uint8_t* field = block.Skip(kNameBytes);
-      if (field) name.assign(reinterpret_cast<const char*>(field), strnlen(reinterpret_cast<const char*>(field), kNameBytes));
+      if (field)
+        name.assign(reinterpret_cast<const char*>(field),
+                    strnlen(reinterpret_cast<const char*>(field), kNameBytes));
     } else if (tag == 8) {
       tableNo = block.Take(4), seat = block.Take(1);
     }
   }
-  Say("demo game: %s: user %u \"%s\" at table %u seat %u\n", label, userId, name.c_str(), tableNo, seat);
+  Say("demo game: %s: user %u \"%s\" at table %u seat %u\n", label, userId, name.c_str(), tableNo,
+      seat);
 }
 
 void PrintStartInfo(const uint8_t* body, size_t length) {
@@ -131,8 +137,9 @@ void PrintStartInfo(const uint8_t* body, size_t length) {
     if (!section) break;
     if (tag == 3) Say("demo game: room configuration of %u bytes\n", size);
     if (tag == 4) Say("demo game: mode %u (1 seated, 2 watching, 3 replay)\n", section[0]);
-    if (tag == 1) Say("demo game: server %u room %u table %u seat %u\n", LittleEndian32(section + 4),
-                              LittleEndian32(section + 12), LittleEndian32(section + 16), section[20]);
+    if (tag == 1)
+      Say("demo game: server %u room %u table %u seat %u\n", LittleEndian32(section + 4),
+          LittleEndian32(section + 12), LittleEndian32(section + 16), section[20]);
     if (tag == 2) PrintPlayer("self", section, kPlayerFormSize);
   }
 }
@@ -160,7 +167,8 @@ bool Show(const std::vector<uint8_t>& m) {
     Reader r{body, length};
     Say("demo game: talk refused: \"%s\"\n", r.Text().c_str());
   }
-  if (id == kServerData) Say("demo game: game data of %u bytes from the server\n", static_cast<unsigned>(length));
+  if (id == kServerData)
+    Say("demo game: game data of %u bytes from the server\n", static_cast<unsigned>(length));
   return id != kClose && id != kEnd;
 }
 
@@ -181,7 +189,8 @@ int wmain(int argc, wchar_t** argv) {
   auto idOf = [&m] { return m.size() >= 8 ? static_cast<uint16_t>(m[6] | (m[7] << 8)) : 0; };
   // The room sends the start information and then the player list, right after ready.
   bool started = false, listed = false;
-  while (!(started && listed) && channel.Receive(&m, kAwaitMs) == GameChannel::ReceiveResult::kMessage) {
+  while (!(started && listed) &&
+         channel.Receive(&m, kAwaitMs) == GameChannel::ReceiveResult::kMessage) {
     if (!Show(m)) return 0;
     started = started || idOf() == kStartInfo;
     listed = listed || idOf() == kPlayerList;
@@ -194,12 +203,14 @@ int wmain(int argc, wchar_t** argv) {
   channel.Send(Message(kNotice, {}).data(), kHeaderSize);
   const std::vector<uint8_t> talk = Message(kTalk, PacketString("hello table"));
   channel.Send(talk.data(), static_cast<uint32_t>(talk.size()));
-  const std::vector<uint8_t> move = Message(kGameData, std::vector<uint8_t>(data.begin(), data.end()));
+  const std::vector<uint8_t> move =
+      Message(kGameData, std::vector<uint8_t>(data.begin(), data.end()));
   channel.Send(move.data(), static_cast<uint32_t>(move.size()));
   Say("demo game: sent a notice, a line of talk and a move\n");
   // The server answers the talk (relayed back, or refused) and the move (its game data).
   bool talkAnswered = false, dataAnswered = false;
-  while (!(talkAnswered && dataAnswered) && channel.Receive(&m, kAwaitMs) == GameChannel::ReceiveResult::kMessage) {
+  while (!(talkAnswered && dataAnswered) &&
+         channel.Receive(&m, kAwaitMs) == GameChannel::ReceiveResult::kMessage) {
     if (!Show(m)) return 0;
     talkAnswered = talkAnswered || idOf() == kTableTalk || idOf() == kTalkRefused;
     dataAnswered = dataAnswered || idOf() == kServerData;
