@@ -23,6 +23,21 @@ build_targets() {
   cmake --build "$dir" -j "$jobs" --target "$@"
 }
 
+# bench_ready <x86_64 build dir> <target...>: what a bench/*/run.sh does before timing:
+# builds the programs (configuring a tree that has none yet), starts the prefix's wineserver
+# and stops it when the script exits.
+bench_ready() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" >/dev/null
+  fi
+  cmake --build "$dir" --target "$@" -j "$jobs"
+  # (wineserver -p fails when one already runs for this prefix; that one is used then)
+  prepare_prefix "$dir" >/dev/null 2>&1 || true
+  trap stop_wineserver EXIT
+}
+
 # wine_env <build dir>: the environment of tools/wine-run for scripts that call wine directly.
 wine_env() {
   export WINEPREFIX="$1/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
