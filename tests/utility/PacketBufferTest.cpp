@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GuardedMemory.h"
+
 using Ombra::Client::Utility::CPacketBuffer;
 using Ombra::Client::Utility::CPacketReader;
 using Ombra::Client::Utility::EncryptPacketBody;
 using Ombra::Client::Utility::XteaEncipher;
+using Ombra::TestSupport::CGuardedMemory;
 
 namespace {
 
@@ -302,28 +305,6 @@ TEST(PacketBuffer, ReadStringToStoresFittingTextsOnly) {
   }
 }
 
-// Memory whose last usable byte sits right before a page that may not be touched, so that any
-// read or write past the given size faults at once.
-class GuardedMemory {
- public:
-  explicit GuardedMemory(size_t size) : m_size(size) {
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    m_page = info.dwPageSize;
-    m_base = static_cast<uint8_t*>(
-        VirtualAlloc(nullptr, 2 * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old = 0;
-    VirtualProtect(m_base + m_page, m_page, PAGE_NOACCESS, &old);
-  }
-  ~GuardedMemory() { VirtualFree(m_base, 0, MEM_RELEASE); }
-  uint8_t* Data() const { return m_base + m_page - m_size; }
-
- private:
-  size_t m_size;
-  size_t m_page = 0;
-  uint8_t* m_base = nullptr;
-};
-
 TEST(PacketBuffer, ArbitraryBytesNeverReadPastTheBuffer) {
   uint32_t seed = 12345;
   auto next = [&seed] {
@@ -331,7 +312,7 @@ TEST(PacketBuffer, ArbitraryBytesNeverReadPastTheBuffer) {
     return static_cast<uint8_t>(seed >> 16);
   };
   for (size_t size = 0; size <= 24; ++size) {
-    GuardedMemory memory(size);
+    CGuardedMemory memory(size);
     for (int round = 0; round < 200; ++round) {
       for (size_t i = 0; i < size; ++i) memory.Data()[i] = next();
       // Bias length fields towards small values so that strings are also read whole.
