@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/network/ChannelFixture.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 
@@ -129,25 +130,9 @@ class TestEvent {
   HANDLE m_handle;
 };
 
-class ChannelBounds : public ::testing::Test {
+class ChannelBounds : public NetworkTests::ChannelFixture<SequenceRecorder> {
  protected:
-  void SetUp() override {
-    ASSERT_NE(nullptr, module.Factory());
-    channel = module.Factory()->CreateSharedMemory();
-    ASSERT_NE(nullptr, channel);
-    static int counter = 0;
-    name = L"GLbounds" + std::to_wstring(GetCurrentProcessId()) + L"x" + std::to_wstring(++counter);
-    channel->SetListener(&recorder);
-  }
-  void TearDown() override {
-    channel->Close();
-    module.Factory()->ReleaseSharedMemory(channel, 1);
-  }
-
-  NetworkTests::NetworkModule module;
-  ISharedMemory* channel = nullptr;
-  SequenceRecorder recorder;
-  std::wstring name;
+  ChannelBounds() : ChannelFixture(L"GLbounds") {}
 };
 
 TEST_F(ChannelBounds, GameWritingWithoutPauseMeetsAFullQueueAndTheThreadStaysResponsive) {

@@ -13,6 +13,7 @@
 #include "hostmodules/gamechannel/ChannelLayout.h"
 #include "hostmodules/gamechannel/MessageQueue.h"
 #include "hostmodules/network/SharedMemoryChannel.h"
+#include "tests/network/ChannelFixture.h"
 #include "tests/network/NetworkTestSupport.h"
 
 using namespace Ombra;
@@ -85,32 +86,12 @@ class GameProcess {
   NetworkTests::PeerProcess m_process;
 };
 
-class ChannelTest : public ::testing::Test {
+class ChannelTest : public NetworkTests::ChannelFixture<ChannelRecorder> {
  protected:
-  void SetUp() override {
-    ASSERT_NE(nullptr, module.Factory());
-    channel = module.Factory()->CreateSharedMemory();
-    ASSERT_NE(nullptr, channel);
-    static int counter = 0;
-    name = L"GLtest" + std::to_wstring(GetCurrentProcessId()) + L"x" + std::to_wstring(++counter);
-    channel->SetListener(&recorder);
-  }
-  void TearDown() override { Release(); }
-  void Release() {
-    if (channel) {
-      channel->Close();
-      module.Factory()->ReleaseSharedMemory(channel, 1);
-    }
-    channel = nullptr;
-  }
+  ChannelTest() : ChannelFixture(L"GLtest") {}
   bool Write(const std::vector<uint8_t>& m) {
     return channel->Write(m.data(), static_cast<uint32_t>(m.size()), 1);
   }
-
-  NetworkTests::NetworkModule module;
-  ISharedMemory* channel = nullptr;
-  ChannelRecorder recorder;
-  std::wstring name;
 };
 
 TEST_F(ChannelTest, GameSaysReadyAndMessagesPassBothWaysWholeAndInOrder) {
