@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 
 #include "room/model/ITable.h"
 #include "room/model/PlayerRecord.h"
+#include "room/model/SeatEntries.h"
 
 namespace Ombra {
 namespace Client {
@@ -21,9 +21,10 @@ class IModifiableRoomData;
 
 class CTableDetail final : public ITableDetail {
  public:
-  // Seats are keyed as signed 8-bit numbers, as the tables have always ordered them.
-  using SeatMap = std::map<int8_t, int>;
-  using WatcherMap = std::multimap<int8_t, int>;
+  // Seats are keyed as signed 8-bit numbers, as the tables have always ordered them; a
+  // seat has at most one seat entry and any number of watcher entries.
+  using SeatMap = CSeatEntries;
+  using WatcherMap = CSeatEntries;
 
   // roomData may be null; then the walks visit nothing and seats read as empty.
   CTableDetail(const TableRecord& record, IModifiableRoomData* roomData);

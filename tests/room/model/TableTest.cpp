@@ -109,6 +109,18 @@ TEST_F(TableTest, WatcherIsListedOnceAndMovesWithItsSeat) {
   EXPECT_TRUE(Watchers(2).empty());
 }
 
+TEST_F(TableTest, WatchersAreVisitedBySignedSeatThenInTheOrderTheyCame) {
+  Add(50, 2, 2, kStatusWatching);
+  Add(51, 2, 0, kStatusWatching);
+  Add(52, 2, 2, kStatusWatching);
+  Add(53, 2, 200, kStatusWatching);  // seat 200 is -56 as the tables order seats
+  Add(51, 2, 0, kStatusWatching);    // re-sent: keeps one entry
+  EXPECT_EQ(Watchers(2), (std::vector<int>{53, 51, 50, 52}));
+  CWatcherList seat2;
+  m_room.GetTable(2)->VisitSeatWatchers(2, &seat2);
+  EXPECT_EQ(seat2.sessions, (std::vector<int>{50, 52}));
+}
+
 TEST_F(TableTest, ClearSeatCountsSeatOrWatchers) {
   ITable* table = m_room.GetTable(2);
   Add(30, 2, 2, kStatusSeated);
