@@ -14,6 +14,9 @@ const unsigned kCommandUnregister = 0x200;
 const unsigned kCommandIoNotification = 0x1000;
 const unsigned kIoEventRead = 0x1;
 const unsigned kIoEventClose = 0x4;
+// Not a platform event: the work thread read a datagram and asks on a later pass whether
+// another one waits (see SocketContext::Receive).
+const unsigned kIoAskAgain = 0x8;
 const unsigned kIoNotificationError = 0x1004;
 const unsigned kCommandAddTimer = 0x10000;
 const unsigned kCommandRemoveTimer = 0x20000;

@@ -156,6 +156,15 @@ unsigned IOThread::TakePending(int slot) {
   return static_cast<unsigned>(InterlockedExchange(&m_slots[slot].pending, 0));
 }
 
+void IOThread::AskAgainLater(int slot) {
+  if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return;
+  Slot& target = m_slots[slot];
+  InterlockedOr(&target.pending, static_cast<LONG>(kCommandIoNotification | kIoAskAgain));
+  // Our own queue: the push wakes nobody. A notification that came while the handler ran
+  // has queued the record already; it too waits behind what the handler queued.
+  Dispatch::PostLast(static_cast<unsigned>(target.record.socketId) % m_workThreads, &target.record);
+}
+
 bool IOThread::IsNotificationRecord(const CommandEvent* event) const {
   // Pooled records never carry this exact flag value; the slot records always do.
   return event && event->flags == kCommandIoNotification;

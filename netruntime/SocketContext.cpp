@@ -60,7 +60,7 @@ void SocketContext::Process(unsigned flags, Packet* packet, IOThread* io) {
   if (flags & kCommandRegister) m_state = kOpen;
   if (m_state == kOpen) {
     // Any notification, an error or a close included, drains what the socket holds.
-    if (flags & kCommandIoNotification) Receive();
+    if (flags & kCommandIoNotification) Receive(flags, io);
     if ((flags & kCommandSend) && packet) Send(packet);
   } else if ((flags & kCommandSend) && packet) {
     Guarded([this, packet] { m_handler->onSendingFailed(packet); });
@@ -74,7 +74,10 @@ void SocketContext::Arm(IOThread* io) {
   Guarded([this] { m_handler->onClosed(); });
 }
 
-void SocketContext::Receive() {
+void SocketContext::Receive(unsigned flags, IOThread* io) {
+  // Only our own question (an error notification carries the close bit): read only when
+  // a datagram waits.
+  if (!(flags & (kIoEventRead | kIoEventClose)) && !DatagramWaits()) return;
   for (;;) {
     sockaddr_in from = {};
     int fromLength = sizeof from;
@@ -86,9 +89,10 @@ void SocketContext::Receive() {
       m_presenter.setRemoteAddr(from.sin_addr.s_addr, from.sin_port);
       Guarded([this] { m_handler->onPacketRcved(&m_presenter); });
       m_presenter.setContentPtr(nullptr, 0);
-      if (!DatagramWaits())
-        break;  // the read re-armed FD_READ: the next datagram brings a notification
-      continue;
+      // What the handler queued (a reply, above all) goes out before we ask the platform
+      // whether another datagram waits; other sockets of this thread get their turn too.
+      if (io) io->AskAgainLater(m_socketId);
+      break;
     }
     if (received == 0) continue;  // an empty datagram carries nothing for the handler
     int error = WSAGetLastError();

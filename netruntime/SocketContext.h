@@ -32,8 +32,9 @@ class SocketContext {
   SocketContext(const SocketContext&);
   SocketContext& operator=(const SocketContext&);
 
-  // Reads the datagrams the socket holds and hands each to the handler.
-  void Receive();
+  // Reads a datagram the socket holds and hands it to the handler; asks for the next one
+  // on a later pass (flags: the notification's).
+  void Receive(unsigned flags, IOThread* io);
   // Another datagram is queued (or the platform could not tell).
   bool DatagramWaits() const;
   void Send(Packet* packet);

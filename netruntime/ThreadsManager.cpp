@@ -14,6 +14,11 @@ IOThread* ThreadsManager::s_pIOThread = nullptr;
 
 namespace {
 
+WorkThread* WorkThreadAt(unsigned index) {
+  WorkThread** threads = ThreadsManager::s_pWorkThreads;
+  return threads && index < ThreadsManager::s_iWorkThreadsNum ? threads[index] : nullptr;
+}
+
 // Stops and deletes whatever exists of the threads, in the order that keeps every
 // command's target alive: the IO thread's loop first, then the work threads, and the
 // IO thread object (whose slot records the work threads hold) last.
@@ -85,11 +90,15 @@ int ThreadsManager::startThreads(unsigned nWork, unsigned socketsPerThread) {
 void ThreadsManager::stopThreads() { TearDown(); }
 
 bool Dispatch::Post(unsigned workThreadIndex, CommandEvent* event) {
-  WorkThread** threads = ThreadsManager::s_pWorkThreads;
-  if (!threads || workThreadIndex >= ThreadsManager::s_iWorkThreadsNum || !threads[workThreadIndex])
-    return false;
-  threads[workThreadIndex]->Post(event);
-  return true;
+  WorkThread* thread = WorkThreadAt(workThreadIndex);
+  if (thread) thread->Post(event);
+  return thread != nullptr;
+}
+
+bool Dispatch::PostLast(unsigned workThreadIndex, CommandEvent* event) {
+  WorkThread* thread = WorkThreadAt(workThreadIndex);
+  if (thread) thread->PostLast(event);
+  return thread != nullptr;
 }
 
 bool Dispatch::Send(unsigned key, unsigned flags, int socketId, void* data) {

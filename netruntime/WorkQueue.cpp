@@ -7,34 +7,53 @@ void WorkQueue::Push(QueueElem* elem) {
   if (elem) {
     MutexLocker lock(&m_mutex);
     readerWaits = m_readerWaits;
-    if (elem->queue != this) {
-      elem->queue = this;
-      elem->next = nullptr;
-      elem->prev = m_tail;
-      if (m_tail)
-        m_tail->next = elem;
-      else
-        m_head = elem;
-      m_tail = elem;
-      ++m_count;
-    }
+    if (elem->queue != this) Append(elem);
   }
   // A reader that does not wait looks at the list before it waits again.
   if (readerWaits) m_cond.Signal();
 }
 
-QueueElem* WorkQueue::TakeFirst() {
-  QueueElem* elem = m_head;
-  if (!elem) return nullptr;
-  m_head = elem->next;
-  if (m_head)
-    m_head->prev = nullptr;
+void WorkQueue::PushLast(QueueElem* elem) {
+  bool readerWaits = true;
+  if (elem) {
+    MutexLocker lock(&m_mutex);
+    readerWaits = m_readerWaits;
+    if (elem->queue == this) Unlink(elem);
+    Append(elem);
+  }
+  if (readerWaits) m_cond.Signal();
+}
+
+void WorkQueue::Append(QueueElem* elem) {
+  elem->queue = this;
+  elem->next = nullptr;
+  elem->prev = m_tail;
+  if (m_tail)
+    m_tail->next = elem;
   else
-    m_tail = nullptr;
+    m_head = elem;
+  m_tail = elem;
+  ++m_count;
+}
+
+void WorkQueue::Unlink(QueueElem* elem) {
+  if (elem->prev)
+    elem->prev->next = elem->next;
+  else
+    m_head = elem->next;
+  if (elem->next)
+    elem->next->prev = elem->prev;
+  else
+    m_tail = elem->prev;
   --m_count;
   elem->next = nullptr;
   elem->prev = nullptr;
   elem->queue = nullptr;
+}
+
+QueueElem* WorkQueue::TakeFirst() {
+  QueueElem* elem = m_head;
+  if (elem) Unlink(elem);
   return elem;
 }
 

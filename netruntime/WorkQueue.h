@@ -13,6 +13,9 @@ class WorkQueue {
   WorkQueue();
 
   void Push(QueueElem* elem);
+  // As Push, but an element that this queue holds already moves to the end, behind what
+  // was pushed since.
+  void PushLast(QueueElem* elem);
   // The first element, or after waiting up to ms (< 1: without limit) for a push, the
   // element that came meanwhile; null when none came.
   QueueElem* Pop(int ms);
@@ -25,6 +28,8 @@ class WorkQueue {
   WorkQueue& operator=(const WorkQueue&);
 
   QueueElem* TakeFirst();
+  void Append(QueueElem* elem);
+  void Unlink(QueueElem* elem);
 
   Cond m_cond;
   Mutex m_mutex;  // guards the list and every element's links while it is queued

@@ -59,6 +59,8 @@ void WorkThread::Release(CommandEvent* event) {
 
 void WorkThread::Post(CommandEvent* event) { m_queue.Push(&event->elem); }
 
+void WorkThread::PostLast(CommandEvent* event) { m_queue.PushLast(&event->elem); }
+
 void WorkThread::RequestStop() {
   SendStopRequest();
   m_queue.Wake();

@@ -25,6 +25,8 @@ class WorkThread : public BaseThread {
 
   void Entry() override;
   void Post(CommandEvent* event);
+  // Posts event behind everything queued, moving it there when it is queued already.
+  void PostLast(CommandEvent* event);
   // Stop request plus a wake-up, so the thread sees it at once.
   void RequestStop();
 

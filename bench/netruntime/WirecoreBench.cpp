@@ -1,6 +1,7 @@
 // Times Wirecore.dll against floors in the same build and run, in alternating blocks after a
 // warm-up: UDP echo round trips (p50/p99) at 64 and 1200 bytes against a bare IO-thread-to-
-// work-thread hand-off and a plain blocking loop, receive throughput with 1 and 64 sockets
+// work-thread hand-off, the same hand-off driven by window notifications as the runtime's IO
+// thread is, and a plain blocking loop, receive throughput with 1 and 64 sockets
 // on 4 work threads against plain Winsock, and the lateness of 1,000 timers. Prints
 // "name value" lines that run_bench.sh turns into ratios.
 #include <winsock2.h>
@@ -26,8 +27,8 @@ namespace {
 
 const unsigned kWorkThreads = 4;
 const unsigned kSocketsPerThread = 64;
-const int kEchoBlocks = 7;
-const int kRoundTrips = 300;  // per block
+const int kEchoBlocks = 105;  // short blocks, so that every side meets the same machine states
+const int kRoundTrips = 20;  // per block
 const int kRecvBlocks = 3;
 const int kThroughputDatagrams = 30000;
 const int kThroughputSize = 64;
@@ -80,11 +81,12 @@ void Report(const char* name, double value) {
 }
 
 // ---- echo round trips ----
-// One blocking client sends a datagram and waits for it to come back, against three echo
+// One blocking client sends a datagram and waits for it to come back, against four echo
 // servers that run at the same time: Wirecore (its IO thread hands each datagram to a work
 // thread, whose handler sends the reply), a bare hand-off (an IO thread receives and hands
-// each datagram to a work thread that sends it back) and a plain blocking loop (the
-// platform's limit). Blocks of the three alternate after a warm-up.
+// each datagram to a work thread that sends it back), the bare hand-off of Wirecore's design
+// (a window notification, then the work thread receives) and a plain blocking loop (the
+// platform's limit). Blocks of the four alternate after a warm-up.
 
 // Echoes each datagram to its sender from the work thread.
 class EchoHandler : public SocketHandler {
@@ -175,6 +177,67 @@ class HandOffEcho {
   std::thread m_io, m_work;
 };
 
+// The bare form of the runtime's own design: the socket notifies a message-only window of an
+// IO thread through WSAAsyncSelect, the IO thread wakes a work thread with one event, and the
+// work thread reads the datagram and sends it back (a read lets the next FD_READ through).
+// Against this the runtime's ratio is what its queues, pool and handler calls cost.
+class WindowHandOffEcho {
+ public:
+  WindowHandOffEcho()
+      : m_socket(PlainSocket()), m_ready(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    m_port = PortOf(m_socket);
+    HANDLE windowMade = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_io = std::thread([this, windowMade] {
+      m_window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 nullptr, nullptr);
+      m_ioThreadId = GetCurrentThreadId();
+      WSAAsyncSelect(m_socket, m_window, kNotice, FD_READ);
+      SetEvent(windowMade);
+      MSG message;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == kNotice) SetEvent(m_ready);
+      }
+      WSAAsyncSelect(m_socket, m_window, 0, 0);
+      DestroyWindow(m_window);
+    });
+    WaitForSingleObject(windowMade, INFINITE);
+    CloseHandle(windowMade);
+    m_work = std::thread([this] {
+      std::vector<char> buffer(2048);
+      for (;;) {
+        WaitForSingleObject(m_ready, INFINITE);
+        if (m_stop) break;
+        sockaddr_in from = {};
+        int fromLength = sizeof from;
+        int n = recvfrom(m_socket, buffer.data(), static_cast<int>(buffer.size()), 0,
+                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n > 0)
+          sendto(m_socket, buffer.data(), n, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+      }
+    });
+  }
+  ~WindowHandOffEcho() {
+    m_stop = true;
+    SetEvent(m_ready);
+    m_work.join();
+    PostThreadMessageW(m_ioThreadId, WM_QUIT, 0, 0);
+    m_io.join();
+    closesocket(m_socket);
+    CloseHandle(m_ready);
+  }
+  unsigned short Port() const { return m_port; }
+
+ private:
+  static const UINT kNotice = WM_USER + 1;
+  SOCKET m_socket;
+  HANDLE m_ready;
+  HWND m_window = nullptr;
+  DWORD m_ioThreadId = 0;
+  unsigned short m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_io, m_work;
+};
+
 // The plain blocking echo loop.
 class PlainEcho {
  public:
@@ -231,24 +294,29 @@ void EchoFigures(unsigned size) {
   unsigned short runtimePort = 0;
   int runtimeId = RegisterOnLoopback(new EchoHandler, &runtimePort);
   HandOffEcho handOff;
+  WindowHandOffEcho windowHandOff;
   PlainEcho plain;
   SOCKET client = PlainSocket();
   DWORD timeout = 1000;
   setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
              sizeof timeout);
   Sleep(50);  // the registration reaches its work thread
-  std::vector<double> runtimeAll, handOffAll, plainAll;
+  std::vector<double> runtimeAll, handOffAll, windowAll, plainAll;
   Ombra::Bench::Side runtime{"runtime",
                              [&] { return EchoBlock(client, runtimePort, size, &runtimeAll); }};
   Ombra::Bench::Side bare{"handoff",
                           [&] { return EchoBlock(client, handOff.Port(), size, &handOffAll); }};
+  Ombra::Bench::Side windowed{
+      "window_handoff", [&] { return EchoBlock(client, windowHandOff.Port(), size, &windowAll); }};
   Ombra::Bench::Side blocking{"plain",
                               [&] { return EchoBlock(client, plain.Port(), size, &plainAll); }};
-  Ombra::Bench::RunInterleaved({&runtime, &bare, &blocking}, kEchoBlocks);
+  Ombra::Bench::RunInterleaved({&runtime, &bare, &windowed, &blocking}, kEchoBlocks);
   printf("echo_%u_runtime_p50_us %.1f\necho_%u_runtime_p99_us %.1f\n", size, runtime.median, size,
          Percentile(runtimeAll, 0.99));
   printf("echo_%u_handoff_p50_us %.1f\necho_%u_handoff_p99_us %.1f\n", size, bare.median, size,
          Percentile(handOffAll, 0.99));
+  printf("echo_%u_window_handoff_p50_us %.1f\necho_%u_window_handoff_p99_us %.1f\n", size,
+         windowed.median, size, Percentile(windowAll, 0.99));
   printf("echo_%u_plain_p50_us %.1f\necho_%u_plain_p99_us %.1f\n", size, blocking.median, size,
          Percentile(plainAll, 0.99));
   fflush(stdout);

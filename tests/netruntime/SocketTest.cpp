@@ -88,6 +88,79 @@ TEST(Sockets, EveryQueuedDatagramIsDelivered) {
   for (int i = 0; i < kCount; ++i) EXPECT_EQ(payloads[i][0] | payloads[i][1] << 8, i);
 }
 
+namespace {
+
+// Holds its work thread in the first receive until the gate opens.
+class GateHandler : public SocketHandler {
+ public:
+  GateHandler(Event* entered, Event* gate) : m_entered(entered), m_gate(gate) {}
+  void onPacketRcved(Packet*) override {
+    m_entered->Set();
+    m_gate->WaitFor();
+  }
+
+ private:
+  Event* m_entered;
+  Event* m_gate;
+};
+
+// Answers every datagram and writes down what happened, in order: "r<byte>" on receipt,
+// "s" when the answer went out.
+class AnsweringHandler : public SocketHandler {
+ public:
+  AnsweringHandler(std::vector<std::string>* steps, Counter* answered)
+      : m_steps(steps), m_answered(answered) {}
+  void onPacketRcved(Packet* packet) override {
+    m_steps->push_back("r" + std::to_string(packet->getPacketContent()[0]));
+    unsigned ip = 0;
+    unsigned short port = 0;
+    packet->getRemoteAddr(ip, port);
+    Packet* answer = new Packet(getSocketID(), 1);
+    answer->writeByteArray(packet->getPacketContent(), 1);
+    answer->AddReference();
+    NetInterface::sendUDPPacket(getSocketID(), ip, port, answer);
+  }
+  void onPacketSent(Packet*) override {
+    m_steps->push_back("s");
+    m_answered->Add();
+  }
+
+ private:
+  std::vector<std::string>* m_steps;  // touched only on the socket's work thread
+  Counter* m_answered;
+};
+
+int RegisterHandler(SocketHandler* handler, unsigned short* port) {
+  int platform = 0;
+  int id = NetInterface::registerSocketHandler(Loopback(), 0, handler, &platform, 2048, 1 << 20,
+                                               1 << 20);
+  *port = PortOf(static_cast<SOCKET>(platform));
+  return id;
+}
+
+}  // namespace
+
+TEST(Sockets, AnAnswerGoesOutBeforeTheNextWaitingDatagramIsRead) {
+  Runtime runtime(1, 10);  // one work thread serves both sockets
+  Event entered, gate;
+  std::vector<std::string> steps;
+  Counter answered;
+  unsigned short gatePort = 0, answeringPort = 0;
+  ASSERT_GE(RegisterHandler(new GateHandler(&entered, &gate), &gatePort), 0);
+  ASSERT_GE(RegisterHandler(new AnsweringHandler(&steps, &answered), &answeringPort), 0);
+  RawPeer peer;
+  peer.SendTo(gatePort, {0});
+  ASSERT_TRUE(entered.WaitFor());
+  // Both wait in the socket before the work thread sees the first.
+  peer.SendTo(answeringPort, {1});
+  peer.SendTo(answeringPort, {2});
+  gate.Set();
+  ASSERT_TRUE(answered.Take(2));
+  EXPECT_EQ(steps, (std::vector<std::string>{"r1", "s", "r2", "s"}));
+  EXPECT_EQ(peer.Receive(), std::vector<unsigned char>{1});
+  EXPECT_EQ(peer.Receive(), std::vector<unsigned char>{2});
+}
+
 TEST(Sockets, SentPacketsAreFreedExactlyOnce) {
   Runtime runtime(2, 10);
   LoggedSocket socket;
