@@ -11,7 +11,9 @@ const UINT kDrainMessage = WM_APP + 0x31;
 const UINT_PTR kContinueTimer = 0x4F4D;
 const UINT_PTR kSocketRepeatTimer = 0x4F4E;
 
-bool InputOrTimerWaits() { return HIWORD(GetQueueStatus(QS_INPUT | QS_TIMER | QS_PAINT)) != 0; }
+// The kinds of messages (QS_ bits) waiting for this thread.
+DWORD WaitingMessages() { return HIWORD(GetQueueStatus(QS_ALLINPUT)); }
+bool InputOrTimerAmong(DWORD waiting) { return (waiting & (QS_INPUT | QS_TIMER | QS_PAINT)) != 0; }
 
 HINSTANCE ModuleInstance() {
   HMODULE module = nullptr;
@@ -67,13 +69,19 @@ void CallbackWindow::Drain() {
         return;
       }
       if (done == kBatch) {
-        // The rest waits its turn behind what else the thread has to do.
-        if (InputOrTimerWaits() &&
-            SetTimer(m_window, kContinueTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
+        // The rest waits its turn behind what else the thread has to do; when nothing
+        // else waits, it goes on at once (a drain message would come straight back).
+        const DWORD waiting = WaitingMessages();
+        if (waiting == 0) {
+          done = 0;
+        } else {
+          if (InputOrTimerAmong(waiting) &&
+              SetTimer(m_window, kContinueTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
+            return;
+          }
+          NotifyLocked();
           return;
         }
-        NotifyLocked();
-        return;
       }
       work = std::move(m_queue.front());
       m_queue.pop_front();
@@ -85,8 +93,19 @@ void CallbackWindow::Drain() {
 }
 
 void CallbackWindow::RepeatSocketMessage(WPARAM wParam, LPARAM lParam) {
+  Repeat(wParam, lParam, InputOrTimerAmong(WaitingMessages()));
+}
+
+bool CallbackWindow::YieldSocketMessage(WPARAM wParam, LPARAM lParam) {
+  const DWORD waiting = WaitingMessages();
+  if (waiting == 0) return false;
+  Repeat(wParam, lParam, InputOrTimerAmong(waiting));
+  return true;
+}
+
+void CallbackWindow::Repeat(WPARAM wParam, LPARAM lParam, bool inputOrTimerWaits) {
   if (!m_window) return;
-  if (InputOrTimerWaits() &&
+  if (inputOrTimerWaits &&
       SetTimer(m_window, kSocketRepeatTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
     m_repeatWParam = wParam;
     m_repeatLParam = lParam;

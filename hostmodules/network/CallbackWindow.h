@@ -2,8 +2,9 @@
 // Owner: one module object (connection, channel, downloader); made and destroyed on the
 // owner's thread, which must pump messages. Post may be called from any thread until the
 // owner has joined its workers. Destroying it drops queued work, also from inside a callback.
-// One window message runs at most kBatch pieces of work, in order; the rest follow in later
-// messages, so a flood from one worker never holds the owner thread.
+// One window message runs at most kBatch pieces of work, in order, while the owner thread has
+// other messages waiting; the rest follow in later messages, so a flood from one worker never
+// holds the owner thread. With nothing else waiting, the work goes on in the same message.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +44,10 @@ class CallbackWindow {
   // Owner thread: the handler is called again with these values, after the thread's
   // waiting input and timers when there are any, else after what is posted already.
   void RepeatSocketMessage(WPARAM wParam, LPARAM lParam);
+  // Owner thread, after a batch of socket work: when the thread has other messages waiting,
+  // repeats as RepeatSocketMessage does and returns true; false when nothing else waits, and
+  // the caller goes on at once (a repeat would come straight back).
+  bool YieldSocketMessage(WPARAM wParam, LPARAM lParam);
   // Owner thread, after the socket was closed: its notices still queued and a repeat go,
   // so none can reach a later socket that got the same handle value.
   void DropSocketMessages();
@@ -52,6 +57,7 @@ class CallbackWindow {
   void Drain();
   // Asks for the next drain; protected by m_lock.
   void NotifyLocked();
+  void Repeat(WPARAM wParam, LPARAM lParam, bool inputOrTimerWaits);
 
   HWND m_window = nullptr;
   std::mutex m_lock;

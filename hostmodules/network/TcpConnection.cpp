@@ -247,13 +247,14 @@ void TcpConnection::ReadAndDeliver() {
   const unsigned generation = m_generation;
   for (size_t delivered = 0;;) {
     if (delivered == CallbackWindow::kBatch) {
-      // The rest waits its turn behind the thread's other messages.
-      if (!m_readRepeat) {
+      // The rest waits its turn behind the thread's other messages, if it has any.
+      if (m_readRepeat) return;
+      if (m_callbacks.YieldSocketMessage(static_cast<WPARAM>(m_socket.Get()),
+                                         WSAMAKESELECTREPLY(kRepeatedRead, 0))) {
         m_readRepeat = true;
-        m_callbacks.RepeatSocketMessage(static_cast<WPARAM>(m_socket.Get()),
-                                        WSAMAKESELECTREPLY(kRepeatedRead, 0));
+        return;
       }
-      return;
+      delivered = 0;
     }
     std::vector<uint8_t> frame;
     FrameAssembler::Result r = FrameAssembler::Result::kNeedMore;
