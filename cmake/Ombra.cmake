@@ -50,6 +50,25 @@ function(ombra_test name)
     PROPERTIES ${props})
 endfunction()
 
+# ombra_copy_beside(<name> <folder> <targets ...>): a target <name> that copies the files of
+# the given targets (the modules a program loads from its own folder) into folder, and again
+# whenever one of them is rebuilt; a copy made after linking the program would miss a module
+# rebuilt alone. Programs that run beside the copies depend on <name>.
+function(ombra_copy_beside name folder)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.stamp)
+  set(files)
+  foreach(module ${ARGN})
+    list(APPEND files $<TARGET_FILE:${module}>)
+  endforeach()
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy ${files} ${folder}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${ARGN}
+    VERBATIM)
+  add_custom_target(${name} DEPENDS ${stamp})
+endfunction()
+
 # ombra_add_children(): add_subdirectory for every child folder that has a CMakeLists.txt,
 # so each component owns its own test and benchmark folder.
 function(ombra_add_children)
