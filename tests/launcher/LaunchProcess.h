@@ -16,6 +16,7 @@ constexpr int kNoShowCommand = -1;
 struct LaunchResult {
   bool finished = false;
   DWORD exitCode = 0;
+  DWORD startError = 0;  // GetLastError of a CreateProcessW that failed
 };
 
 // Copies a file of the test's program folder to `target`.
@@ -40,8 +41,10 @@ inline LaunchResult Launch(const std::wstring& program, const std::wstring& argu
   }
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      currentFolder.c_str(), &startup, &process))
+                      currentFolder.c_str(), &startup, &process)) {
+    result.startError = GetLastError();
     return result;
+  }
   CloseHandle(process.hThread);
   if (WaitForSingleObject(process.hProcess, kLaunchTimeoutMs) == WAIT_OBJECT_0)
     result.finished = GetExitCodeProcess(process.hProcess, &result.exitCode) != FALSE;

@@ -179,7 +179,7 @@ TEST(Launcher, RunsTheChosenStartUpModuleAndEndsWithItsResult) {
     ProgramFolder folder;
     for (const Placed& module : c.modules) folder.Place(module);
     const LaunchResult result = Launch(folder.Program(), c.arguments);
-    ASSERT_TRUE(result.finished);
+    ASSERT_TRUE(result.finished) << "start error " << result.startError;
     EXPECT_EQ(c.exitCode, result.exitCode);
     EXPECT_EQ(c.report, folder.ProbeReport());
     EXPECT_EQ(c.traced, folder.Traced());
