@@ -191,7 +191,7 @@ TEST(Launcher, PassesTheShowCommandOfTheStartUpInformation) {
   ProgramFolder folder;
   folder.Place({L"Main.dll", L"ProbeFull.dll"});
   const LaunchResult result = Launch(folder.Program(), L"", std::wstring(), SW_SHOWMINNOACTIVE);
-  ASSERT_TRUE(result.finished);
+  ASSERT_TRUE(result.finished) << "start error " << result.startError;
   EXPECT_EQ("attach Main.dll\nget\nrun cmd=[] show=7 instance=exe\ndestroy same\nfree\n",
             folder.ProbeReport());
 }
@@ -200,7 +200,7 @@ TEST(Launcher, HandsOverTheCommandLineAfterAQuotedProgramNameWithBlanks) {
   ProgramFolder folder(L"Ombra Hall");
   folder.Place({L"Main.dll", L"ProbeFull.dll"});
   const LaunchResult result = Launch(folder.Program(), L"  \"quoted arg\"  exit=2");
-  ASSERT_TRUE(result.finished);
+  ASSERT_TRUE(result.finished) << "start error " << result.startError;
   EXPECT_EQ(2u, result.exitCode);
   EXPECT_EQ(
       "attach Main.dll\nget\nrun cmd=[\"quoted arg\"  exit=2] show=10 instance=exe\ndestroy "
@@ -219,7 +219,7 @@ TEST(Launcher, TakesItsModulesFromTheProgramFolderNotTheCurrentFolder) {
   ASSERT_TRUE(OmbraTest::CopyFromTestFolder(L"ProbeFull.dll", current / L"Other.dll"));
 
   const LaunchResult result = Launch(folder.Program(), L"-dOther.dll exit=8", current.Path());
-  ASSERT_TRUE(result.finished);
+  ASSERT_TRUE(result.finished) << "start error " << result.startError;
   EXPECT_EQ(0u, result.exitCode);
   EXPECT_EQ("", folder.ProbeReport());
   EXPECT_FALSE(folder.Traced());

@@ -33,7 +33,7 @@ class DemoHost : public ::testing::Test {
 
 TEST_F(DemoHost, RunsToTheDeferredCallbackAndExitsWithZero) {
   const auto result = OmbraTest::Launch(program / L"Ombrahub.exe", L"demo");
-  ASSERT_TRUE(result.finished);
+  ASSERT_TRUE(result.finished) << "start error " << result.startError;
   EXPECT_EQ(0u, result.exitCode);
   const std::string log = Log();
   EXPECT_NE(std::string::npos, log.find("command line \"demo\", show command 10")) << log;
@@ -43,7 +43,7 @@ TEST_F(DemoHost, RunsToTheDeferredCallbackAndExitsWithZero) {
 TEST_F(DemoHost, WithoutUtilityDllExitsWithOne) {
   ASSERT_TRUE(DeleteFileW((program / L"Utility.dll").c_str()));
   const auto result = OmbraTest::Launch(program / L"Ombrahub.exe", L"");
-  ASSERT_TRUE(result.finished);
+  ASSERT_TRUE(result.finished) << "start error " << result.startError;
   EXPECT_EQ(1u, result.exitCode);
   EXPECT_EQ("", Log());
 }
