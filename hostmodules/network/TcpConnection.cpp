@@ -16,6 +16,7 @@ namespace {
 
 // Bytes Send may leave queued behind a slow server before it refuses more.
 constexpr size_t kMaxOutbox = 16 * 1024 * 1024;
+constexpr size_t kKeptOutboxCapacity = 64 * 1024;
 constexpr int kReadChunk = 64 * 1024;
 // The event of the read this connection asks for again itself (no FD_ bit).
 constexpr int kRepeatedRead = 0x4000;
@@ -77,25 +78,21 @@ bool TcpConnection::Send(uint16_t command, const uint8_t* buffer, uint32_t bodyL
   if (m_state != kConnectionConnected || !m_socket) return false;
   if (bodyLength > kMaxFrameLength - kFrameHeaderSize) return false;
   if (bodyLength > 0 && !buffer) return false;
-  std::vector<uint8_t> frame(kFrameHeaderSize + bodyLength);
+  const size_t frameSize = kFrameHeaderSize + bodyLength;
+  if (m_outbox.size() - m_outboxStart + frameSize > kMaxOutbox) return false;
+  // The frame is written where it waits: an empty outbox keeps its memory between frames.
+  const size_t at = m_outbox.size();
+  m_outbox.resize(at + frameSize);
   FrameFields fields;
   fields.command = command;
   fields.option = option;
   fields.optionValue = optionValue;
   fields.sessionId = m_sessionId;
   fields.userId = m_userId;
-  WriteFrameHeader(frame.data(), fields, bodyLength);
+  WriteFrameHeader(m_outbox.data() + at, fields, bodyLength);
   if (bodyLength > 0)
     std::copy(buffer + headerSize, buffer + headerSize + bodyLength,
-              frame.begin() + kFrameHeaderSize);
-  const size_t queued = m_outbox.size() - m_outboxStart;
-  if (queued + frame.size() > kMaxOutbox) return false;
-  if (queued == 0) {
-    m_outbox.swap(frame);
-    m_outboxStart = 0;
-  } else {
-    m_outbox.insert(m_outbox.end(), frame.begin(), frame.end());
-  }
+              m_outbox.begin() + static_cast<std::ptrdiff_t>(at + kFrameHeaderSize));
   // Written at once; what the socket does not take goes out on FD_WRITE.
   const int error = Flush();
   if (error == 0) return true;
@@ -121,6 +118,8 @@ int TcpConnection::Flush() {
   }
   m_outbox.clear();
   m_outboxStart = 0;
+  // Memory that a burst of large frames needed goes back; small frames keep theirs.
+  if (m_outbox.capacity() > kKeptOutboxCapacity) std::vector<uint8_t>().swap(m_outbox);
   return 0;
 }
 
