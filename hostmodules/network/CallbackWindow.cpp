@@ -11,8 +11,11 @@ const UINT kDrainMessage = WM_APP + 0x31;
 const UINT_PTR kContinueTimer = 0x4F4D;
 const UINT_PTR kSocketRepeatTimer = 0x4F4E;
 
-// The kinds of messages (QS_ bits) waiting for this thread.
-DWORD WaitingMessages() { return HIWORD(GetQueueStatus(QS_ALLINPUT)); }
+// How often a stream of work asks whether the thread has other messages waiting: asking is a
+// call to the system that costs as much as a short callback, and a message that waits this
+// long more is not noticed by anyone.
+constexpr DWORD kLookIntervalMs = 2;
+
 bool InputOrTimerAmong(DWORD waiting) { return (waiting & (QS_INPUT | QS_TIMER | QS_PAINT)) != 0; }
 
 HINSTANCE ModuleInstance() {
@@ -58,6 +61,13 @@ void CallbackWindow::NotifyLocked() {
   m_notified = m_window && PostMessageW(m_window, kDrainMessage, 0, 0) != FALSE;
 }
 
+DWORD CallbackWindow::WaitingMessages() {
+  const DWORD now = GetTickCount();
+  if (now - m_lastLook < kLookIntervalMs) return 0;
+  m_lastLook = now;
+  return HIWORD(GetQueueStatus(QS_ALLINPUT));
+}
+
 void CallbackWindow::Drain() {
   std::shared_ptr<bool> alive = m_alive;
   for (size_t done = 0;; ++done) {
@@ -93,7 +103,7 @@ void CallbackWindow::Drain() {
 }
 
 void CallbackWindow::RepeatSocketMessage(WPARAM wParam, LPARAM lParam) {
-  Repeat(wParam, lParam, InputOrTimerAmong(WaitingMessages()));
+  Repeat(wParam, lParam, InputOrTimerAmong(HIWORD(GetQueueStatus(QS_ALLINPUT))));
 }
 
 bool CallbackWindow::YieldSocketMessage(WPARAM wParam, LPARAM lParam) {

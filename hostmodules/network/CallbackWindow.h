@@ -2,9 +2,10 @@
 // Owner: one module object (connection, channel, downloader); made and destroyed on the
 // owner's thread, which must pump messages. Post may be called from any thread until the
 // owner has joined its workers. Destroying it drops queued work, also from inside a callback.
-// One window message runs at most kBatch pieces of work, in order, while the owner thread has
-// other messages waiting; the rest follow in later messages, so a flood from one worker never
-// holds the owner thread. With nothing else waiting, the work goes on in the same message.
+// Work runs in order, kBatch pieces at a time. After each batch the owner thread's queue is
+// looked at (at most every 2 ms): when other messages wait, the rest follows in later
+// messages, so a flood from one worker never holds the owner thread; when nothing waits, the
+// work goes on in the same message.
 #pragma once
 
 #include <windows.h>
@@ -58,6 +59,9 @@ class CallbackWindow {
   // Asks for the next drain; protected by m_lock.
   void NotifyLocked();
   void Repeat(WPARAM wParam, LPARAM lParam, bool inputOrTimerWaits);
+  // The kinds of messages (QS_ bits) waiting for the owner thread; 0 without asking when it
+  // asked less than a few milliseconds ago.
+  DWORD WaitingMessages();
 
   HWND m_window = nullptr;
   std::mutex m_lock;
@@ -67,6 +71,7 @@ class CallbackWindow {
   std::function<void(WPARAM, LPARAM)> m_socketHandler;  // owner thread only
   WPARAM m_repeatWParam = 0;                            // owner thread only: the values of a repeat
   LPARAM m_repeatLParam = 0;                            // that waits for its timer
+  DWORD m_lastLook = GetTickCount() - 1000;             // owner thread: tick of the last look
 };
 
 }  // namespace Network
