@@ -15,7 +15,8 @@ endfunction()
 # ombra_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WORKING_DIRECTORY dir]
 #            [OUTPUT_DIRECTORY dir] [RESOURCE_LOCK name ...])
 # A GoogleTest executable whose cases are discovered under Wine at test time, each run
-# in its own process; it may use the shared pieces of tests/support. OUTPUT_DIRECTORY puts
+# in its own process; it may use the shared pieces of tests/support, and it ends at the
+# first fault of any of its threads (tests/support/EndOnFault.cpp). OUTPUT_DIRECTORY puts
 # the EXE in a folder of its own, for tests that need their own program folder (Config\,
 # Games\ beside the EXE). RESOURCE_LOCK keeps cases that share a named system object (shared
 # memory, mutex) of the Wine prefix from running at the same time.
@@ -24,7 +25,7 @@ function(ombra_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY;OUTPUT_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp)
   ombra_target(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_OUTPUT_DIRECTORY)

@@ -1,9 +1,12 @@
-// A program that crashes in a way Wine lets end with exit code 0: the test runner must still
-// count it as failed (CTest runs it with WILL_FAIL). The crash is disabled, so that running
-// this program by hand crashes nothing; CTest asks for it by name.
+// Programs that crash in ways the platform hides: Wine lets the first end with exit code 0,
+// and the others would pass (the fault swallowed, or only the thread ended). The test runner
+// must still count each as failed (CTest runs them with WILL_FAIL). The crashes are disabled,
+// so that running this program by hand crashes nothing; CTest asks for each by name.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -16,6 +19,26 @@ int Recurse(int depth) {
   volatile char frame[64];
   frame[depth % sizeof(frame)] = static_cast<char>(depth);
   return g_next(depth + 1) + frame[0];
+}
+
+int* volatile g_nowhere = nullptr;
+
+void Fault() { *g_nowhere = 1; }
+
+void CALLBACK FaultingTimer(HWND, UINT, UINT_PTR, DWORD) { Fault(); }
+
+LRESULT CALLBACK FaultingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP) Fault();
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Dispatches this thread's messages for a while.
+void Pump(DWORD ms) {
+  for (const DWORD end = GetTickCount() + ms; GetTickCount() < end;) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
 }
 
 DWORD WINAPI OutliveThread(void* thread) {
@@ -36,4 +59,32 @@ TEST(RunnerProbe, DISABLED_MainThreadStackOverflowWhileAWorkerRuns) {
   HANDLE worker = CreateThread(nullptr, 0, OutliveThread, self, 0, nullptr);
   ASSERT_NE(worker, nullptr);
   EXPECT_NE(Recurse(0), 0);
+}
+
+// DispatchMessage calls a timer callback inside a handler that swallows its faults.
+TEST(RunnerProbe, DISABLED_FaultInATimerCallback) {
+  ASSERT_NE(0u, SetTimer(nullptr, 0, 1, FaultingTimer));
+  Pump(500);
+}
+
+// A window procedure that another thread's SendMessage called: the fault is swallowed and
+// SendMessage returns 0.
+TEST(RunnerProbe, DISABLED_FaultInAWindowProcedureSentFromAnotherThread) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = FaultingProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"OmbraRunnerProbe";
+  ASSERT_NE(0, RegisterClassW(&windowClass));
+  HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, windowClass.hInstance, nullptr);
+  ASSERT_NE(nullptr, window);
+  std::thread sender([window] { SendMessageW(window, WM_APP, 0, 0); });
+  Pump(500);
+  sender.join();
+}
+
+// A stack overflow on a worker thread ends that thread only.
+TEST(RunnerProbe, DISABLED_StackOverflowOnAWorker) {
+  std::thread worker([] { Recurse(0); });
+  worker.join();
 }
