@@ -141,11 +141,9 @@ TEST_F(ChannelBounds, GameWritingWithoutPauseMeetsAFullQueueAndTheThreadStaysRes
   ASSERT_TRUE(channel->Create(name.c_str(), kRoomChannelSize));
   NetworkTests::PeerProcess game(L"HostileGame.exe",
                                  name + L" flood " + std::to_wstring(kFlood) + L" 1000");
-  ASSERT_TRUE(game.Started());
   // This thread does not pump meanwhile: the watcher must stop reading, so the game's
   // queue fills up long before the game has sent everything.
-  HANDLE outcomes[] = {full.Get(), flooded.Get()};
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, outcomes, FALSE, kLongWaitMs))
+  ASSERT_EQ(WAIT_OBJECT_0, game.WaitUntilReadyUnpumped({full.Get(), flooded.Get()}, kLongWaitMs))
       << "the game sent everything without meeting a full queue";
   ArmDueTimerAndPost(&recorder);
   ASSERT_TRUE(PumpUntil([&] { return recorder.received == kFlood; }, kLongWaitMs));
@@ -166,9 +164,7 @@ TEST_F(ChannelBounds, AWriterGoingOnAfterFinishReadingCannotHoldOffTheEnd) {
   ASSERT_TRUE(channel->Create(name.c_str(), kRoomChannelSize));
   NetworkTests::PeerProcess writer(L"HostileGame.exe",
                                    name + L" flood " + std::to_wstring(kEndless) + L" 1000");
-  ASSERT_TRUE(writer.Started());
-  HANDLE outcomes[] = {full.Get(), flooded.Get()};
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, outcomes, FALSE, kLongWaitMs));
+  ASSERT_EQ(WAIT_OBJECT_0, writer.WaitUntilReadyUnpumped({full.Get(), flooded.Get()}, kLongWaitMs));
   channel->FinishReading();
   ASSERT_TRUE(PumpUntil([&] { return recorder.broken; }, kLongWaitMs))
       << "the end waited for the writer";
@@ -182,8 +178,7 @@ TEST_F(ChannelBounds, WritesToAGameThatNeverReadsAreQueuedInOrderThenDroppedWith
   TestEvent go(name + L"_Go");
   ASSERT_TRUE(channel->Create(name.c_str(), kSmallChannel));
   NetworkTests::PeerProcess game(L"HostileGame.exe", name + L" deaf");
-  ASSERT_TRUE(game.Started());
-  ASSERT_TRUE(PumpUntil([&] { return recorder.ready; }));
+  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.ready; }));
   // The game's queue takes 169 of these; the next ones wait in the room's bounded queue.
   uint32_t accepted = 0;
   for (; accepted < 300; ++accepted) {

@@ -62,14 +62,11 @@ class GameProcess {
     m_process.Stop();
     DeleteFileW(m_scriptPath.c_str());
   }
-  bool Started() const { return m_process.Started(); }
   bool PumpUntilReady(const std::function<bool()>& ready) {
     return m_process.PumpUntilReady(ready);
   }
   // Waits for the game's end without pumping: nothing is delivered meanwhile.
-  bool EndedUnpumped(DWORD ms = 30000) {
-    return WaitForSingleObject(m_process.Handle(), ms) == WAIT_OBJECT_0;
-  }
+  bool EndedUnpumped(DWORD ms = 30000) { return m_process.EndedUnpumped(ms); }
   // The exit code, or -1 when it did not end in time.
   int WaitExit(DWORD ms = 15000) { return m_process.WaitExit(ms); }
 
@@ -97,8 +94,8 @@ class ChannelTest : public NetworkTests::ChannelFixture<ChannelRecorder> {
 TEST_F(ChannelTest, GameSaysReadyAndMessagesPassBothWaysWholeAndInOrder) {
   ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
   GameProcess game(name, "ready\nexpect 2\nexpect 3\nsend 0x601 0102\nsend 0x803 00\nwaitclose\n");
-  ASSERT_TRUE(game.Started());
-  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("ready"); }));
+  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("ready"); }))
+      << "game exit " << game.WaitExit(0);
   ASSERT_TRUE(Write(Message(2, 10240)));
   ASSERT_TRUE(Write(Message(3, 6134)));
   ASSERT_TRUE(PumpUntil([&] { return recorder.messages.size() == 2; }));
@@ -114,7 +111,8 @@ TEST_F(ChannelTest, GameSaysReadyAndMessagesPassBothWaysWholeAndInOrder) {
 TEST_F(ChannelTest, EchoedMessagesStayWholeAndInOrderAcrossManyWrapArounds) {
   ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
   GameProcess game(name, "ready\necho\n");
-  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("ready"); }));
+  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("ready"); }))
+      << "game exit " << game.WaitExit(0);
   std::vector<std::vector<uint8_t>> sent;
   for (int i = 0; i < 300; ++i) {
     sent.push_back(
@@ -146,7 +144,8 @@ TEST_F(ChannelTest, CreateRefusesAnExistingNameAndUnusableArguments) {
 TEST_F(ChannelTest, OversizeMessagesAreRefusedOnBothSidesAndTheChannelGoesOn) {
   ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
   GameProcess game(name, "ready\nrefusesize 0x601 1048560\nsend 0x601 0a\nexpect 0x401\n");
-  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("ready"); }));
+  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("ready"); }))
+      << "game exit " << game.WaitExit(0);
   EXPECT_FALSE(Write(Message(2, kChannelSize)));
   EXPECT_FALSE(Write(Message(2, kChannelSize / 2)));
   ASSERT_TRUE(PumpUntil([&] { return recorder.messages.size() == 1; }));
@@ -160,7 +159,8 @@ class ChannelCorruption : public ChannelTest, public ::testing::WithParamInterfa
 TEST_P(ChannelCorruption, ScribbledQueueFromTheGameIsRefusedWithoutData) {
   ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
   GameProcess game(name, std::string("ready\nsleep 200\n") + GetParam() + "\nsleep 300\n");
-  ASSERT_TRUE(PumpUntil([&] { return recorder.Has("notice"); }));
+  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.Has("notice"); }))
+      << "game exit " << game.WaitExit(0);
   PumpFor(200);
   EXPECT_TRUE(recorder.messages.empty());
   EXPECT_FALSE(Write(Message(0x401, 0))) << "a broken channel carries nothing more";
@@ -189,7 +189,6 @@ TEST_F(ChannelTest, FinishReadingDeliversEverythingTheEndedGameWroteThenOneNotic
     script += line;
   }
   GameProcess game(name, script + "exit 0\n");
-  ASSERT_TRUE(game.Started());
   ASSERT_TRUE(game.EndedUnpumped())
       << "the owner thread delivers nothing while the game writes and ends";
   channel->FinishReading();
@@ -212,7 +211,8 @@ TEST_F(ChannelTest, CloseInsideDataStopsEveryCallback) {
     if (what == "data") channel->Close();
   };
   GameProcess game(name, "ready\nsend 0x601 01\nsend 0x601 02\nsend 0x601 03\nwaitclose\n");
-  ASSERT_TRUE(PumpUntil([&] { return recorder.messages.size() == 1; }));
+  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.messages.size() == 1; }))
+      << "game exit " << game.WaitExit(0);
   PumpFor(300);
   EXPECT_EQ(1u, recorder.messages.size());
   EXPECT_EQ(0, game.WaitExit()) << "the game saw the close";
@@ -224,7 +224,8 @@ TEST_F(ChannelTest, ReleaseInsideReadyIsSafe) {
     if (what == "ready") Release();
   };
   GameProcess game(name, "ready\nsend 0x601 01\nwaitclose\n");
-  ASSERT_TRUE(PumpUntil([&] { return channel == nullptr; }));
+  ASSERT_TRUE(game.PumpUntilReady([&] { return channel == nullptr; }))
+      << "game exit " << game.WaitExit(0);
   PumpFor(300);
   EXPECT_EQ((std::vector<std::string>{"ready"}), recorder.events);
   EXPECT_EQ(0, game.WaitExit());

@@ -79,12 +79,33 @@ class PeerProcess {
         if (!PumpUntil([&] { return ready() || Ended(); }, hangGuardMs)) return false;
         if (ready()) return true;
       }
-      const bool dropped = !m_process || WaitExit(0) == kDroppedStartExit;
-      if (attempt > 1 || !dropped) return false;
-      std::printf("PeerProcess: Wine dropped the start of the game; starting it once more\n");
-      std::fflush(stdout);
-      Stop();
-      Start();
+      if (attempt > 1 || !StartWasDropped()) return false;
+      StartOnceMore();
+    }
+  }
+  // The same without pumping, for one of events that the program sets: WAIT_OBJECT_0 plus
+  // the index of the event, or WAIT_TIMEOUT when none came (the program ended or hung).
+  DWORD WaitUntilReadyUnpumped(const std::vector<HANDLE>& events, DWORD hangGuardMs = 60000) {
+    for (int attempt = 1;; ++attempt) {
+      if (m_process) {
+        std::vector<HANDLE> handles = events;
+        handles.push_back(m_process);
+        const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
+                                                  handles.data(), FALSE, hangGuardMs);
+        if (woke < WAIT_OBJECT_0 + events.size()) return woke;
+        if (woke != WAIT_OBJECT_0 + events.size()) return WAIT_TIMEOUT;
+      }
+      if (attempt > 1 || !StartWasDropped()) return WAIT_TIMEOUT;
+      StartOnceMore();
+    }
+  }
+  // Waits for the program's end without pumping: nothing is delivered meanwhile. A dropped
+  // start is made once more, as above.
+  bool EndedUnpumped(DWORD ms = 30000) {
+    for (int attempt = 1;; ++attempt) {
+      if (m_process && WaitForSingleObject(m_process, ms) != WAIT_OBJECT_0) return false;
+      if (attempt > 1 || !StartWasDropped()) return m_process != nullptr;
+      StartOnceMore();
     }
   }
   void Stop() {
@@ -96,6 +117,18 @@ class PeerProcess {
 
  private:
   static constexpr int kDroppedStartExit = 1;
+
+  bool StartWasDropped() {
+    if (!m_process) return true;
+    DWORD code = 0;
+    return Ended() && GetExitCodeProcess(m_process, &code) && code == kDroppedStartExit;
+  }
+  void StartOnceMore() {
+    std::printf("PeerProcess: Wine dropped the start of the program; starting it once more\n");
+    std::fflush(stdout);
+    Stop();
+    Start();
+  }
 
   void Start() {
     std::wstring commandLine = m_commandLine;
