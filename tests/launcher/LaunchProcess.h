@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 namespace OmbraTest {
@@ -40,11 +41,19 @@ inline LaunchResult Launch(const std::wstring& program, const std::wstring& argu
     startup.wShowWindow = static_cast<WORD>(showCommand);
   }
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      currentFolder.c_str(), &startup, &process)) {
+  // Wine under load now and then refuses a process start; that start alone is made once
+  // more, and the log says so, as the test runner and the peer programs' tests do.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       currentFolder.c_str(), &startup, &process))
+      break;
     result.startError = GetLastError();
-    return result;
+    if (attempt > 1) return result;
+    std::printf("Launch: the start was refused (error %lu); starting it once more\n",
+                static_cast<unsigned long>(result.startError));
+    std::fflush(stdout);
   }
+  result.startError = 0;
   CloseHandle(process.hThread);
   if (WaitForSingleObject(process.hProcess, kLaunchTimeoutMs) == WAIT_OBJECT_0)
     result.finished = GetExitCodeProcess(process.hProcess, &result.exitCode) != FALSE;
