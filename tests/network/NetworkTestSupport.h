@@ -74,39 +74,30 @@ class PeerProcess {
   // having run nothing, a code no game peer uses before it said ready); that start alone is
   // made once more and the log says so. The limit only guards against a hang.
   bool PumpUntilReady(const std::function<bool()>& ready, DWORD hangGuardMs = 60000) {
-    for (int attempt = 1;; ++attempt) {
-      if (m_process) {
-        if (!PumpUntil([&] { return ready() || Ended(); }, hangGuardMs)) return false;
-        if (ready()) return true;
-      }
-      if (attempt > 1 || !StartWasDropped()) return false;
-      StartOnceMore();
-    }
+    return OnceMoreAfterADroppedStart([&] {
+      return m_process && PumpUntil([&] { return ready() || Ended(); }, hangGuardMs) && ready();
+    });
   }
   // The same without pumping, for one of events that the program sets: WAIT_OBJECT_0 plus
   // the index of the event, or WAIT_TIMEOUT when none came (the program ended or hung).
   DWORD WaitUntilReadyUnpumped(const std::vector<HANDLE>& events, DWORD hangGuardMs = 60000) {
-    for (int attempt = 1;; ++attempt) {
-      if (m_process) {
-        std::vector<HANDLE> handles = events;
-        handles.push_back(m_process);
-        const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
-                                                  handles.data(), FALSE, hangGuardMs);
-        if (woke < WAIT_OBJECT_0 + events.size()) return woke;
-        if (woke != WAIT_OBJECT_0 + events.size()) return WAIT_TIMEOUT;
-      }
-      if (attempt > 1 || !StartWasDropped()) return WAIT_TIMEOUT;
-      StartOnceMore();
-    }
+    DWORD woke = WAIT_TIMEOUT;
+    const bool came = OnceMoreAfterADroppedStart([&] {
+      if (!m_process) return false;
+      std::vector<HANDLE> handles = events;
+      handles.push_back(m_process);
+      woke = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
+                                    hangGuardMs);
+      return woke < WAIT_OBJECT_0 + events.size();
+    });
+    return came ? woke : WAIT_TIMEOUT;
   }
   // Waits for the program's end without pumping: nothing is delivered meanwhile. A dropped
   // start is made once more, as above.
   bool EndedUnpumped(DWORD ms = 30000) {
-    for (int attempt = 1;; ++attempt) {
-      if (m_process && WaitForSingleObject(m_process, ms) != WAIT_OBJECT_0) return false;
-      if (attempt > 1 || !StartWasDropped()) return m_process != nullptr;
-      StartOnceMore();
-    }
+    return OnceMoreAfterADroppedStart([&] {
+      return m_process && WaitForSingleObject(m_process, ms) == WAIT_OBJECT_0 && !StartWasDropped();
+    });
   }
   void Stop() {
     if (!m_process) return;
@@ -118,16 +109,21 @@ class PeerProcess {
  private:
   static constexpr int kDroppedStartExit = 1;
 
-  bool StartWasDropped() {
-    if (!m_process) return true;
-    DWORD code = 0;
-    return Ended() && GetExitCodeProcess(m_process, &code) && code == kDroppedStartExit;
-  }
-  void StartOnceMore() {
+  // waited() is true when what it waits for came. When it did not because Wine dropped the
+  // start, the program is started once more (the log says so) and waited for again.
+  bool OnceMoreAfterADroppedStart(const std::function<bool()>& waited) {
+    if (waited()) return true;
+    if (!StartWasDropped()) return false;
     std::printf("PeerProcess: Wine dropped the start of the program; starting it once more\n");
     std::fflush(stdout);
     Stop();
     Start();
+    return waited();
+  }
+  bool StartWasDropped() {
+    if (!m_process) return true;
+    DWORD code = 0;
+    return Ended() && GetExitCodeProcess(m_process, &code) && code == kDroppedStartExit;
   }
 
   void Start() {
