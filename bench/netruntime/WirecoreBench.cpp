@@ -28,7 +28,7 @@ namespace {
 const unsigned kWorkThreads = 4;
 const unsigned kSocketsPerThread = 64;
 const int kEchoBlocks = 105;  // short blocks, so that every side meets the same machine states
-const int kRoundTrips = 20;  // per block
+const int kRoundTrips = 20;   // per block
 const int kRecvBlocks = 3;
 const int kThroughputDatagrams = 30000;
 const int kThroughputSize = 64;
@@ -66,6 +66,14 @@ sockaddr_in To(unsigned short port) {
   to.sin_addr.s_addr = Loopback();
   to.sin_port = port;
   return to;
+}
+
+// Sends one byte to port, so that a thread blocked in receiving there wakes up.
+void Poke(unsigned short port) {
+  SOCKET poke = PlainSocket();
+  sockaddr_in to = To(port);
+  sendto(poke, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  closesocket(poke);
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -150,10 +158,7 @@ class HandOffEcho {
   }
   ~HandOffEcho() {
     m_stop = true;
-    SOCKET poke = PlainSocket();
-    sockaddr_in to = To(m_port);
-    sendto(poke, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    closesocket(poke);
+    Poke(m_port);
     m_io.join();
     m_work.join();
     closesocket(m_socket);
@@ -188,8 +193,8 @@ class WindowHandOffEcho {
     m_port = PortOf(m_socket);
     HANDLE windowMade = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_io = std::thread([this, windowMade] {
-      m_window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 nullptr, nullptr);
+      m_window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                 nullptr);
       m_ioThreadId = GetCurrentThreadId();
       WSAAsyncSelect(m_socket, m_window, kNotice, FD_READ);
       SetEvent(windowMade);
@@ -257,10 +262,7 @@ class PlainEcho {
   }
   ~PlainEcho() {
     m_stop = true;
-    SOCKET poke = PlainSocket();
-    sockaddr_in to = To(m_port);
-    sendto(poke, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    closesocket(poke);
+    Poke(m_port);
     m_thread.join();
     closesocket(m_socket);
   }

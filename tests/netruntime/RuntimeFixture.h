@@ -158,17 +158,23 @@ class LoggingHandler : public SocketHandler {
   SocketLog* log;
 };
 
+// Registers handler for a runtime socket on loopback; its port (network byte order) goes to
+// *port. The id, or the negative code of a refusal (the handler then stays the caller's).
+inline int RegisterOnLoopback(SocketHandler* handler, unsigned short* port,
+                              unsigned receiveLength = 2048) {
+  int platform = 0;
+  const int id = NetInterface::registerSocketHandler(Loopback(), 0, handler, &platform,
+                                                     receiveLength, 1 << 20, 1 << 20);
+  if (id >= 0) *port = PortOf(static_cast<SOCKET>(platform));
+  return id;
+}
+
 // A runtime socket on loopback with a LoggingHandler; port in network byte order.
 struct LoggedSocket {
   int Register(unsigned receiveLength = 2048) {
-    int platform = 0;
     LoggingHandler* handler = new LoggingHandler(&log);
-    id = NetInterface::registerSocketHandler(Loopback(), 0, handler, &platform, receiveLength,
-                                             1 << 20, 1 << 20);
-    if (id >= 0)
-      port = PortOf(static_cast<SOCKET>(platform));
-    else
-      delete handler;  // a refused handler stays the caller's
+    id = RegisterOnLoopback(handler, &port, receiveLength);
+    if (id < 0) delete handler;  // a refused handler stays the caller's
     return id;
   }
   SocketLog log;

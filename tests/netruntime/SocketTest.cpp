@@ -130,14 +130,6 @@ class AnsweringHandler : public SocketHandler {
   Counter* m_answered;
 };
 
-int RegisterHandler(SocketHandler* handler, unsigned short* port) {
-  int platform = 0;
-  int id = NetInterface::registerSocketHandler(Loopback(), 0, handler, &platform, 2048, 1 << 20,
-                                               1 << 20);
-  *port = PortOf(static_cast<SOCKET>(platform));
-  return id;
-}
-
 }  // namespace
 
 TEST(Sockets, AnAnswerGoesOutBeforeTheNextWaitingDatagramIsRead) {
@@ -146,8 +138,8 @@ TEST(Sockets, AnAnswerGoesOutBeforeTheNextWaitingDatagramIsRead) {
   std::vector<std::string> steps;
   Counter answered;
   unsigned short gatePort = 0, answeringPort = 0;
-  ASSERT_GE(RegisterHandler(new GateHandler(&entered, &gate), &gatePort), 0);
-  ASSERT_GE(RegisterHandler(new AnsweringHandler(&steps, &answered), &answeringPort), 0);
+  ASSERT_GE(RegisterOnLoopback(new GateHandler(&entered, &gate), &gatePort), 0);
+  ASSERT_GE(RegisterOnLoopback(new AnsweringHandler(&steps, &answered), &answeringPort), 0);
   RawPeer peer;
   peer.SendTo(gatePort, {0});
   ASSERT_TRUE(entered.WaitFor());
