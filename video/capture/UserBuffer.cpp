@@ -27,13 +27,7 @@ class CSectionLock {
 
 }  // namespace
 
-CUserBuffer::CUserBuffer(unsigned long uin, int width, int height, const char* prefix)
-    : m_mapping(nullptr),
-      m_view(nullptr),
-      m_pixels(nullptr),
-      m_mutex(nullptr),
-      m_entryCount(0),
-      m_pixelBytes(0) {
+CUserBuffer::CUserBuffer(unsigned long uin, int width, int height, const char* prefix) {
   InitializeCriticalSection(&m_section);
   m_mutex = CreateMutexW(nullptr, FALSE, CamrillNames::kUserBufferMutex);
   size_t bytes = MappingBytes(width, height);
@@ -82,13 +76,7 @@ void CUserBuffer::Open(const char* name, size_t bytes) {
   m_pixelBytes = bytes - kHeaderBytes;
 }
 
-CUserBuffer::CUserBuffer(const CUserBuffer& other)
-    : m_mapping(nullptr),
-      m_view(nullptr),
-      m_pixels(nullptr),
-      m_mutex(nullptr),
-      m_entryCount(0),
-      m_pixelBytes(0) {
+CUserBuffer::CUserBuffer(const CUserBuffer& other) {
   InitializeCriticalSection(&m_section);
   CopyFrom(other);
 }

@@ -55,11 +55,11 @@ class CAMRILL_API CUserBuffer {
   void Close();
   void CopyFrom(const CUserBuffer& other);
 
-  HANDLE m_mapping;
-  unsigned char* m_view;
-  void* m_pixels;
-  HANDLE m_mutex;
+  HANDLE m_mapping = nullptr;
+  unsigned char* m_view = nullptr;
+  void* m_pixels = nullptr;
+  HANDLE m_mutex = nullptr;
   CRITICAL_SECTION m_section;
-  int m_entryCount;  // times the section was entered; for the thread checks of debug builds
-  size_t m_pixelBytes;
+  int m_entryCount = 0;  // times the section was entered; for the thread checks of debug builds
+  size_t m_pixelBytes = 0;
 };
