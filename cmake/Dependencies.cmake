@@ -23,6 +23,13 @@ if(OMBRA_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   include(GoogleTest)
+
+  # Compiled once for every test program (ombra_test): the end-on-fault handler, and the
+  # precompiled Windows and GoogleTest headers that every test program reuses.
+  add_library(ombra_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp)
+  ombra_target(ombra_test_main)
+  target_link_libraries(ombra_test_main PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(ombra_test_main PRIVATE <windows.h> <gtest/gtest.h> <gmock/gmock.h>)
 endif()
 
 # XviD: import library of xvidcore.dll and, for the tests, the Wine bridge.

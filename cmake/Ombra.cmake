@@ -6,6 +6,11 @@ target_compile_definitions(ombra_settings INTERFACE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 target_compile_options(ombra_settings INTERFACE -Wall -Wextra -Werror -Wno-unused-parameter)
 target_include_directories(ombra_settings INTERFACE ${CMAKE_SOURCE_DIR})
+# The tree that runs the tests checks every thread contract (utility/ThreadChecker.h), though
+# it is built optimised like the product.
+if(OMBRA_BUILD_TESTS)
+  target_compile_definitions(ombra_settings INTERFACE OMBRA_THREAD_CHECKS)
+endif()
 
 # ombra_target(<target>): applies the project settings to one of our targets.
 function(ombra_target target)
@@ -25,9 +30,10 @@ function(ombra_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY;OUTPUT_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp)
+  add_executable(${name} ${T_SOURCES})
   ombra_target(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support ombra_test_main GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM ombra_test_main)
   if(T_OUTPUT_DIRECTORY)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_OUTPUT_DIRECTORY})
   endif()

@@ -1,7 +1,8 @@
 # Shared by the README's commands: builds and the private Wine prefix of the test build.
 # Sourced, not run.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc)
+# OMBRA_JOBS limits the cores that builds and tests use (default: all).
+jobs=${OMBRA_JOBS:-$(nproc)}
 
 # build_tree <i686|x86_64> [builds folder]: configures and builds one target in
 # <builds folder>/<arch> (default: build/ of the checkout).

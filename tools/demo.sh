@@ -13,8 +13,12 @@ builds=${OMBRA_BUILD_DIR:-$root/build}
 mkdir -p "$builds"
 # Only what the demo runs: the x86_64 product, its peers and the demo game (the tests and the
 # i686 tree belong to the test command).
+# The whole log goes to a file; the terminal gets a line every 20 steps (a first build takes
+# a few minutes).
 log="$builds/x86_64.demo-build.log"
-if ! build_targets x86_64 "$builds" demo > "$log" 2>&1; then
+echo "== building the demo (x86_64); the full log is $log"
+if ! build_targets x86_64 "$builds" demo 2>&1 | tee "$log" |
+  awk -F'[][/]' '/^\[[0-9]+\/[0-9]+\]/ { if ($2 % 20 == 0 || $2 == $3) { printf "build: %d of %d steps\n", $2, $3; fflush() } }'; then
   tail -n 40 "$log"
   echo "the x86_64 build of the demo failed; see $log"
   exit 1
@@ -29,5 +33,5 @@ set +e
 bash "$root/tools/demo/run.sh" "$x64" "$x64/demo" room update channel video listview ui
 code=$?
 set -e
-echo "Ombrahub.exe exited with code $code ($(( $(date +%s) - start )) s)"
+echo "demo: exit code $code ($(( $(date +%s) - start )) s)"
 exit "$code"

@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 wine64-tools libwine-dev fonts-wqy-zenhei
   googletest libboost-dev libxvidcore-dev osslsigncode openssl python3
-  clang lld libclang-rt-dev
+  clang clang-format lld libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

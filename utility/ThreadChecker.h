@@ -1,12 +1,15 @@
 // CThreadChecker: the debug check of a "one thread only" contract. A member of the class that
 // makes the promise; it binds to the first thread that asks (so objects built at load time
-// bind to the thread that really uses them) and OMBRA_ASSERT_THREAD asserts, in debug builds
-// only, that every later call comes from that thread. Detach lets the next caller bind anew
+// bind to the thread that really uses them) and OMBRA_ASSERT_THREAD checks, in debug builds and
+// in builds with OMBRA_THREAD_CHECKS (the test tree), that every later call comes from that
+// thread; a call from another thread ends the process with a line on stderr. Detach lets the next caller bind anew
 // (an object handed over to another thread once). Costs one word; any thread may ask.
 #pragma once
 
 #include <atomic>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace Ombra {
@@ -37,10 +40,29 @@ class CThreadChecker {
 }  // namespace Client
 }  // namespace Ombra
 
-// Asserts in debug builds that the checker's object is used on its own thread; the query has
-// no effect beyond binding a checker that was not bound yet, and release builds skip it.
-#ifdef NDEBUG
+namespace Ombra {
+namespace Client {
+namespace Utility {
+
+// A broken thread contract is a fault of the program, not of its input: end at once.
+[[noreturn]] inline void ThreadCheckFailed(const char* checker, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: %s: called from a thread that does not own the object\n", file, line,
+               checker);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace Utility
+}  // namespace Client
+}  // namespace Ombra
+
+// Checks that the checker's object is used on its own thread; the query has no effect beyond
+// binding a checker that was not bound yet. Release builds without OMBRA_THREAD_CHECKS skip it.
+#if defined(NDEBUG) && !defined(OMBRA_THREAD_CHECKS)
 #define OMBRA_ASSERT_THREAD(checker) static_cast<void>(0)
 #else
-#define OMBRA_ASSERT_THREAD(checker) assert((checker).IsCurrent())
+#define OMBRA_ASSERT_THREAD(checker) \
+  ((checker).IsCurrent()             \
+       ? static_cast<void>(0)        \
+       : ::Ombra::Client::Utility::ThreadCheckFailed(#checker, __FILE__, __LINE__))
 #endif

@@ -145,7 +145,7 @@ bool CChannelDemo::RunChannels() {
     if (!writer.IsValid()) Say(L"channel: the frame writer did not start");
     shown = writer.IsValid() &&
             PumpUntil([&] { return received.remote >= kPicturesToWaitFor; }, kWaitMs);
-    if (writer.IsValid()) WaitForSingleObject(writer.Get(), kWaitMs);
+    EndFrameWriter(writer, kWaitMs);
     GetVideoEngine().StartMediaPlayer(0);
     Say(L"channel: " + std::to_wstring(sent.local) + L" local pictures, " +
         std::to_wstring(received.remote) + L" remote pictures");

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <vector>
+
 #include "hostmodules/main/ChannelDemo.h"
 #include "hostmodules/main/ListViewDemo.h"
 #include "hostmodules/main/RoomDemo.h"
@@ -18,18 +20,75 @@ namespace {
 
 constexpr UINT_PTR kTimeoutTimerId = 1;
 
-// True when the command line holds word as a word of its own (any case).
-bool HasWord(const wchar_t* commandLine, const wchar_t* word) {
+// The parts in the order they run.
+constexpr const wchar_t* kPartsInOrder[] = {kRoomPartWord, kUpdatePartWord, kChannelPartWord,
+                                            kUiPartWord,   kVideoPartWord,  kListViewPartWord};
+
+bool IsKnownPart(const std::wstring& word) {
+  for (const wchar_t* part : kPartsInOrder)
+    if (lstrcmpiW(word.c_str(), part) == 0) return true;
+  return false;
+}
+
+// The launcher's own option ("-d<module>") names the start-up module, not a part.
+bool IsLauncherOption(const std::wstring& word) {
+  return word.size() > 2 && word[0] == L'-' && (word[1] == L'd' || word[1] == L'D');
+}
+
+// The words of the command line, but the launcher's option.
+std::vector<std::wstring> PartWords(const wchar_t* commandLine) {
+  std::vector<std::wstring> result;
   int count = 0;
   wchar_t** words =
       commandLine != nullptr && *commandLine ? CommandLineToArgvW(commandLine, &count) : nullptr;
-  bool found = false;
-  for (int i = 0; i < count && !found; ++i) found = lstrcmpiW(words[i], word) == 0;
+  for (int i = 0; i < count; ++i)
+    if (!IsLauncherOption(words[i])) result.push_back(words[i]);
   if (words != nullptr) LocalFree(words);
-  return found;
+  return result;
+}
+
+bool HasPart(const std::vector<std::wstring>& words, const wchar_t* part) {
+  for (const std::wstring& word : words)
+    if (lstrcmpiW(word.c_str(), part) == 0) return true;
+  return false;
+}
+
+std::wstring KnownPartsText() {
+  std::wstring text;
+  for (const wchar_t* part : kPartsInOrder) text += std::wstring(text.empty() ? L"" : L" ") + part;
+  return text;
 }
 
 }  // namespace
+
+const wchar_t* ExitCodeText(int exitCode) {
+  switch (exitCode) {
+    case kExitOk:
+      return L"every part passed";
+    case kExitNoUtilityModule:
+      return L"Utility.dll or one of its exports is missing";
+    case kExitCallbackTimedOut:
+      return L"the deferred callback never came";
+    case kExitRoomFailed:
+      return L"the demo room was not opened, entered or kept";
+    case kExitGameFailed:
+      return L"sitting down, the demo game or leaving the table failed";
+    case kExitUpdateFailed:
+      return L"the required game was not downloaded and installed";
+    case kExitChannelFailed:
+      return L"the video channel's remote picture did not arrive or match";
+    case kExitUiFailed:
+      return L"the skinned window did not react to its input or was not saved";
+    case kExitVideoFailed:
+      return L"the capture engine's remote frame did not arrive or match";
+    case kExitListViewFailed:
+      return L"the room's list view was not shown, driven or saved";
+    case kExitUnknownPart:
+      return L"no part, or an unknown part, was named";
+    default:
+      return L"unknown exit code";
+  }
+}
 
 CDemoHost::CDemoHost() = default;
 
@@ -61,53 +120,72 @@ int CDemoHost::Run(HINSTANCE, const wchar_t* commandLine, int showCommand) {
       std::to_wstring(showCommand));
   if (!bound) {
     Say(L"Main.dll: Utility.dll or its exports missing in the program folder; stopping");
-    return kExitNoUtilityModule;
+    return Finish(kExitNoUtilityModule);
   }
   Say(L"Main.dll: this line is also in the Utility.dll log");
   if (!m_request(this, 0, nullptr)) {
     Say(L"Main.dll: deferred callback refused; stopping");
-    return kExitNoUtilityModule;
+    return Finish(kExitNoUtilityModule);
   }
   Say(L"Main.dll: deferred callback requested; running the message loop");
-  int exitCode = RunMessageLoop();
+  const int exitCode = RunMessageLoop();
   Say(L"Main.dll: message loop ended; exit code " + std::to_wstring(exitCode));
-  if (exitCode == kExitOk) exitCode = RunParts(commandLine);
-  return exitCode;
+  return exitCode == kExitOk ? RunParts(commandLine) : Finish(exitCode);
 }
 
 int CDemoHost::RunParts(const wchar_t* commandLine) {
+  const std::vector<std::wstring> words = PartWords(commandLine);
+  for (const std::wstring& word : words) {
+    if (!IsKnownPart(word)) {
+      Say(L"Main.dll: unknown part \"" + word + L"\"; the parts are: " + KnownPartsText());
+      return Finish(kExitUnknownPart);
+    }
+  }
+  if (words.empty()) {
+    Say(L"Main.dll: no part named; the parts are: " + KnownPartsText());
+    return Finish(kExitUnknownPart);
+  }
   int exitCode = kExitOk;
+  // A part's own line says that it passed, so that a caller never takes silence for success.
+  auto report = [&](const wchar_t* part, bool passed, int failureCode) {
+    Say(std::wstring(L"Main.dll: part ") + part + (passed ? L" passed" : L" FAILED"));
+    if (!passed && exitCode == kExitOk) exitCode = failureCode;
+  };
   DemoRoomView roomView;  // what the room part saw, for the list view part
-  if (HasWord(commandLine, kRoomPartWord)) {
+  if (HasPart(words, kRoomPartWord)) {
     Say(L"Main.dll: === rooms and the demo game ===");
     CRoomDemo demo(m_output);
     const RoomDemoResult result = demo.Run();
     roomView = demo.View();
-    if (result == RoomDemoResult::kRoomFailed) exitCode = kExitRoomFailed;
-    if (result == RoomDemoResult::kGameFailed) exitCode = kExitGameFailed;
+    report(kRoomPartWord, result == RoomDemoResult::kDone,
+           result == RoomDemoResult::kRoomFailed ? kExitRoomFailed : kExitGameFailed);
   }
-  if (HasWord(commandLine, kUpdatePartWord)) {
+  if (HasPart(words, kUpdatePartWord)) {
     Say(L"Main.dll: === update of a required game ===");
-    if (!CUpdateDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitUpdateFailed;
+    report(kUpdatePartWord, CUpdateDemo(m_output).Run(), kExitUpdateFailed);
   }
-  if (HasWord(commandLine, kChannelPartWord)) {
+  if (HasPart(words, kChannelPartWord)) {
     Say(L"Main.dll: === video channels ===");
-    if (!CChannelDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitChannelFailed;
+    report(kChannelPartWord, CChannelDemo(m_output).Run(), kExitChannelFailed);
   }
-  if (HasWord(commandLine, kUiPartWord)) {
+  if (HasPart(words, kUiPartWord)) {
     Say(L"Main.dll: === skinned window ===");
-    if (!CUiDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitUiFailed;
+    report(kUiPartWord, CUiDemo(m_output).Run(), kExitUiFailed);
   }
-  if (HasWord(commandLine, kVideoPartWord)) {
+  if (HasPart(words, kVideoPartWord)) {
     Say(L"Main.dll: === video capture engine ===");
-    if (!CVideoDemo(m_output).Run() && exitCode == kExitOk) exitCode = kExitVideoFailed;
+    report(kVideoPartWord, CVideoDemo(m_output).Run(), kExitVideoFailed);
   }
-  if (HasWord(commandLine, kListViewPartWord)) {
+  if (HasPart(words, kListViewPartWord)) {
     Say(L"Main.dll: === the room in a list view ===");
-    if (!CListViewDemo(m_output, roomView).Run() && exitCode == kExitOk)
-      exitCode = kExitListViewFailed;
+    report(kListViewPartWord, CListViewDemo(m_output, roomView).Run(), kExitListViewFailed);
   }
-  Say(L"Main.dll: demo finished; exit code " + std::to_wstring(exitCode));
+  return Finish(exitCode);
+}
+
+int CDemoHost::Finish(int exitCode) {
+  Say(L"Main.dll: demo finished; exit code " + std::to_wstring(exitCode) + L" (" +
+      ExitCodeText(exitCode) + L")");
   return exitCode;
 }
 

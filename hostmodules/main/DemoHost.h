@@ -2,13 +2,15 @@
 // output (when the process has one) and in the Utility module's log. It first runs the
 // hall's message loop until a deferred callback of the Utility module, requested at start,
 // arrives; then it runs the parts that the command line names, in this order: "room" (open
-// the demo room, play the demo game at a table, close the room) and "update" (download and
-// install the required demo game), then "channel" (two video channels cross-wired in this
-// process, fed by a frame writer), then "ui" (a skinned window of Skinwork.dll driven by input
-// and saved as a PNG). Made by GetStartUpObject, destroyed by
-// DestroyStartUpObject; main thread only. Last comes "video" (the capture engine's frames
-// from a frame writer to a remote user through a loopback, VideoDemo.h), and after it
-// "listview" (the room part's tables and players in Skinwork's list view, ListViewDemo.h).
+// the demo room, play the demo game at a table, close the room), "update" (download and
+// install the required demo game), "channel" (two video channels cross-wired in this
+// process, fed by a frame writer), "ui" (a skinned window of Skinwork.dll driven by input and
+// saved as a PNG), "video" (the capture engine's frames from a frame writer to a remote user
+// through a loopback, VideoDemo.h) and "listview" (the room part's tables and players in
+// Skinwork's list view, ListViewDemo.h). Each part ends with a line that says whether it
+// passed, and the host's last line names its exit code; no part, or an unknown word, runs
+// nothing and fails. Made by GetStartUpObject, destroyed by DestroyStartUpObject; main
+// thread only.
 #pragma once
 
 #include "hostmodules/main/DemoOutput.h"
@@ -34,6 +36,10 @@ constexpr int kExitChannelFailed = 7;  // the video channel's remote picture did
 constexpr int kExitUiFailed = 8;  // the skinned window did not react to its input or was not saved
 constexpr int kExitVideoFailed = 9;  // the capture engine's remote frame did not arrive or match
 constexpr int kExitListViewFailed = 10;  // the room's list view was not shown, driven or saved
+constexpr int kExitUnknownPart = 11;     // the command line names no part, or one that is not known
+
+// What an exit code of Run means, for the host's last line.
+const wchar_t* ExitCodeText(int exitCode);
 
 // Command-line words that choose the demo's parts.
 constexpr wchar_t kRoomPartWord[] = L"room";
@@ -61,6 +67,8 @@ class CDemoHost final : public Client::Launcher::IStartUpObject,
   bool BindUtilityModule();
   int RunMessageLoop();
   int RunParts(const wchar_t* commandLine);
+  // Says the host's last line, which names the exit code, and returns it.
+  int Finish(int exitCode);
   void Say(const std::wstring& text) { m_output.Say(text); }
 
   CDemoOutput m_output;

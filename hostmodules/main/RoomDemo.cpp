@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "hostmodules/main/ConfigCheck.h"
 #include "hostmodules/main/MessagePump.h"
 #include "hostmodules/main/RoomText.h"
 #include "hostmodules/main/ProgramFolder.h"
@@ -24,6 +25,30 @@ constexpr uint32_t kTableWaitMs = 25000;
 constexpr uint32_t kCloseWaitMs = 3000;
 // Lets the deferred deletes of the room and its connection run before the host goes on.
 constexpr uint32_t kSettleMs = 200;
+
+// What a result of IRoomManager::OpenRoom means.
+const wchar_t* OpenRoomResultText(int result) {
+  switch (result) {
+    case Refactoring::kOpenNoProfile:
+      return L"no user profile given";
+    case Refactoring::kOpenBadIdentifier:
+      return L"bad server or room id";
+    case Refactoring::kOpenKindLimit:
+      return L"two rooms of this kind are open";
+    case Refactoring::kOpenRoomLimit:
+      return L"eight rooms are open";
+    case Refactoring::kOpenNotConnected:
+      return L"no connection to the hall, or the server is not in Config\\LogicServer.xml";
+    case Refactoring::kOpenAdmitted:
+      return L"admitted";
+    case Refactoring::kOpenBeingEntered:
+      return L"the room is being entered";
+    case Refactoring::kOpenAlreadyOpen:
+      return L"the room is open already";
+    default:
+      return L"unknown result";
+  }
+}
 
 class CPlayerCollector final : public Refactoring::IPlayerVisitor {
  public:
@@ -78,11 +103,13 @@ Refactoring::IRoomManager* CRoomDemo::LoadRoomManager() {
 }
 
 bool CRoomDemo::EnterRoom(Refactoring::IRoomManager* manager) {
+  // The room client read the servers when it was loaded; a bad file shows as a refused open.
+  CheckConfigFile(m_output, L"LogicServer.xml");
   const int result =
       manager->OpenRoom(kDemoServerId, kDemoRoomId, kDemoRoomKind, kRoomConfigXml, -1, 0);
   Say(L"OpenRoom(server " + std::to_wstring(kDemoServerId) + L", room " +
       std::to_wstring(kDemoRoomId) + L", kind " + std::to_wstring(kDemoRoomKind) + L") returned " +
-      std::to_wstring(result) + (result == Refactoring::kOpenAdmitted ? L" (admitted)" : L""));
+      std::to_wstring(result) + L" (" + OpenRoomResultText(result) + L")");
   if (result != Refactoring::kOpenAdmitted) return false;
   if (!PumpUntil([this] { return m_entered || m_roomFailed; }, kEnterWaitMs)) {
     Say(L"the room was not entered in time");

@@ -1,5 +1,6 @@
 #include "hostmodules/main/UpdateDemo.h"
 
+#include "hostmodules/main/ConfigCheck.h"
 #include "hostmodules/main/MessagePump.h"
 #include "hostmodules/main/ProgramFolder.h"
 
@@ -15,13 +16,44 @@ typedef void(__cdecl* FinalizeFunction)();
 constexpr uint32_t kDownloadWaitMs = 15000;
 constexpr uint32_t kInstallWaitMs = 15000;
 constexpr int kResume = 1;
+// Error codes of the network module's downloads.
+constexpr int kNetworkConnectFailed = 1001;
+constexpr int kNetworkBadResponse = 1002;
+constexpr int kNetworkCut = 1003;
+constexpr int kNetworkFileError = 1004;
+constexpr int kNetworkTimedOut = 1005;
 
 std::wstring VersionText(const Update::ComponentVersion& v) {
   return std::to_wstring(v.Major) + L"." + std::to_wstring(v.Minor) + L"." +
          std::to_wstring(v.Build) + L"." + std::to_wstring(v.Private);
 }
 
+// What the codes of a failed download mean: the queue's own, the network module's (see
+// hostmodules/network/README.md), or an HTTP status of the update server.
+std::wstring DownloadErrorText(int code, int detail) {
+  switch (code) {
+    case Update::kErrorStartRefused:
+      return L"the network module refused to start the download";
+    case Update::kErrorRangeRefused:
+      return L"the server refused to resume the partial file";
+    case kNetworkConnectFailed:
+      return L"the update server of Config\\LobbyConfig.xml could not be reached, Winsock error " +
+             std::to_wstring(detail);
+    case kNetworkBadResponse:
+      return L"the update server's answer is not readable HTTP";
+    case kNetworkCut:
+      return L"the download was cut short";
+    case kNetworkFileError:
+      return L"the download folder could not be written, Windows error " + std::to_wstring(detail);
+    case kNetworkTimedOut:
+      return L"the update server did not answer in time";
+    default:
+      return code >= 100 && code < 600 ? L"HTTP status of the update server" : L"unknown code";
+  }
+}
+
 std::wstring StatusText(int status) {
+  if (status < 0) return L"no status (the game is not in Config\\Games.xml)";
   std::wstring text;
   switch (status & Update::kStatusMask) {
     case Update::kStatusCurrent:
@@ -60,6 +92,9 @@ bool CUpdateDemo::Run() {
     return false;
   }
   Say(L"Update.dll loaded; downloads go to " + appData + L"\\Ombrahub\\Download");
+  // The updater reads these itself; a bad one shows only as a status or a download error.
+  CheckConfigFile(m_output, L"LobbyConfig.xml");
+  CheckConfigFile(m_output, L"Games.xml");
   Update::IComponentUpdateFactory* factory = getFactory();
   Update::IComponentCheck* check = nullptr;
   Update::IComponentDownload* queue =
@@ -156,7 +191,7 @@ void CUpdateDemo::OnComplete(int taskId, const wchar_t* localPath) {
 
 void CUpdateDemo::OnError(int taskId, int code, int detail, INT_PTR) {
   Say(L"download task " + std::to_wstring(taskId) + L" failed: code " + std::to_wstring(code) +
-      L", detail " + std::to_wstring(detail));
+      L", detail " + std::to_wstring(detail) + L" (" + DownloadErrorText(code, detail) + L")");
   m_downloadFailed = true;
 }
 

@@ -134,6 +134,15 @@ Client::Utility::CScopedHandle StartFrameWriter(const wchar_t* arguments) {
   return Client::Utility::CScopedHandle(info.hProcess);
 }
 
+void EndFrameWriter(Client::Utility::CScopedHandle& writer, uint32_t waitMs) {
+  if (!writer.IsValid()) return;
+  if (WaitForSingleObject(writer.Get(), waitMs) != WAIT_OBJECT_0) {
+    TerminateProcess(writer.Get(), 1);
+    WaitForSingleObject(writer.Get(), INFINITE);
+  }
+  writer.Reset();
+}
+
 double FramePsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   if (a.empty() || a.size() != b.size()) return 0;
   double sum = 0;
@@ -162,7 +171,7 @@ bool CVideoDemo::Run() {
   Client::Utility::CScopedHandle writer = StartFrameWriter(kFrameWriterArguments);
   if (!writer.IsValid()) Say(L"video: the frame writer did not start");
   bool shown = writer.IsValid() && PumpUntil([&] { return remote.IsUpdate() == 1; }, kWaitMs);
-  if (writer.IsValid()) WaitForSingleObject(writer.Get(), kWaitMs);
+  EndFrameWriter(writer, kWaitMs);
 
   std::vector<uint8_t> written = TakeFrame(local);
   std::vector<uint8_t> decoded = TakeFrame(remote);

@@ -46,3 +46,15 @@ TEST(ThreadChecker, ACopyBelongsToNoThreadYet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The test tree is built optimised, like the product; its thread checks must still run.
+TEST(ThreadChecker, ChecksAreOnInTheTestTree) {
+  CThreadChecker checker;
+  std::thread other([&] { OMBRA_ASSERT_THREAD(checker); });
+  other.join();
+  EXPECT_DEATH(OMBRA_ASSERT_THREAD(checker), "called from a thread that does not own the object");
+}
+
+}  // namespace

@@ -8,8 +8,9 @@
 # players in Skinwork's list view, saved as listview.png). Stages the folder (modules,
 # Games\Demo, Config\), starts the peers in the background on loopback, runs Ombrahub.exe
 # with the parts on its command line, shows what the peers saw and ends with Ombrahub.exe's
-# exit code. The peers are stopped on exit whatever happens; the wineserver is the caller's
-# (prepare_prefix).
+# exit code. It fails unless every part named said that it passed and the host's last line is
+# its success line. The peers are stopped on exit whatever happens; the wineserver is the
+# caller's (prepare_prefix).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -48,12 +49,26 @@ wait_port() {
   return 1
 }
 
-# The program folder.
+# The program folder, made anew: never the build tree itself or one of its folders.
+if [ -e "$program/CMakeCache.txt" ] || [ -e "$program/build.ninja" ] || [ "$program" -ef "$build" ] ||
+   [ "$program" -ef "$bin" ]; then
+  echo "run.sh: $program is not a demo program folder; refusing to remake it" >&2
+  exit 2
+fi
 rm -rf "$program"
 mkdir -p "$program/Config" "$program/Games/Demo"
 cp "$bin"/{Ombrahub.exe,Main.dll,Utility.dll,Network.dll,Room.dll,Update.dll,Camrill.dll,Talkcast.dll,Skinwork.dll,UiFramework.dll} "$program/"
 if has_part channel || has_part video; then cp "$bin/CaptureFramePeer.exe" "$program/"; fi
 cp "$bin/Games/Demo"/{DemoGame.exe,Game.xml} "$program/Games/Demo/"
+# OMBRA_DEMO_LEAVE_OUT: modules to take out of the folder again (the tests of a broken folder).
+# The codec bridge xvidcore.dll is found through WINEDLLPATH here, not in the folder.
+for module in ${OMBRA_DEMO_LEAVE_OUT:-}; do
+  rm -f "$program/$module"
+  if [ "$module" = xvidcore.dll ]; then
+    mkdir -p "$program.nobridge"
+    export WINEDLLPATH="$program.nobridge"
+  fi
+done
 cp "$here/Config/Games.xml" "$program/Config/"
 logs="$program.logs"
 rm -rf "$logs"
@@ -99,11 +114,20 @@ cat > "$program/Config/LobbyConfig.xml" <<XML
 XML
 
 echo "demo: logic server peer on 127.0.0.1:$logic_port, update server on 127.0.0.1:$http_port"
+# Ombrahub.exe writes to files, never to this script's output: Wine starts its own services
+# and the host's helper programs with the starting process's Unix descriptors, and one of
+# them that outlives Ombrahub.exe would hold a caller's pipe open (CTest waits for its end).
+# tail streams the output meanwhile and ends with Ombrahub.exe.
+host_out="$logs/host.out" host_err="$logs/host.err"
 set +e
-# Wine's note that Z:\ has no volume label (asked while the installer is checked) is noise.
-(cd "$program" && timeout 120 "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null 2> >(grep -v 'FS volume label and serial' >&2))
+(cd "$program" && exec timeout 120 "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >"$host_out" 2>"$host_err") &
+host=$!
+tail -n +1 --pid="$host" -f "$host_out"
+wait "$host"
 code=$?
 set -e
+# Wine's note that Z:\ has no volume label (asked while the installer is checked) is noise.
+grep -v 'FS volume label and serial' "$host_err" >&2 || true
 
 if has_part room; then
   # The peer ends by itself once the client has closed its connection.
@@ -112,5 +136,30 @@ if has_part room; then
 fi
 if has_part update; then
   grep -v '^serving' "$logs/http.out" | sed 's/^/update server: /'
+fi
+# Success is what the host said, not the exit code alone: the launcher ends with 0 when
+# Main.dll cannot be loaded at all (a module it imports missing), and then nothing ran.
+verdict() {
+  if ! grep -q '^Main.dll: ' "$host_out"; then
+    echo "demo: FAILED: Main.dll said nothing; it did not load (is a module it imports, such as Skinwork.dll or the codec bridge xvidcore.dll, missing?)" >&2
+    return 1
+  fi
+  local part missing=0
+  for part in "${parts[@]}"; do
+    if ! grep -qx "Main.dll: part $part passed" "$host_out"; then
+      echo "demo: FAILED: part \"$part\" did not say that it passed" >&2
+      missing=1
+    fi
+  done
+  if [ "$(grep '^Main.dll: ' "$host_out" | tail -n 1)" != "Main.dll: demo finished; exit code 0 (every part passed)" ]; then
+    echo "demo: FAILED: the host's last line is not its success line; Ombrahub.exe exit code $code" >&2
+    return 1
+  fi
+  [ "$missing" = 0 ] && [ "$code" = 0 ]
+}
+if verdict; then
+  echo "demo: every part passed: ${parts[*]}"
+else
+  [ "$code" != 0 ] || code=1
 fi
 exit "$code"

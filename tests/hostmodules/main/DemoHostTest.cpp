@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using OmbraTest::TempFolder;
 
@@ -31,14 +32,67 @@ class DemoHost : public ::testing::Test {
   TempFolder logs;
 };
 
-TEST_F(DemoHost, RunsToTheDeferredCallbackAndExitsWithZero) {
+TEST_F(DemoHost, RunsToTheDeferredCallbackThenRefusesAnUnknownPart) {
   const auto result = OmbraTest::Launch(program / L"Ombrahub.exe", L"demo");
   ASSERT_TRUE(result.finished) << "start error " << result.startError;
-  EXPECT_EQ(0u, result.exitCode);
+  EXPECT_EQ(11u, result.exitCode);
   const std::string log = Log();
   EXPECT_NE(std::string::npos, log.find("command line \"demo\", show command 10")) << log;
   EXPECT_NE(std::string::npos, log.find("deferred callback arrived on the UI thread")) << log;
+  EXPECT_NE(std::string::npos,
+            log.find("unknown part \"demo\"; the parts are: room update channel ui video listview"))
+      << log;
+  EXPECT_NE(std::string::npos, log.find("demo finished; exit code 11 (no part, or an unknown part"))
+      << log;
 }
+
+// A configuration file cut short: the demo names the file and says what the component's
+// numbers mean, instead of a bare result code.
+struct CutConfigCase {
+  const wchar_t* file;
+  const char* text;
+  const wchar_t* part;
+  std::vector<const char*> expected;
+};
+
+class DemoHostCutConfig : public DemoHost, public ::testing::WithParamInterface<CutConfigCase> {};
+
+TEST_P(DemoHostCutConfig, NamesTheFileAndSaysWhatTheNumbersMean) {
+  for (const wchar_t* name : {L"Network.dll", L"Room.dll", L"Update.dll"})
+    ASSERT_TRUE(OmbraTest::CopyFromTestFolder(name, program / name));
+  ASSERT_TRUE(CreateDirectoryW((program / L"Config").c_str(), nullptr));
+  const CutConfigCase& cut = GetParam();
+  ASSERT_TRUE(
+      OmbraTest::WriteFileBytes(program / (std::wstring(L"Config\\") + cut.file), cut.text));
+  const auto result = OmbraTest::Launch(program / L"Ombrahub.exe", cut.part);
+  ASSERT_TRUE(result.finished) << "start error " << result.startError;
+  EXPECT_NE(0u, result.exitCode);
+  const std::string log = Log();
+  for (const char* expected : cut.expected) EXPECT_NE(std::string::npos, log.find(expected)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DemoHostCutConfig,
+    ::testing::Values(
+        CutConfigCase{L"LogicServer.xml",
+                      "<?xml version=\"1.0\"?>\n<Servers>\n  <Server ID=\"1\" IP=\"127.0",
+                      L"room",
+                      {"Config\\LogicServer.xml cannot be read",
+                       "returned 5 (no connection to the hall, or the server is not in "
+                       "Config\\LogicServer.xml)"}},
+        CutConfigCase{L"Games.xml",
+                      "<?xml version=\"1.0\"?>\n<Games>\n  <Game ID=\"7\" Na",
+                      L"update",
+                      {"Config\\Games.xml cannot be read",
+                       "no status (the game is not in Config\\Games.xml)"}},
+        CutConfigCase{L"LobbyConfig.xml",
+                      "<?xml version=\"1.0\"?>\n<LobbyConfig>\n  <URLs><Upd",
+                      L"update",
+                      {"Config\\LobbyConfig.xml cannot be read"}}),
+    [](const ::testing::TestParamInfo<CutConfigCase>& info) {
+      std::wstring name = info.param.file;
+      return std::string(name.begin(), name.begin() + name.find(L'.'));
+    });
 
 TEST_F(DemoHost, WithoutUtilityDllExitsWithOne) {
   ASSERT_TRUE(DeleteFileW((program / L"Utility.dll").c_str()));
