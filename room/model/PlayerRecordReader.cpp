@@ -11,7 +11,7 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
-using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr int32_t kNoBirthDate = 10000;  // this or less: age 0
 // success, and a record is usable only when all of its required reads succeeded.
 class CFieldReader {
  public:
-  explicit CFieldReader(CPacketBuffer& in) : m_in(in) {}
+  explicit CFieldReader(CPacketReader& in) : m_in(in) {}
 
   bool U8(uint8_t& value) { return m_in.ReadU8(value); }
   bool U16(uint16_t& value) { return m_in.ReadU16(value); }
@@ -45,7 +45,7 @@ class CFieldReader {
   size_t Consumed() const { return m_in.GetPosition(); }
 
  private:
-  CPacketBuffer& m_in;
+  CPacketReader& m_in;
 };
 
 bool ReadProfile(CFieldReader& r, PlayerRecord& out) {
@@ -112,11 +112,11 @@ uint8_t ComputeAge(int32_t birthDate, const LocalDate& today) {
   return static_cast<uint8_t>((date - birthDate) / kBirthYearFactor);
 }
 
-int ReadPlayerRecord(CPacketBuffer& buffer, PlayerRecord* record) {
+int ReadPlayerRecord(CPacketReader& buffer, PlayerRecord* record) {
   return ReadPlayerRecord(buffer, record, GetLocalDate());
 }
 
-int ReadPlayerRecord(CPacketBuffer& buffer, PlayerRecord* record, const LocalDate& today) {
+int ReadPlayerRecord(CPacketReader& buffer, PlayerRecord* record, const LocalDate& today) {
   uint16_t rawLength = 0;
   if (!buffer.ReadU16(rawLength)) {
     return 0;
@@ -129,7 +129,7 @@ int ReadPlayerRecord(CPacketBuffer& buffer, PlayerRecord* record, const LocalDat
     buffer.SetError();
     return 0;
   }
-  CPacketBuffer in(buffer.GetCursor(), static_cast<size_t>(declared));
+  CPacketReader in(buffer.GetCursor(), static_cast<size_t>(declared));
   CFieldReader reader(in);
   PlayerRecord out = record != nullptr ? *record : PlayerRecord{};
   out.Size = kPlayerRecordSize;
@@ -146,7 +146,7 @@ int ReadPlayerRecord(CPacketBuffer& buffer, PlayerRecord* record, const LocalDat
   return static_cast<int>(reader.Consumed());
 }
 
-bool ReadPlayerRecordList(CPacketBuffer& buffer, int count, std::vector<PlayerRecord>* records,
+bool ReadPlayerRecordList(CPacketReader& buffer, int count, std::vector<PlayerRecord>* records,
                           const LocalDate& today) {
   if (records == nullptr || count < 0 ||
       static_cast<size_t>(count) > buffer.GetRemaining() / kLengthFieldSize) {

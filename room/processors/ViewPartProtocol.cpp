@@ -18,14 +18,14 @@ using Utility::CPacketReader;
 namespace {
 
 // A signed 16-bit count; false when it is missing or negative.
-bool ReadCount(CPacketBuffer& body, int& count) {
+bool ReadCount(CPacketReader& body, int& count) {
   uint16_t raw = 0;
   if (!body.ReadU16(raw)) return false;
   count = static_cast<int16_t>(raw);
   return count >= 0;
 }
 
-bool ReadTableEntry(CPacketBuffer& body, TableRecord& record) {
+bool ReadTableEntry(CPacketReader& body, TableRecord& record) {
   uint8_t length = 0;
   if (!body.ReadU8(length) || length < kTableEntryMinLength || length > kTableEntryMaxLength ||
       length > body.GetRemaining()) {
@@ -46,7 +46,7 @@ bool ReadTableEntry(CPacketBuffer& body, TableRecord& record) {
 
 }  // namespace
 
-bool DecodeViewPart(CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot,
+bool DecodeViewPart(CPacketReader& body, int roomId, ViewPartSnapshot& snapshot,
                     const LocalDate& today) {
   snapshot.Tables.clear();
   snapshot.Players.clear();

@@ -3,7 +3,7 @@
 // and of the players at them, for its handlers (the view-part updater). Owned by the
 // updater, attached to the room's logic-server connection while the room has one. UI thread.
 //
-// DecodeViewPart is the decoder on its own: it reads a body from a CPacketBuffer over the
+// DecodeViewPart is the decoder on its own: it reads a body from a CPacketReader over the
 // received bytes and touches nothing else.
 #pragma once
 
@@ -53,7 +53,7 @@ struct ViewPartSnapshot {
 // for roomId that decoded whole: a refusal, another room's id, a negative count, a count
 // the bytes could not hold (checked before anything is allocated or read), a table entry
 // with a length outside 6..127 or past the body, or a cut player list gives false.
-bool DecodeViewPart(Utility::CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot,
+bool DecodeViewPart(Utility::CPacketReader& body, int roomId, ViewPartSnapshot& snapshot,
                     const LocalDate& today);
 
 class CUpdateViewPartProtocol
