@@ -15,7 +15,10 @@ using Utility::CPacketReader;
 
 namespace {
 
-constexpr size_t kLengthFieldSize = 2;   // u16 L before every record
+constexpr size_t kLengthFieldSize = 2;  // u16 L before every record
+// The shortest record that decodes, with its length field: empty texts, no table, no
+// long texts, no trailer (profile 49 bytes, position 36).
+constexpr size_t kSmallestRecordBytes = kLengthFieldSize + 49 + 36;
 constexpr size_t kTrailerSize = 4;       // u32 TrailerValue
 constexpr int kText4WireChars = 200;     // Text4 takes at most 199 characters from the wire
 constexpr int32_t kNoBirthDate = 10000;  // this or less: age 0
@@ -95,6 +98,33 @@ void ReadOptional(CFieldReader& r, PlayerRecord& out) {
   wmemcpy(out.Text3, text, kLongTextChars);
 }
 
+// Reads one wire record into out, which keeps what it held in the fields not on the wire
+// and is left half-written when the record is not usable. The bytes of fields read, or 0.
+int ReadRecordInto(CPacketReader& buffer, PlayerRecord& out, const LocalDate& today) {
+  uint16_t rawLength = 0;
+  if (!buffer.ReadU16(rawLength)) {
+    return 0;
+  }
+  const int declared = static_cast<int16_t>(rawLength);
+  if (declared <= 0) {
+    return 0;
+  }
+  if (static_cast<size_t>(declared) > buffer.GetRemaining()) {
+    buffer.SetError();
+    return 0;
+  }
+  CPacketReader in(buffer.GetCursor(), static_cast<size_t>(declared));
+  CFieldReader reader(in);
+  out.Size = kPlayerRecordSize;
+  const bool usable = ReadProfile(reader, out) && ReadPosition(reader, out);
+  if (usable) {
+    out.Age = ComputeAge(out.BirthDate, today);
+    ReadOptional(reader, out);
+  }
+  buffer.Skip(static_cast<size_t>(declared));
+  return usable ? static_cast<int>(reader.Consumed()) : 0;
+}
+
 }  // namespace
 
 LocalDate GetLocalDate() {
@@ -117,33 +147,13 @@ int ReadPlayerRecord(CPacketReader& buffer, PlayerRecord* record) {
 }
 
 int ReadPlayerRecord(CPacketReader& buffer, PlayerRecord* record, const LocalDate& today) {
-  uint16_t rawLength = 0;
-  if (!buffer.ReadU16(rawLength)) {
-    return 0;
-  }
-  const int declared = static_cast<int16_t>(rawLength);
-  if (declared <= 0) {
-    return 0;
-  }
-  if (static_cast<size_t>(declared) > buffer.GetRemaining()) {
-    buffer.SetError();
-    return 0;
-  }
-  CPacketReader in(buffer.GetCursor(), static_cast<size_t>(declared));
-  CFieldReader reader(in);
   PlayerRecord out = record != nullptr ? *record : PlayerRecord{};
-  out.Size = kPlayerRecordSize;
-  bool usable = ReadProfile(reader, out) && ReadPosition(reader, out);
-  if (usable) {
-    out.Age = ComputeAge(out.BirthDate, today);
-    ReadOptional(reader, out);
-  }
-  buffer.Skip(static_cast<size_t>(declared));
-  if (!usable || record == nullptr) {
+  const int consumed = ReadRecordInto(buffer, out, today);
+  if (consumed == 0 || record == nullptr) {
     return 0;
   }
   *record = out;
-  return static_cast<int>(reader.Consumed());
+  return consumed;
 }
 
 bool ReadPlayerRecordList(CPacketReader& buffer, int count, std::vector<PlayerRecord>* records,
@@ -153,11 +163,17 @@ bool ReadPlayerRecordList(CPacketReader& buffer, int count, std::vector<PlayerRe
     buffer.SetError();
     return false;
   }
+  // Sized once for every record the bytes can hold, so that no record is moved; each is read
+  // straight into its place and taken back when it does not decode.
+  const size_t fit = buffer.GetRemaining() / kSmallestRecordBytes;
+  records->reserve(records->size() + std::min(static_cast<size_t>(count), fit));
   for (int i = 0; i < count; ++i) {
-    PlayerRecord record = {};
-    if (ReadPlayerRecord(buffer, &record, today) > 0) {
-      records->push_back(record);
-    } else if (!buffer.IsOk()) {
+    records->emplace_back();
+    if (ReadRecordInto(buffer, records->back(), today) > 0) {
+      continue;
+    }
+    records->pop_back();
+    if (!buffer.IsOk()) {
       return false;
     }
   }

@@ -70,6 +70,15 @@ bool DecodeViewPart(CPacketReader& body, int roomId, ViewPartSnapshot& snapshot,
   return ReadPlayerRecordList(body, playerCount, &snapshot.Players, today) && body.IsOk();
 }
 
+void ReleaseLargeSnapshot(ViewPartSnapshot& snapshot) {
+  if (snapshot.Tables.capacity() > kKeptTableRecords) {
+    std::vector<TableRecord>().swap(snapshot.Tables);
+  }
+  if (snapshot.Players.capacity() > kKeptPlayerRecords) {
+    std::vector<PlayerRecord>().swap(snapshot.Players);
+  }
+}
+
 CUpdateViewPartProtocol::CUpdateViewPartProtocol(int roomId) : m_roomId(roomId) {
   RegisterCommand(Client::Protocol::kCmdViewPart, &CUpdateViewPartProtocol::OnViewPartPacket);
 }
@@ -96,6 +105,7 @@ void CUpdateViewPartProtocol::OnViewPartPacket(const uint8_t*, const uint8_t* bo
   const PlayerRecord* players = playerCount > 0 ? m_snapshot.Players.data() : nullptr;
   Handlers().Fire(&IUpdateViewPartProtocolEvent::OnViewPart, tableCount, tables, playerCount,
                   players);
+  ReleaseLargeSnapshot(m_snapshot);
 }
 
 }  // namespace Protocol

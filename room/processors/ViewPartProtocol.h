@@ -43,7 +43,12 @@ class IUpdateViewPartProtocolEvent {
                           const PlayerRecord* players) = 0;  // 0
 };
 
-// One decoded snapshot. Kept by the protocol and reused, so its capacity stays.
+// The records of a snapshot the protocol keeps between answers (the view's usual range),
+// so that those answers allocate nothing; a larger answer's memory goes once it is applied.
+constexpr size_t kKeptTableRecords = 1024;  // 12 KB
+constexpr size_t kKeptPlayerRecords = 128;  // 32 tables of four, about 256 KB
+
+// One decoded snapshot. The protocol reuses its own, up to the sizes above.
 struct ViewPartSnapshot {
   std::vector<TableRecord> Tables;
   std::vector<PlayerRecord> Players;  // those that decoded; records that did not are skipped
@@ -55,6 +60,10 @@ struct ViewPartSnapshot {
 // with a length outside 6..127 or past the body, or a cut player list gives false.
 bool DecodeViewPart(Utility::CPacketReader& body, int roomId, ViewPartSnapshot& snapshot,
                     const LocalDate& today);
+
+// Frees the snapshot's records when they outgrew what is kept between answers; the protocol
+// does so once an answer was applied.
+void ReleaseLargeSnapshot(ViewPartSnapshot& snapshot);
 
 class CUpdateViewPartProtocol
     : public Client::Protocol::CProtocolBase<CUpdateViewPartProtocol,
