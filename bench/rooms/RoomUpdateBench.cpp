@@ -46,6 +46,7 @@ constexpr int kSelfUserId = 5000;
 constexpr int kSeats = 4;
 constexpr int kRounds = 7;
 constexpr int kMovers = 50;  // players that leave and enter again in one packet
+constexpr int kPlayersThatOutweighTheRoom = 1000;
 
 int g_tables = 500;
 int g_players = 2000;
@@ -241,9 +242,12 @@ std::unique_ptr<Room> MeasureRoomMemory(const std::vector<uint8_t>& packet) {
   const double perPlayer = (kept - before) / g_players;
   std::printf("room_bytes_per_player %.0f\nroom_peak_bytes_per_player %.0f\n", perPlayer,
               (peak - before) / g_players);
-  // A player keeps one record; a decode buffer kept for the room would add another.
-  std::printf("ratio rooms_%d_kept_bytes_per_player_vs_record %.2f\n", g_players,
-              perPlayer / sizeof(PlayerRecord));
+  // A player keeps one record; a decode buffer kept for the room would add another. In a
+  // small room the tables and the heap's own growth outweigh the players.
+  if (g_players >= kPlayersThatOutweighTheRoom) {
+    std::printf("ratio rooms_%d_kept_bytes_per_player_vs_record %.2f\n", g_players,
+                perPlayer / sizeof(PlayerRecord));
+  }
   return room;
 }
 
