@@ -98,14 +98,20 @@ bool CUpdateViewPartProtocol::SendViewPartRequest(int first, int last, int newFi
 void CUpdateViewPartProtocol::OnViewPartPacket(const uint8_t*, const uint8_t* body,
                                                uint32_t bodyLength) {
   CPacketReader reader(body, bodyLength);
-  if (!DecodeViewPart(reader, m_roomId, m_snapshot, Room::Refactoring::GetLocalDate())) return;
+  if (DecodeViewPart(reader, m_roomId, m_snapshot, Room::Refactoring::GetLocalDate())) {
+    FireViewPart();
+  }
+  // Also after an answer that failed part-way: what it decoded is not kept either.
+  ReleaseLargeSnapshot(m_snapshot);
+}
+
+void CUpdateViewPartProtocol::FireViewPart() {
   const int tableCount = static_cast<int>(m_snapshot.Tables.size());
   const int playerCount = static_cast<int>(m_snapshot.Players.size());
   const TableRecord* tables = tableCount > 0 ? m_snapshot.Tables.data() : nullptr;
   const PlayerRecord* players = playerCount > 0 ? m_snapshot.Players.data() : nullptr;
   Handlers().Fire(&IUpdateViewPartProtocolEvent::OnViewPart, tableCount, tables, playerCount,
                   players);
-  ReleaseLargeSnapshot(m_snapshot);
 }
 
 }  // namespace Protocol

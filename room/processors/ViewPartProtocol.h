@@ -62,7 +62,7 @@ bool DecodeViewPart(Utility::CPacketReader& body, int roomId, ViewPartSnapshot& 
                     const LocalDate& today);
 
 // Frees the snapshot's records when they outgrew what is kept between answers; the protocol
-// does so once an answer was applied.
+// does so after every answer, applied or refused.
 void ReleaseLargeSnapshot(ViewPartSnapshot& snapshot);
 
 class CUpdateViewPartProtocol
@@ -77,6 +77,8 @@ class CUpdateViewPartProtocol
 
  private:
   void OnViewPartPacket(const uint8_t* header, const uint8_t* body, uint32_t bodyLength);
+  // Hands the decoded snapshot to the handlers.
+  void FireViewPart();
 
   const int m_roomId;
   ViewPartSnapshot m_snapshot;
