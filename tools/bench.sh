@@ -32,6 +32,8 @@ awk '
     if (name ~ /^wirecore_echo_[0-9]+_vs_handoff$/) return "<= 1.10"
     if (name ~ /^capture_(send_vs_raw_encore|receive_vs_raw_decore)$/) return "<= 1.10"
     if (name ~ /^rooms_[0-9]+_.*_apply_vs_decode$/) return "<= 2.00"
+    if (name ~ /^rooms_[0-9]+_first_snapshot_vs_cold_decode$/) return "<= 1.20"
+    if (name ~ /^rooms_[0-9]+_kept_bytes_per_player_vs_record$/) return "<= 1.75"
     return ""
   }
   function met(g, v) {

@@ -1,15 +1,23 @@
 // Times how the room takes the logic server's updates in a room of N players on T tables of
 // four seats (arguments; 2,000 on 500 by default): a packet of 100 mixed room events, a
 // packet in which 50 players leave and 50 enter, and a snapshot of the whole room, each
-// received, decoded and applied, against only decoding the same bytes. Blocks of applying and
-// decoding alternate after a warm-up; the medians of the blocks are printed as
-// "name value" lines and the ratios. The bytes are built from the wire format.
+// received, decoded and applied, against only decoding the same bytes (a large snapshot into
+// records freed afterwards, as the protocol frees them); and the first
+// snapshot of a room just entered (its tables made, no player yet) against a cold decode of
+// it into a snapshot made for it. Blocks of applying and decoding alternate after a warm-up;
+// the medians of the blocks are printed as "name value" lines and the ratios. First of all it
+// prints what the room keeps per player once that first snapshot is applied (working-set
+// growth over the players), and the peak on the way. The bytes are built from the wire format.
 //   room_update_bench.exe [players] [tables]
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/BlockTimer.h"
@@ -26,8 +34,10 @@ using Ombra::Bench::Side;
 using Ombra::Client::Lobby::LogicServer::Protocol::DecodeRoomEvents;
 using Ombra::Client::Lobby::LogicServer::Protocol::DecodeViewPart;
 using Ombra::Client::Lobby::LogicServer::Protocol::kMaxRoomEventsPerPacket;
+using Ombra::Client::Lobby::LogicServer::Protocol::ReleaseLargeSnapshot;
 using Ombra::Client::Lobby::LogicServer::Protocol::ViewPartSnapshot;
-using Ombra::Client::Utility::CPacketBuffer;
+using Ombra::Client::Lobby::Room::Refactoring::PlayerRecord;
+using Ombra::Client::Utility::CPacketReader;
 
 namespace {
 
@@ -36,6 +46,7 @@ constexpr int kSelfUserId = 5000;
 constexpr int kSeats = 4;
 constexpr int kRounds = 7;
 constexpr int kMovers = 50;  // players that leave and enter again in one packet
+constexpr int kPlayersThatOutweighTheRoom = 1000;
 
 int g_tables = 500;
 int g_players = 2000;
@@ -114,6 +125,7 @@ double PerCall(int n, TRun run) {
 
 class Room {
  public:
+  // A room just entered: its tables, no player.
   Room()
       : data(1, kRoom, 1, &identity, nullptr, "<Room PerTableSeatCount=\"4\"/>"),
         room(data),
@@ -122,7 +134,6 @@ class Room {
     processor.SetGameRoom(&room);
     processor.SetModifiableRoomData(&room);
     processor.SetLogicServer(&server);
-    Deliver(0x2104, SnapshotPacket());  // every player in place
   }
   ~Room() { processor.SetLogicServer(nullptr); }
   void Deliver(uint16_t command, const std::vector<uint8_t>& body) {
@@ -143,20 +154,25 @@ class Room {
   CRoomDataUpdateProcessor processor;
 };
 
+void PrintRatio(const char* name, const Side& path, const Side& floor) {
+  std::printf("ratio rooms_%d_%s %.2f\n", g_players, name, path.median / floor.median);
+}
+
 // Applying against decoding one kind of packet; prints both medians and the ratio.
 void Compare(Room& room, const char* name, uint16_t command, const std::vector<uint8_t>& packet,
              int calls) {
-  std::vector<uint8_t> copy = packet;  // the reader takes writable memory; it only reads
   std::vector<RoomEvent> slots(kMaxRoomEventsPerPacket);
   ViewPartSnapshot decoded;
   Side decode{
       "decode", [&] {
         return PerCall(calls, [&] {
-          CPacketBuffer reader(copy.data(), copy.size());
+          CPacketReader reader(packet.data(), packet.size());
           if (command == 0x2106) {
             DecodeRoomEvents(reader, kRoom, slots.data(), kMaxRoomEventsPerPacket, {2024, 6, 14});
           } else {
+            // As the protocol does: a large snapshot's records are not kept.
             DecodeViewPart(reader, kRoom, decoded, {2024, 6, 14});
+            ReleaseLargeSnapshot(decoded);
           }
         });
       }};
@@ -164,8 +180,75 @@ void Compare(Room& room, const char* name, uint16_t command, const std::vector<u
   RunInterleaved({&decode, &apply}, kRounds);
   std::printf("%s_bytes %u\n%s_decode_us %.1f\n%s_apply_us %.1f\n", name,
               static_cast<unsigned>(packet.size()), name, decode.median, name, apply.median);
-  std::printf("ratio rooms_%d_%s_apply_vs_decode %.2f\n", g_players, name,
-              apply.median / decode.median);
+  const std::string ratio = std::string(name) + "_apply_vs_decode";
+  PrintRatio(ratio.c_str(), apply, decode);
+}
+
+// Microseconds per call of timed over n calls, each between an untimed prepare and finish.
+template <class TPrepare, class TTimed, class TFinish>
+double PerTimedCall(int n, TPrepare prepare, TTimed timed, TFinish finish) {
+  double total = 0;
+  for (int i = 0; i < n; ++i) {
+    prepare();
+    const double start = NowUs();
+    timed();
+    total += NowUs() - start;
+    finish();
+  }
+  return total / n;
+}
+
+// The first snapshot of a room just entered, against a cold decode of the same bytes into a
+// snapshot of its own; the rooms are made and dropped outside the timed part.
+void CompareFirstSnapshot(const std::vector<uint8_t>& packet, int calls) {
+  std::unique_ptr<ViewPartSnapshot> decoded;
+  Side decode{"cold_decode", [&] {
+                return PerTimedCall(
+                    calls, [&] { decoded.reset(new ViewPartSnapshot); },
+                    [&] {
+                      CPacketReader reader(packet.data(), packet.size());
+                      DecodeViewPart(reader, kRoom, *decoded, {2024, 6, 14});
+                    },
+                    [&] { decoded.reset(); });
+              }};
+  std::unique_ptr<Room> room;
+  Side first{"first", [&] {
+               return PerTimedCall(
+                   calls, [&] { room.reset(new Room); }, [&] { room->Deliver(0x2104, packet); },
+                   [&] { room.reset(); });
+             }};
+  RunInterleaved({&decode, &first}, kRounds);
+  std::printf("first_snapshot_cold_decode_us %.1f\nfirst_snapshot_apply_us %.1f\n", decode.median,
+              first.median);
+  PrintRatio("first_snapshot_vs_cold_decode", first, decode);
+}
+
+size_t WorkingSet(size_t PROCESS_MEMORY_COUNTERS::*field) {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return 0;
+  return counters.*field;
+}
+
+// What a room keeps per player once its first snapshot is applied, and the peak on the way
+// (both over the working set before the room was made). Made first, before any other memory
+// has been used, so that the process's peak is this room's.
+std::unique_ptr<Room> MeasureRoomMemory(const std::vector<uint8_t>& packet) {
+  const double before = static_cast<double>(WorkingSet(&PROCESS_MEMORY_COUNTERS::WorkingSetSize));
+  std::unique_ptr<Room> room(new Room);
+  room->Deliver(0x2104, packet);
+  const double kept = static_cast<double>(WorkingSet(&PROCESS_MEMORY_COUNTERS::WorkingSetSize));
+  const double peak = static_cast<double>(WorkingSet(&PROCESS_MEMORY_COUNTERS::PeakWorkingSetSize));
+  const double perPlayer = (kept - before) / g_players;
+  std::printf("room_bytes_per_player %.0f\nroom_peak_bytes_per_player %.0f\n", perPlayer,
+              (peak - before) / g_players);
+  // A player keeps one record; a decode buffer kept for the room would add another. In a
+  // small room the tables and the heap's own growth outweigh the players.
+  if (g_players >= kPlayersThatOutweighTheRoom) {
+    std::printf("ratio rooms_%d_kept_bytes_per_player_vs_record %.2f\n", g_players,
+                perPlayer / sizeof(PlayerRecord));
+  }
+  return room;
 }
 
 }  // namespace
@@ -173,13 +256,16 @@ void Compare(Room& room, const char* name, uint16_t command, const std::vector<u
 int main(int argc, char** argv) {
   if (argc > 1) g_players = std::max(1, std::atoi(argv[1]));
   if (argc > 2) g_tables = std::max(2, std::atoi(argv[2]));
-  Room room;
+  const std::vector<uint8_t> snapshot = SnapshotPacket();
+  std::unique_ptr<Room> filled = MeasureRoomMemory(snapshot);
+  Room& room = *filled;  // every player in place
   std::printf("room_players %d\nroom_tables %d\nroom_seated %d\n", room.Players(), g_tables,
               room.Seated());
   const int snapshotCalls = std::max(1, 60000 / g_players);
   Compare(room, "events", 0x2106, MixedPacket(), 500);
   Compare(room, "leave_enter", 0x2106, LeaveEnterPacket(), 500);
-  Compare(room, "snapshot", 0x2104, SnapshotPacket(), snapshotCalls);
+  Compare(room, "snapshot", 0x2104, snapshot, snapshotCalls);
   std::printf("room_players_after %d\nroom_seated_after %d\n", room.Players(), room.Seated());
+  CompareFirstSnapshot(snapshot, snapshotCalls);
   return 0;
 }

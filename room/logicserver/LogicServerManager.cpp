@@ -11,9 +11,7 @@ constexpr int kNoServer = -1;
 
 CLogicServerManager::CLogicServerManager() : CLogicServerManager(ReadServerTable()) {}
 
-CLogicServerManager::CLogicServerManager(const ServerTable& table) : m_table(table) {
-  m_deferred.SetEventHandler(this);
-}
+CLogicServerManager::CLogicServerManager(const ServerTable& table) : m_table(table) {}
 
 CLogicServerManager::CLogicServerManager(const ServerTable& table,
                                          const LogicServerTimeouts& timeouts)
@@ -113,14 +111,13 @@ int CLogicServerManager::IdOf(ILogicServer* server) const {
   return kNoServer;
 }
 
-int CLogicServerManager::Drop(ILogicServer* server) {
+std::unique_ptr<CLogicServer> CLogicServerManager::Drop(ILogicServer* server) {
   server->RemoveEventHandler(this);
-  const int id = IdOf(server);
-  if (id != kNoServer) {
-    m_servers[id].release();  // deleted through the deferred callback
-    m_servers.erase(id);
-  }
-  return id;
+  const auto pooled = m_servers.find(IdOf(server));
+  if (pooled == m_servers.end()) return nullptr;
+  std::unique_ptr<CLogicServer> dropped = std::move(pooled->second);
+  m_servers.erase(pooled);
+  return dropped;
 }
 
 void CLogicServerManager::OnLogicServerReady(ILogicServer* server) {
@@ -130,16 +127,16 @@ void CLogicServerManager::OnLogicServerReady(ILogicServer* server) {
 
 void CLogicServerManager::OnLogicServerFailed(ILogicServer* server, int kind, int code) {
   if (server == nullptr) return;
-  const bool pooled = Drop(server) != kNoServer;
+  std::unique_ptr<CLogicServer> dropped = Drop(server);
   m_listeners.Fire(&ILogicServerManagerEvent::OnLogicServerFailed, server->GetId(), kind, code);
-  if (pooled) m_deferred.RequestAsyncCallBack(server);
+  m_deferred.Delete(std::move(dropped));
 }
 
 void CLogicServerManager::OnLogicServerClosed(ILogicServer* server, int) {
   if (server == nullptr) return;
-  const bool pooled = Drop(server) != kNoServer;
+  std::unique_ptr<CLogicServer> dropped = Drop(server);
   m_listeners.Fire(&ILogicServerManagerEvent::OnLogicServerClosed, server->GetId());
-  if (pooled) m_deferred.RequestAsyncCallBack(server);
+  m_deferred.Delete(std::move(dropped));
 }
 
 void CLogicServerManager::OnDirectMessage(ILogicServer* server, uint16_t type, uint32_t value,
@@ -182,7 +179,7 @@ void CLogicServerManager::OnDirectMessageType5(ILogicServer* server, const char*
 
 void CLogicServerManager::OnAsyncCallBack(int, void* object) {
   OMBRA_ASSERT_THREAD(m_thread);
-  delete static_cast<CLogicServer*>(static_cast<ILogicServer*>(object));
+  m_deferred.OnCallBack(object);
 }
 
 }  // namespace LogicServer

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "room/logicserver/DeferredDelete.h"
 #include "room/logicserver/LogicServer.h"
 #include "room/logicserver/LogicServerInterfaces.h"
 #include "room/logicserver/LogicServerSettings.h"
-#include "utility/AsyncCallBack.h"
 #include "utility/ListenerRegistry.h"
 #include "utility/ThreadChecker.h"
 #include "utility/UtilityModule.h"
@@ -105,14 +105,14 @@ class CLogicServerManager : public ILogicServerManager,
   void OnAsyncCallBack(int value, void* object) override;
 
  private:
-  // Takes a failed, closed or released server out of the map, giving up its ownership to
-  // the caller's deferred delete; returns its id, or -1 when it is not pooled.
-  int Drop(ILogicServer* server);
+  // Takes a failed, closed or released server out of the map and hands it back to the
+  // caller for the deferred delete; null when it is not pooled.
+  std::unique_ptr<CLogicServer> Drop(ILogicServer* server);
   int IdOf(ILogicServer* server) const;
 
   std::map<int, std::unique_ptr<CLogicServer>> m_servers;
   Utility::TListenerRegistry<ILogicServerManagerEvent> m_listeners;  // not owned
-  Utility::CAsyncCallBack m_deferred;
+  TDeferredDelete<CLogicServer> m_deferred{this};
   ServerTable m_table;
   bool m_hasTimeouts = false;
   LogicServerTimeouts m_timeouts;

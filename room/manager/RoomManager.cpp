@@ -28,7 +28,7 @@ class CCallbackScope {
 
 }  // namespace
 
-CRoomManager::CRoomManager() { m_deferred.SetEventHandler(this); }
+CRoomManager::CRoomManager() = default;
 
 // The static manager goes at process exit, when the host and the outside modules may be gone
 // already: rooms and connections still held are left alone, as the pool leaves its servers.
@@ -238,12 +238,12 @@ void CRoomManager::Discard(CGameRoom* room) {
   room->RemoveEventHandler(this);
   for (auto owned = m_rooms.begin(); owned != m_rooms.end(); ++owned) {
     if (owned->get() == room) {
-      owned->release();
+      std::unique_ptr<CGameRoom> discarded = std::move(*owned);
       m_rooms.erase(owned);
+      m_deferred.Delete(std::move(discarded));
       break;
     }
   }
-  m_deferred.RequestAsyncCallBack(static_cast<IGameRoom*>(room));
 }
 
 bool CRoomManager::IsServerInUse(int serverId) const {
@@ -300,8 +300,7 @@ void CRoomManager::OnRoomDisconnected(IGameRoom* room) {
 
 void CRoomManager::OnAsyncCallBack(int, void* object) {
   OMBRA_ASSERT_THREAD(m_thread);
-  if (object == nullptr) return;
-  delete static_cast<CGameRoom*>(static_cast<IGameRoom*>(object));
+  m_deferred.OnCallBack(object);
 }
 
 void CRoomManager::OnSourceDisposed(Utility::IConnectivitySource* source) {

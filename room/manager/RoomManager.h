@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "room/logicserver/DeferredDelete.h"
 #include "room/logicserver/LogicServerManager.h"
 #include "room/manager/GameRoom.h"
 #include "room/manager/RoomManagerInterfaces.h"
-#include "utility/AsyncCallBack.h"
 #include "utility/ListenerRegistry.h"
 #include "utility/ThreadChecker.h"
 
@@ -94,7 +94,7 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   void OnRoomClosed(IGameRoom* room) override;
   void OnRoomDisconnected(IGameRoom* room) override;
 
-  // IAsyncCallBackEvent: deletes a discarded room (or a retired server messaging).
+  // IAsyncCallBackEvent: deletes a discarded room.
   void OnAsyncCallBack(int value, void* object) override;
 
   // IConnectivityEvent
@@ -132,7 +132,7 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   bool Unfile(IGameRoom* room);
   bool IsEntering(CGameRoom* room) const;
   // Unregisters from the room and has it deleted after the current call (ownership passes
-  // from m_rooms to the deferred callback).
+  // from m_rooms to the deferred delete).
   void Discard(CGameRoom* room);
   std::vector<CGameRoom*> AllRooms() const;
   int CountRequests(int serverId, int roomId) const;
@@ -157,7 +157,7 @@ class CRoomManager final : public TDisposableBase<IRoomManager>,
   std::map<RoomKey, CGameRoom*> m_entering;
   std::map<RoomKey, CGameRoom*> m_entered;
   std::multimap<int, CGameRoom*> m_waiting;  // by server id
-  Utility::CAsyncCallBack m_deferred;
+  TDeferredDelete<CGameRoom> m_deferred{this};
   IUserIdentity* m_identity = nullptr;  // the host's, as the two below
   intptr_t m_userValue = 0;             // kept, not used
   IUserProfile* m_profile = nullptr;

@@ -11,11 +11,14 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
-using Utility::CPacketBuffer;
+using Utility::CPacketReader;
 
 namespace {
 
-constexpr size_t kLengthFieldSize = 2;   // u16 L before every record
+constexpr size_t kLengthFieldSize = 2;  // u16 L before every record
+// The shortest record that decodes, with its length field: empty texts, no table, no
+// long texts, no trailer (profile 49 bytes, position 36).
+constexpr size_t kSmallestRecordBytes = kLengthFieldSize + 49 + 36;
 constexpr size_t kTrailerSize = 4;       // u32 TrailerValue
 constexpr int kText4WireChars = 200;     // Text4 takes at most 199 characters from the wire
 constexpr int32_t kNoBirthDate = 10000;  // this or less: age 0
@@ -24,7 +27,7 @@ constexpr int32_t kNoBirthDate = 10000;  // this or less: age 0
 // success, and a record is usable only when all of its required reads succeeded.
 class CFieldReader {
  public:
-  explicit CFieldReader(CPacketBuffer& in) : m_in(in) {}
+  explicit CFieldReader(CPacketReader& in) : m_in(in) {}
 
   bool U8(uint8_t& value) { return m_in.ReadU8(value); }
   bool U16(uint16_t& value) { return m_in.ReadU16(value); }
@@ -45,7 +48,7 @@ class CFieldReader {
   size_t Consumed() const { return m_in.GetPosition(); }
 
  private:
-  CPacketBuffer& m_in;
+  CPacketReader& m_in;
 };
 
 bool ReadProfile(CFieldReader& r, PlayerRecord& out) {
@@ -95,6 +98,33 @@ void ReadOptional(CFieldReader& r, PlayerRecord& out) {
   wmemcpy(out.Text3, text, kLongTextChars);
 }
 
+// Reads one wire record into out, which keeps what it held in the fields not on the wire
+// and is left half-written when the record is not usable. The bytes of fields read, or 0.
+int ReadRecordInto(CPacketReader& buffer, PlayerRecord& out, const LocalDate& today) {
+  uint16_t rawLength = 0;
+  if (!buffer.ReadU16(rawLength)) {
+    return 0;
+  }
+  const int declared = static_cast<int16_t>(rawLength);
+  if (declared <= 0) {
+    return 0;
+  }
+  if (static_cast<size_t>(declared) > buffer.GetRemaining()) {
+    buffer.SetError();
+    return 0;
+  }
+  CPacketReader in(buffer.GetCursor(), static_cast<size_t>(declared));
+  CFieldReader reader(in);
+  out.Size = kPlayerRecordSize;
+  const bool usable = ReadProfile(reader, out) && ReadPosition(reader, out);
+  if (usable) {
+    out.Age = ComputeAge(out.BirthDate, today);
+    ReadOptional(reader, out);
+  }
+  buffer.Skip(static_cast<size_t>(declared));
+  return usable ? static_cast<int>(reader.Consumed()) : 0;
+}
+
 }  // namespace
 
 LocalDate GetLocalDate() {
@@ -112,52 +142,38 @@ uint8_t ComputeAge(int32_t birthDate, const LocalDate& today) {
   return static_cast<uint8_t>((date - birthDate) / kBirthYearFactor);
 }
 
-int ReadPlayerRecord(CPacketBuffer& buffer, PlayerRecord* record) {
+int ReadPlayerRecord(CPacketReader& buffer, PlayerRecord* record) {
   return ReadPlayerRecord(buffer, record, GetLocalDate());
 }
 
-int ReadPlayerRecord(CPacketBuffer& buffer, PlayerRecord* record, const LocalDate& today) {
-  uint16_t rawLength = 0;
-  if (!buffer.ReadU16(rawLength)) {
-    return 0;
-  }
-  const int declared = static_cast<int16_t>(rawLength);
-  if (declared <= 0) {
-    return 0;
-  }
-  if (static_cast<size_t>(declared) > buffer.GetRemaining()) {
-    buffer.SetError();
-    return 0;
-  }
-  CPacketBuffer in(buffer.GetCursor(), static_cast<size_t>(declared));
-  CFieldReader reader(in);
+int ReadPlayerRecord(CPacketReader& buffer, PlayerRecord* record, const LocalDate& today) {
   PlayerRecord out = record != nullptr ? *record : PlayerRecord{};
-  out.Size = kPlayerRecordSize;
-  bool usable = ReadProfile(reader, out) && ReadPosition(reader, out);
-  if (usable) {
-    out.Age = ComputeAge(out.BirthDate, today);
-    ReadOptional(reader, out);
-  }
-  buffer.Skip(static_cast<size_t>(declared));
-  if (!usable || record == nullptr) {
+  const int consumed = ReadRecordInto(buffer, out, today);
+  if (consumed == 0 || record == nullptr) {
     return 0;
   }
   *record = out;
-  return static_cast<int>(reader.Consumed());
+  return consumed;
 }
 
-bool ReadPlayerRecordList(CPacketBuffer& buffer, int count, std::vector<PlayerRecord>* records,
+bool ReadPlayerRecordList(CPacketReader& buffer, int count, std::vector<PlayerRecord>* records,
                           const LocalDate& today) {
   if (records == nullptr || count < 0 ||
       static_cast<size_t>(count) > buffer.GetRemaining() / kLengthFieldSize) {
     buffer.SetError();
     return false;
   }
+  // Sized once for every record the bytes can hold, so that no record is moved; each is read
+  // straight into its place and taken back when it does not decode.
+  const size_t fit = buffer.GetRemaining() / kSmallestRecordBytes;
+  records->reserve(records->size() + std::min(static_cast<size_t>(count), fit));
   for (int i = 0; i < count; ++i) {
-    PlayerRecord record = {};
-    if (ReadPlayerRecord(buffer, &record, today) > 0) {
-      records->push_back(record);
-    } else if (!buffer.IsOk()) {
+    records->emplace_back();
+    if (ReadRecordInto(buffer, records->back(), today) > 0) {
+      continue;
+    }
+    records->pop_back();
+    if (!buffer.IsOk()) {
       return false;
     }
   }

@@ -44,14 +44,14 @@ uint8_t ComputeAge(int32_t birthDate, const LocalDate& today);
 // length, or a malformed text in them. Whenever the buffer holds the declared length the
 // cursor ends right behind it, so a record that fails to decode is skipped whole; a
 // declared length beyond the buffer's end sets the buffer's error flag.
-int ReadPlayerRecord(Utility::CPacketBuffer& buffer, PlayerRecord* record);
-int ReadPlayerRecord(Utility::CPacketBuffer& buffer, PlayerRecord* record, const LocalDate& today);
+int ReadPlayerRecord(Utility::CPacketReader& buffer, PlayerRecord* record);
+int ReadPlayerRecord(Utility::CPacketReader& buffer, PlayerRecord* record, const LocalDate& today);
 
 // Reads count wire records and appends those that decode (records that fail are skipped).
 // A count below 0, or one that the bytes left could not hold, is refused before anything is
 // read: false, the buffer's error flag set, nothing appended. False too when the list is
 // cut short.
-bool ReadPlayerRecordList(Utility::CPacketBuffer& buffer, int count,
+bool ReadPlayerRecordList(Utility::CPacketReader& buffer, int count,
                           std::vector<PlayerRecord>* records, const LocalDate& today);
 
 }  // namespace Refactoring

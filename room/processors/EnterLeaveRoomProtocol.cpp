@@ -15,12 +15,11 @@ namespace Protocol {
 using Client::Protocol::COutgoingPacket;
 using Client::Protocol::kCmdEnterRoom;
 using Client::Protocol::kCmdLeaveRoom;
-using Utility::CPacketBuffer;
 using Utility::CPacketReader;
 
 namespace {
 
-void DecodeAccepted(CPacketBuffer& reader, EnterAnswer& answer) {
+void DecodeAccepted(CPacketReader& reader, EnterAnswer& answer) {
   uint32_t first = 0xFFFFFFFF;
   uint32_t last = 0xFFFFFFFF;
   reader.ReadU32(first) && reader.ReadU32(last);
@@ -49,7 +48,7 @@ void DecodeAccepted(CPacketBuffer& reader, EnterAnswer& answer) {
   answer.kind = EnterAnswerKind::kAccepted;
 }
 
-void DecodeRefused(CPacketBuffer& reader, EnterAnswer& answer) {
+void DecodeRefused(CPacketReader& reader, EnterAnswer& answer) {
   const wchar_t* text = reader.ReadString();
   if (text == nullptr || !Utility::WideToUtf8String(text, answer.text)) answer.text.clear();
   answer.kind = EnterAnswerKind::kRefused;

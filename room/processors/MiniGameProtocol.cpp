@@ -23,7 +23,7 @@ constexpr int kNoRoom = -1;
 // False when the players run past the body (a count the bytes cannot hold, a record cut
 // short): the answer is refused whole, as the other player lists are, rather than seating
 // blank players.
-bool ReadRecords(CPacketBuffer& reader, std::vector<PlayerRecord>* records) {
+bool ReadRecords(CPacketReader& reader, std::vector<PlayerRecord>* records) {
   uint8_t countByte = 0;
   if (!reader.ReadU8(countByte)) return true;
   const int count = static_cast<int8_t>(countByte);

@@ -13,12 +13,11 @@ namespace LogicServer {
 namespace Protocol {
 
 using Room::Refactoring::ReadPlayerRecord;
-using Utility::CPacketBuffer;
 using Utility::CPacketReader;
 
 namespace {
 
-void ReadSessionTableSeat(CPacketBuffer& body, RoomEventFields& fields) {
+void ReadSessionTableSeat(CPacketReader& body, RoomEventFields& fields) {
   body.ReadU32(fields.Session);
   body.ReadU32(fields.Table);
   body.ReadU8(fields.Seat);
@@ -27,7 +26,7 @@ void ReadSessionTableSeat(CPacketBuffer& body, RoomEventFields& fields) {
 // Reads the fields of one event after its declared length. Returns whether the event is one
 // to hand on: a known type whose fields were read (a player record that did not decode is
 // not). Short reads leave the buffer's error flag for the caller.
-bool ReadEventFields(CPacketBuffer& body, RoomEvent& event, const LocalDate& today) {
+bool ReadEventFields(CPacketReader& body, RoomEvent& event, const LocalDate& today) {
   RoomEventFields& fields = event.Fields;
   switch (event.Type) {
     case kEventPlayerEntered:
@@ -69,7 +68,7 @@ bool ReadEventFields(CPacketBuffer& body, RoomEvent& event, const LocalDate& tod
 
 }  // namespace
 
-int DecodeRoomEvents(CPacketBuffer& body, int roomId, RoomEvent* slots, int capacity,
+int DecodeRoomEvents(CPacketReader& body, int roomId, RoomEvent* slots, int capacity,
                      const LocalDate& today) {
   uint16_t count = 0;
   if (slots == nullptr || !ReadOwnRoomId(body, roomId) || !body.ReadU16(count)) {

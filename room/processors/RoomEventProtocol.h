@@ -3,7 +3,7 @@
 // handlers (the room-event processor). Owned by the room-event processor, attached to the
 // room's logic-server connection while the room has one. UI thread only.
 //
-// DecodeRoomEvents is the decoder on its own: it reads a body from a CPacketBuffer over the
+// DecodeRoomEvents is the decoder on its own: it reads a body from a CPacketReader over the
 // received bytes and touches nothing else, so it can be driven with arbitrary bytes.
 #pragma once
 
@@ -38,7 +38,7 @@ class IRoomEventProtocolEvent {
 // decoding stops, keeping the events before it, at the first event that runs past the body.
 // An event whose player record does not decode, and an event of an unknown type, is skipped
 // by its declared length and not written. Texts of type 13 belong to the buffer.
-int DecodeRoomEvents(Utility::CPacketBuffer& body, int roomId, RoomEvent* slots, int capacity,
+int DecodeRoomEvents(Utility::CPacketReader& body, int roomId, RoomEvent* slots, int capacity,
                      const LocalDate& today);
 
 class CRoomEventProtocol

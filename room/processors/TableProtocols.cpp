@@ -15,7 +15,6 @@ using Client::Protocol::COutgoingPacket;
 using Client::Protocol::kCmdKickUser;
 using Client::Protocol::kCmdLockTable;
 using Client::Protocol::kCmdPlayerActionOnTable;
-using Utility::CPacketBuffer;
 using Utility::CPacketReader;
 
 namespace {

@@ -18,14 +18,14 @@ using Utility::CPacketReader;
 namespace {
 
 // A signed 16-bit count; false when it is missing or negative.
-bool ReadCount(CPacketBuffer& body, int& count) {
+bool ReadCount(CPacketReader& body, int& count) {
   uint16_t raw = 0;
   if (!body.ReadU16(raw)) return false;
   count = static_cast<int16_t>(raw);
   return count >= 0;
 }
 
-bool ReadTableEntry(CPacketBuffer& body, TableRecord& record) {
+bool ReadTableEntry(CPacketReader& body, TableRecord& record) {
   uint8_t length = 0;
   if (!body.ReadU8(length) || length < kTableEntryMinLength || length > kTableEntryMaxLength ||
       length > body.GetRemaining()) {
@@ -46,7 +46,7 @@ bool ReadTableEntry(CPacketBuffer& body, TableRecord& record) {
 
 }  // namespace
 
-bool DecodeViewPart(CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot,
+bool DecodeViewPart(CPacketReader& body, int roomId, ViewPartSnapshot& snapshot,
                     const LocalDate& today) {
   snapshot.Tables.clear();
   snapshot.Players.clear();
@@ -70,6 +70,15 @@ bool DecodeViewPart(CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot,
   return ReadPlayerRecordList(body, playerCount, &snapshot.Players, today) && body.IsOk();
 }
 
+void ReleaseLargeSnapshot(ViewPartSnapshot& snapshot) {
+  if (snapshot.Tables.capacity() > kKeptTableRecords) {
+    std::vector<TableRecord>().swap(snapshot.Tables);
+  }
+  if (snapshot.Players.capacity() > kKeptPlayerRecords) {
+    std::vector<PlayerRecord>().swap(snapshot.Players);
+  }
+}
+
 CUpdateViewPartProtocol::CUpdateViewPartProtocol(int roomId) : m_roomId(roomId) {
   RegisterCommand(Client::Protocol::kCmdViewPart, &CUpdateViewPartProtocol::OnViewPartPacket);
 }
@@ -89,7 +98,14 @@ bool CUpdateViewPartProtocol::SendViewPartRequest(int first, int last, int newFi
 void CUpdateViewPartProtocol::OnViewPartPacket(const uint8_t*, const uint8_t* body,
                                                uint32_t bodyLength) {
   CPacketReader reader(body, bodyLength);
-  if (!DecodeViewPart(reader, m_roomId, m_snapshot, Room::Refactoring::GetLocalDate())) return;
+  if (DecodeViewPart(reader, m_roomId, m_snapshot, Room::Refactoring::GetLocalDate())) {
+    FireViewPart();
+  }
+  // Also after an answer that failed part-way: what it decoded is not kept either.
+  ReleaseLargeSnapshot(m_snapshot);
+}
+
+void CUpdateViewPartProtocol::FireViewPart() {
   const int tableCount = static_cast<int>(m_snapshot.Tables.size());
   const int playerCount = static_cast<int>(m_snapshot.Players.size());
   const TableRecord* tables = tableCount > 0 ? m_snapshot.Tables.data() : nullptr;

@@ -3,7 +3,7 @@
 // and of the players at them, for its handlers (the view-part updater). Owned by the
 // updater, attached to the room's logic-server connection while the room has one. UI thread.
 //
-// DecodeViewPart is the decoder on its own: it reads a body from a CPacketBuffer over the
+// DecodeViewPart is the decoder on its own: it reads a body from a CPacketReader over the
 // received bytes and touches nothing else.
 #pragma once
 
@@ -43,7 +43,12 @@ class IUpdateViewPartProtocolEvent {
                           const PlayerRecord* players) = 0;  // 0
 };
 
-// One decoded snapshot. Kept by the protocol and reused, so its capacity stays.
+// The records of a snapshot the protocol keeps between answers (the view's usual range),
+// so that those answers allocate nothing; a larger answer's memory goes once it is applied.
+constexpr size_t kKeptTableRecords = 1024;  // 12 KB
+constexpr size_t kKeptPlayerRecords = 128;  // 32 tables of four, about 256 KB
+
+// One decoded snapshot. The protocol reuses its own, up to the sizes above.
 struct ViewPartSnapshot {
   std::vector<TableRecord> Tables;
   std::vector<PlayerRecord> Players;  // those that decoded; records that did not are skipped
@@ -53,8 +58,12 @@ struct ViewPartSnapshot {
 // for roomId that decoded whole: a refusal, another room's id, a negative count, a count
 // the bytes could not hold (checked before anything is allocated or read), a table entry
 // with a length outside 6..127 or past the body, or a cut player list gives false.
-bool DecodeViewPart(Utility::CPacketBuffer& body, int roomId, ViewPartSnapshot& snapshot,
+bool DecodeViewPart(Utility::CPacketReader& body, int roomId, ViewPartSnapshot& snapshot,
                     const LocalDate& today);
+
+// Frees the snapshot's records when they outgrew what is kept between answers; the protocol
+// does so after every answer, applied or refused.
+void ReleaseLargeSnapshot(ViewPartSnapshot& snapshot);
 
 class CUpdateViewPartProtocol
     : public Client::Protocol::CProtocolBase<CUpdateViewPartProtocol,
@@ -68,6 +77,8 @@ class CUpdateViewPartProtocol
 
  private:
   void OnViewPartPacket(const uint8_t* header, const uint8_t* body, uint32_t bodyLength);
+  // Hands the decoded snapshot to the handlers.
+  void FireViewPart();
 
   const int m_roomId;
   ViewPartSnapshot m_snapshot;

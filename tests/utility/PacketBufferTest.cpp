@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "tests/support/GuardedMemory.h"
@@ -137,23 +139,18 @@ TEST(PacketBuffer, SkipMovesOnOrFailsWithCursorUnmoved) {
   EXPECT_EQ(reader.GetRemaining(), 0u);
 }
 
-// Decoders take a CPacketBuffer&; a reader handed to one still changes no byte.
-TEST(PacketBuffer, AReaderRefusesEveryWriteThroughTheBase) {
-  uint8_t memory[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-  CPacketReader reader(memory, sizeof(memory));
-  CPacketBuffer& base = reader;
-  EXPECT_FALSE(base.WriteU8(1));
-  EXPECT_FALSE(base.WriteU16(1));
-  EXPECT_FALSE(base.WriteU32(1));
-  EXPECT_EQ(base.WriteBytes(2, "ab"), 0u);
-  EXPECT_EQ(base.WriteString(L"x"), 0);
-  EXPECT_FALSE(base.IsOk());
-  EXPECT_EQ(Bytes(memory, memory + 8), Bytes(8, 9));
-  EXPECT_EQ(reader.GetPosition(), 0u);
-  uint32_t value = 0;
-  EXPECT_TRUE(reader.ReadU32(value));
-  EXPECT_EQ(value, 0x09090909u);
-}
+// Decoders take a CPacketReader&: it has no writer, none is reached through a base, and
+// its cursor is const, so a write in a decoder does not compile.
+template <class T, class = void>
+struct OffersWrites : std::false_type {};
+template <class T>
+struct OffersWrites<T, std::void_t<decltype(std::declval<T&>().WriteU8(0))>> : std::true_type {};
+static_assert(OffersWrites<CPacketBuffer>::value, "the buffer writes");
+static_assert(!OffersWrites<CPacketReader>::value, "a reader offers no writer");
+static_assert(!std::is_convertible<CPacketReader*, CPacketBuffer*>::value, "a reader is no buffer");
+static_assert(
+    std::is_same<decltype(std::declval<CPacketReader&>().GetCursor()), const uint8_t*>::value,
+    "a reader's cursor is read-only");
 
 TEST(PacketBuffer, WriteStringWritesLengthTextAndTerminator) {
   struct Case {

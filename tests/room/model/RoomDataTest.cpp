@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "room/model/Player.h"
 #include "room/model/RoomData.h"
 #include "tests/room/model/RoomFixture.h"
 #include "tests/support/HostUser.h"
@@ -204,6 +205,20 @@ TEST_F(RoomDataTest, LeavingClearsEveryTableThatEnteredThePlayerAndNoOther) {
   Add(61, 1, 7, 2, kStatusSeated);  // the same session enters again
   m_room.RemovePlayerById(61);
   EXPECT_EQ(m_room.GetTable(7)->GetSeatedCount(), 0);
+}
+
+TEST_F(RoomDataTest, NewcomerGivenALeaversSessionIsNotSeatedWhereAStrayEntrySat) {
+  // A table can be handed a player object the room does not hold; its entry still names
+  // the session, which a resident may take later and then leave with.
+  m_room.CreateTables(1, 3);
+  CPlayer outsider(MakeRecord(71, 7, 2, 1, kStatusSeated), &m_room);
+  m_room.GetTable(2)->SeatPlayer(&outsider);
+  Add(71, 7);
+  m_room.RemovePlayerById(71);
+  Add(71, 8);  // the server gives the session to someone else
+  ITable* table = m_room.GetTable(2);
+  EXPECT_EQ(table->GetPlayerAtSeat(1), nullptr);
+  EXPECT_EQ(table->GetSeatedCount(), 0);
 }
 
 TEST_F(RoomDataTest, ResentWatcherIsListedOnce) {
