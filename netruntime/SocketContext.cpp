@@ -15,6 +15,10 @@ void Guarded(Call call) {
   }
 }
 
+// Reads in a row after which the platform's notices are muted: from the second on, each
+// read that leaves a datagram behind would have the platform post one more notice.
+const int kFloodReads = 2;
+
 }  // namespace
 
 SocketContext::SocketContext(int socketId, SOCKET socket, SocketHandler* handler,
@@ -26,7 +30,9 @@ SocketContext::SocketContext(int socketId, SOCKET socket, SocketHandler* handler
       m_handler(handler),
       m_socketId(socketId),
       m_presenter(socketId, 0),
-      m_socketClosed(false) {}
+      m_socketClosed(false),
+      m_muted(false),
+      m_readsInARow(0) {}
 
 SocketContext::~SocketContext() {
   CloseSocket(nullptr);
@@ -50,6 +56,7 @@ void SocketContext::CloseSocket(IOThread* io) {
 }
 
 void SocketContext::Process(unsigned flags, Packet* packet, IOThread* io) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (flags & kCommandUnregister) {
     CloseSocket(io);
     if (packet) packet->RemoveReference();
@@ -75,9 +82,6 @@ void SocketContext::Arm(IOThread* io) {
 }
 
 void SocketContext::Receive(unsigned flags, IOThread* io) {
-  // Only our own question (an error notification carries the close bit): read only when
-  // a datagram waits.
-  if (!(flags & (kIoEventRead | kIoEventClose)) && !DatagramWaits()) return;
   for (;;) {
     sockaddr_in from = {};
     int fromLength = sizeof from;
@@ -85,14 +89,18 @@ void SocketContext::Receive(unsigned flags, IOThread* io) {
                             static_cast<int>(m_receiveLength), 0,
                             reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received > 0) {
+      // A second datagram in a row: a flood. While it lasts the platform need not post a
+      // notice for every read (each would wake the IO thread); we ask on every turn anyway.
+      m_readsInARow = (flags & kIoAskAgain) ? m_readsInARow + 1 : 1;
+      if (m_readsInARow >= kFloodReads && !m_muted && io) m_muted = io->Mute(m_socketId, m_socket);
       m_presenter.setContentPtr(m_receiveBuffer, static_cast<unsigned>(received));
       m_presenter.setRemoteAddr(from.sin_addr.s_addr, from.sin_port);
       Guarded([this] { m_handler->onPacketRcved(&m_presenter); });
       m_presenter.setContentPtr(nullptr, 0);
-      // What the handler queued (a reply, above all) goes out before we ask the platform
-      // whether another datagram waits; other sockets of this thread get their turn too.
+      // What the handler queued (a reply, above all) goes out before we read again; other
+      // sockets of this thread get their turn too.
       if (io) io->AskAgainLater(m_socketId);
-      break;
+      return;
     }
     if (received == 0) continue;  // an empty datagram carries nothing for the handler
     int error = WSAGetLastError();
@@ -101,13 +109,11 @@ void SocketContext::Receive(unsigned flags, IOThread* io) {
     if (error == WSAEMSGSIZE || error == WSAECONNRESET) continue;
     break;
   }
-}
-
-bool SocketContext::DatagramWaits() const {
-  // Asked without reading: a read that finds the socket empty costs as much as one that
-  // gets a datagram. A failed query reads on, as before.
-  u_long queued = 0;
-  return ioctlsocket(m_socket, FIONREAD, &queued) != 0 || queued > 0;
+  // The socket is empty (or failed): from here the platform tells of the next datagram.
+  if (m_muted) {
+    m_muted = false;
+    Arm(io);
+  }
 }
 
 void SocketContext::Send(Packet* packet) {

@@ -7,6 +7,7 @@
 
 #include "netruntime/Packet.h"
 #include "netruntime/SocketHandler.h"
+#include "utility/ThreadChecker.h"
 
 class IOThread;
 
@@ -33,10 +34,8 @@ class SocketContext {
   SocketContext& operator=(const SocketContext&);
 
   // Reads a datagram the socket holds and hands it to the handler; asks for the next one
-  // on a later pass (flags: the notification's).
+  // on a later pass (flags: the notification's, or kIoAskAgain for that pass).
   void Receive(unsigned flags, IOThread* io);
-  // Another datagram is queued (or the platform could not tell).
-  bool DatagramWaits() const;
   void Send(Packet* packet);
   void Arm(IOThread* io);
 
@@ -48,4 +47,7 @@ class SocketContext {
   int m_socketId;
   Packet m_presenter;  // lends itself the receive buffer for each datagram, owns nothing
   bool m_socketClosed;
+  bool m_muted;  // a flood is read: the platform's notices are off until the socket is empty
+  int m_readsInARow;
+  Ombra::Client::Utility::CThreadChecker m_thread;  // its work thread, from the first command
 };

@@ -77,6 +77,7 @@ void WorkThread::Entry() {
 // Fires every timer due now, earliest first, each once; returns the wait in ms until
 // the next is due (at least 1, at most kIdleWait when nothing is scheduled).
 int WorkThread::FireTimers() {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (!m_timers.PeekMin()) return kIdleWait;
   long long now = TimeUtils::Milliseconds();
   std::vector<Timer*>& due = m_due;
@@ -99,6 +100,7 @@ int WorkThread::FireTimers() {
 }
 
 void WorkThread::Handle(CommandEvent* event) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (event->flags & (kCommandAddTimer | kCommandRemoveTimer))
     HandleTimerCommand(event);
   else

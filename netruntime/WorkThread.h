@@ -10,6 +10,7 @@
 #include "netruntime/CommandEvent.h"
 #include "netruntime/Heap.h"
 #include "netruntime/WorkQueue.h"
+#include "utility/ThreadChecker.h"
 
 class IOThread;
 class SocketContext;
@@ -44,4 +45,5 @@ class WorkThread : public BaseThread {
   std::vector<Timer*> m_due;              // the timers of one firing pass, kept to reuse
   unsigned m_workThreads;
   IOThread* m_io;
+  Ombra::Client::Utility::CThreadChecker m_thread;  // the work thread: commands and timers
 };
