@@ -4,6 +4,7 @@
 // releases its timers, drains its queue and closes its sockets.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "netruntime/BaseThread.h"
@@ -41,8 +42,8 @@ class WorkThread : public BaseThread {
 
   WorkQueue m_queue;
   Heap m_timers;
-  std::vector<SocketContext*> m_sockets;  // null = free place
-  std::vector<Timer*> m_due;              // the timers of one firing pass, kept to reuse
+  std::vector<std::unique_ptr<SocketContext>> m_sockets;  // null = free place
+  std::vector<Timer*> m_due;  // the timers of one firing pass, kept to reuse
   unsigned m_workThreads;
   IOThread* m_io;
   Ombra::Client::Utility::CThreadChecker m_thread;  // the work thread: commands and timers
