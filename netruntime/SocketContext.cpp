@@ -22,11 +22,11 @@ const int kFloodReads = 2;
 }  // namespace
 
 SocketContext::SocketContext(int socketId, SOCKET socket, SocketHandler* handler,
-                             unsigned char* receiveBuffer, unsigned receiveLength)
+                             std::unique_ptr<unsigned char[]> receiveBuffer, unsigned receiveLength)
     : m_socket(socket),
       m_state(kNew),
       m_receiveLength(receiveLength),
-      m_receiveBuffer(receiveBuffer),
+      m_receiveBuffer(std::move(receiveBuffer)),
       m_handler(handler),
       m_socketId(socketId),
       m_presenter(socketId, 0),
@@ -36,16 +36,11 @@ SocketContext::SocketContext(int socketId, SOCKET socket, SocketHandler* handler
 
 SocketContext::~SocketContext() {
   CloseSocket(nullptr);
-  m_presenter.setContentPtr(nullptr, 0);  // the buffer is ours, not the presenter's
-  Guarded([this] { delete m_handler; });
-  delete[] m_receiveBuffer;
+  m_presenter.setContentPtr(nullptr, 0);   // the buffer is ours, not the presenter's
+  Guarded([this] { m_handler.reset(); });  // the user's destructor may throw
 }
 
-SocketHandler* SocketContext::ReleaseHandler() {
-  SocketHandler* handler = m_handler;
-  m_handler = nullptr;
-  return handler;
-}
+SocketHandler* SocketContext::ReleaseHandler() { return m_handler.release(); }
 
 void SocketContext::CloseSocket(IOThread* io) {
   if (m_socketClosed) return;
@@ -85,7 +80,7 @@ void SocketContext::Receive(unsigned flags, IOThread* io) {
   for (;;) {
     sockaddr_in from = {};
     int fromLength = sizeof from;
-    int received = recvfrom(m_socket, reinterpret_cast<char*>(m_receiveBuffer),
+    int received = recvfrom(m_socket, reinterpret_cast<char*>(m_receiveBuffer.get()),
                             static_cast<int>(m_receiveLength), 0,
                             reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received > 0) {
@@ -93,7 +88,7 @@ void SocketContext::Receive(unsigned flags, IOThread* io) {
       // notice for every read (each would wake the IO thread); we ask on every turn anyway.
       m_readsInARow = (flags & kIoAskAgain) ? m_readsInARow + 1 : 1;
       if (m_readsInARow >= kFloodReads && !m_muted && io) m_muted = io->Mute(m_socketId, m_socket);
-      m_presenter.setContentPtr(m_receiveBuffer, static_cast<unsigned>(received));
+      m_presenter.setContentPtr(m_receiveBuffer.get(), static_cast<unsigned>(received));
       m_presenter.setRemoteAddr(from.sin_addr.s_addr, from.sin_port);
       Guarded([this] { m_handler->onPacketRcved(&m_presenter); });
       m_presenter.setContentPtr(nullptr, 0);

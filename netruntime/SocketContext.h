@@ -5,6 +5,8 @@
 
 #include <winsock2.h>
 
+#include <memory>
+
 #include "netruntime/Packet.h"
 #include "netruntime/SocketHandler.h"
 #include "utility/ThreadChecker.h"
@@ -15,9 +17,9 @@ class SocketContext {
  public:
   enum State { kNew = 0, kOpen = 1, kClosed = 2 };
 
-  // Takes ownership of socket, handler and receiveBuffer (new[], receiveLength bytes).
-  SocketContext(int socketId, SOCKET socket, SocketHandler* handler, unsigned char* receiveBuffer,
-                unsigned receiveLength);
+  // Takes ownership of socket and handler; receiveBuffer holds receiveLength bytes.
+  SocketContext(int socketId, SOCKET socket, SocketHandler* handler,
+                std::unique_ptr<unsigned char[]> receiveBuffer, unsigned receiveLength);
   ~SocketContext();
 
   // One command of the low 16 flag bits; packet is a send command's packet (its
@@ -42,8 +44,8 @@ class SocketContext {
   SOCKET m_socket;
   State m_state;
   unsigned m_receiveLength;
-  unsigned char* m_receiveBuffer;
-  SocketHandler* m_handler;
+  std::unique_ptr<unsigned char[]> m_receiveBuffer;
+  std::unique_ptr<SocketHandler> m_handler;
   int m_socketId;
   Packet m_presenter;  // lends itself the receive buffer for each datagram, owns nothing
   bool m_socketClosed;
