@@ -15,9 +15,10 @@ void Guarded(Call call) {
   }
 }
 
-// Reads in a row after which the platform's notices are muted: from the second on, each
-// read that leaves a datagram behind would have the platform post one more notice.
-const int kFloodReads = 2;
+// Reads in a row after which the platform's notices are muted: in a flood each read that
+// leaves a datagram behind has the platform post one more notice. Not at the second: a
+// peer that sends its next request as soon as the answer came would be muted every time.
+const int kFloodReads = 3;
 
 }  // namespace
 
@@ -84,8 +85,8 @@ void SocketContext::Receive(unsigned flags, IOThread* io) {
                             static_cast<int>(m_receiveLength), 0,
                             reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received > 0) {
-      // A second datagram in a row: a flood. While it lasts the platform need not post a
-      // notice for every read (each would wake the IO thread); we ask on every turn anyway.
+      // A flood: while it lasts the platform need not post a notice for every read (each
+      // would wake the IO thread); we ask on every turn anyway.
       m_readsInARow = (flags & kIoAskAgain) ? m_readsInARow + 1 : 1;
       if (m_readsInARow >= kFloodReads && !m_muted && io) m_muted = io->Mute(m_socketId, m_socket);
       m_presenter.setContentPtr(m_receiveBuffer.get(), static_cast<unsigned>(received));
