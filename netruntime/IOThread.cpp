@@ -1,5 +1,6 @@
 #include "netruntime/IOThread.h"
 
+#include <cassert>
 #include <ctime>
 #include <new>
 
@@ -43,11 +44,15 @@ IOThread::IOThread(unsigned slotCount, unsigned workThreads)
 }
 
 IOThread::~IOThread() {
-  delete[] m_slots;
   if (m_ready) CloseHandle(m_ready);
 }
 
 Mutex& IOThread::LockOf(unsigned slot) { return m_locks[slot % kLockStripes]; }
+
+bool IOThread::OnWorkThreadOf(int slot) const {
+  return Dispatch::CurrentWorkThread() ==
+         static_cast<int>(static_cast<unsigned>(slot) % m_workThreads);
+}
 
 bool IOThread::StartAndWaitReady() {
   if (!m_slots || !m_ready || !Start()) return false;
@@ -63,6 +68,7 @@ void IOThread::Stop() {
 }
 
 bool IOThread::CreateWindowOfThread() {
+  OMBRA_ASSERT_THREAD(m_thread);
   HINSTANCE module = ThisModule();
   m_className = kWindowClassPrefix + std::to_wstring(static_cast<long long>(time(nullptr)));
   WNDCLASSW windowClass = {};
@@ -81,6 +87,7 @@ bool IOThread::CreateWindowOfThread() {
 }
 
 void IOThread::DestroyWindowOfThread() {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (!m_window) return;
   DestroyWindow(m_window);
   UnregisterClassW(m_className.c_str(), ThisModule());
@@ -108,6 +115,7 @@ void IOThread::Entry() {
 }
 
 void IOThread::OnSocketMessage(unsigned slot, SOCKET socket, LPARAM event) {
+  OMBRA_ASSERT_THREAD(m_thread);
   Slot& target = m_slots[slot];
   int socketId = -1;
   {
@@ -132,6 +140,7 @@ void IOThread::OnSocketMessage(unsigned slot, SOCKET socket, LPARAM event) {
 
 bool IOThread::Arm(int slot, int socketId, SOCKET socket) {
   if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return false;
+  assert(OnWorkThreadOf(slot));
   Slot& target = m_slots[slot];
   MutexLocker lock(&LockOf(static_cast<unsigned>(slot)));
   target.record.socketId = socketId;
@@ -151,13 +160,23 @@ void IOThread::Disarm(int slot, SOCKET socket) {
   WSAAsyncSelect(socket, m_window, 0, 0);
 }
 
+bool IOThread::Mute(int slot, SOCKET socket) {
+  if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return false;
+  assert(OnWorkThreadOf(slot));
+  Slot& target = m_slots[slot];
+  MutexLocker lock(&LockOf(static_cast<unsigned>(slot)));
+  return target.armed == socket && WSAAsyncSelect(socket, m_window, 0, 0) == 0;
+}
+
 unsigned IOThread::TakePending(int slot) {
   if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return 0;
+  assert(OnWorkThreadOf(slot));
   return static_cast<unsigned>(InterlockedExchange(&m_slots[slot].pending, 0));
 }
 
 void IOThread::AskAgainLater(int slot) {
   if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return;
+  assert(OnWorkThreadOf(slot));
   Slot& target = m_slots[slot];
   InterlockedOr(&target.pending, static_cast<LONG>(kCommandIoNotification | kIoAskAgain));
   // Our own queue: the push wakes nobody. A notification that came while the handler ran

@@ -9,11 +9,13 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "netruntime/BaseThread.h"
 #include "netruntime/CommandEvent.h"
 #include "netruntime/Mutex.h"
+#include "utility/ThreadChecker.h"
 
 class IOThread : public BaseThread {
  public:
@@ -32,6 +34,10 @@ class IOThread : public BaseThread {
   bool Arm(int slot, int socketId, SOCKET socket);
   // On a work thread: no more notifications for socket (before it is closed).
   void Disarm(int slot, SOCKET socket);
+  // On the slot's work thread, while it reads a flood: the platform's notices stop until
+  // Arm is called again; notices already posted still reach the work thread. false when
+  // the socket is not armed on the slot.
+  bool Mute(int slot, SOCKET socket);
   // On a work thread: the events gathered for the slot since it last asked (0x1000 plus
   // read and close bits, or 0x1004 with an error).
   unsigned TakePending(int slot);
@@ -52,8 +58,10 @@ class IOThread : public BaseThread {
   void DestroyWindowOfThread();
   void OnSocketMessage(unsigned slot, SOCKET socket, LPARAM event);
   Mutex& LockOf(unsigned slot);
+  // The caller is the work thread that serves the slot's socket.
+  bool OnWorkThreadOf(int slot) const;
 
-  Slot* m_slots;
+  std::unique_ptr<Slot[]> m_slots;
   unsigned m_slotCount;
   unsigned m_workThreads;
   Mutex m_locks[kLockStripes];  // slot s is guarded by m_locks[s % kLockStripes]
@@ -62,4 +70,5 @@ class IOThread : public BaseThread {
   bool m_windowMade;
   volatile LONG m_exited;
   std::wstring m_className;
+  Ombra::Client::Utility::CThreadChecker m_thread;  // the IO thread: the window and its messages
 };

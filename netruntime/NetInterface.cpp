@@ -115,15 +115,14 @@ int NetInterface::registerSocketHandler(unsigned ip, unsigned short port, Socket
   if (receiveBufferLength && !buffer) return kErrorNoSocket;
   int id = SocketIdAllocator::Allocate();
   if (id < 0) return kErrorNoFreeId;
-  SocketContext* context =
-      new (std::nothrow) SocketContext(id, udp.Get(), handler, buffer.get(), receiveBufferLength);
+  SocketContext* context = new (std::nothrow)
+      SocketContext(id, udp.Get(), handler, std::move(buffer), receiveBufferLength);
   if (!context) {
     SocketIdAllocator::Free(id);
     return kErrorNoSocket;
   }
-  // The context owns the socket and the buffer from here.
+  // The context owns the socket from here.
   udp.Release();
-  buffer.release();
   handler->setSocketID(id);
   if (!sendCommadEvent(id, kCommandRegister, context)) {
     // The caller keeps its handler: take it back before the context goes.

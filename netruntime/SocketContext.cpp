@@ -15,31 +15,33 @@ void Guarded(Call call) {
   }
 }
 
+// Reads in a row after which the platform's notices are muted: in a flood each read that
+// leaves a datagram behind has the platform post one more notice. Not at the second: a
+// peer that sends its next request as soon as the answer came would be muted every time.
+const int kFloodReads = 3;
+
 }  // namespace
 
 SocketContext::SocketContext(int socketId, SOCKET socket, SocketHandler* handler,
-                             unsigned char* receiveBuffer, unsigned receiveLength)
+                             std::unique_ptr<unsigned char[]> receiveBuffer, unsigned receiveLength)
     : m_socket(socket),
       m_state(kNew),
       m_receiveLength(receiveLength),
-      m_receiveBuffer(receiveBuffer),
+      m_receiveBuffer(std::move(receiveBuffer)),
       m_handler(handler),
       m_socketId(socketId),
       m_presenter(socketId, 0),
-      m_socketClosed(false) {}
+      m_socketClosed(false),
+      m_muted(false),
+      m_readsInARow(0) {}
 
 SocketContext::~SocketContext() {
   CloseSocket(nullptr);
-  m_presenter.setContentPtr(nullptr, 0);  // the buffer is ours, not the presenter's
-  Guarded([this] { delete m_handler; });
-  delete[] m_receiveBuffer;
+  m_presenter.setContentPtr(nullptr, 0);   // the buffer is ours, not the presenter's
+  Guarded([this] { m_handler.reset(); });  // the user's destructor may throw
 }
 
-SocketHandler* SocketContext::ReleaseHandler() {
-  SocketHandler* handler = m_handler;
-  m_handler = nullptr;
-  return handler;
-}
+SocketHandler* SocketContext::ReleaseHandler() { return m_handler.release(); }
 
 void SocketContext::CloseSocket(IOThread* io) {
   if (m_socketClosed) return;
@@ -50,6 +52,7 @@ void SocketContext::CloseSocket(IOThread* io) {
 }
 
 void SocketContext::Process(unsigned flags, Packet* packet, IOThread* io) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (flags & kCommandUnregister) {
     CloseSocket(io);
     if (packet) packet->RemoveReference();
@@ -75,24 +78,25 @@ void SocketContext::Arm(IOThread* io) {
 }
 
 void SocketContext::Receive(unsigned flags, IOThread* io) {
-  // Only our own question (an error notification carries the close bit): read only when
-  // a datagram waits.
-  if (!(flags & (kIoEventRead | kIoEventClose)) && !DatagramWaits()) return;
   for (;;) {
     sockaddr_in from = {};
     int fromLength = sizeof from;
-    int received = recvfrom(m_socket, reinterpret_cast<char*>(m_receiveBuffer),
+    int received = recvfrom(m_socket, reinterpret_cast<char*>(m_receiveBuffer.get()),
                             static_cast<int>(m_receiveLength), 0,
                             reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received > 0) {
-      m_presenter.setContentPtr(m_receiveBuffer, static_cast<unsigned>(received));
+      // A flood: while it lasts the platform need not post a notice for every read (each
+      // would wake the IO thread); we ask on every turn anyway.
+      m_readsInARow = (flags & kIoAskAgain) ? m_readsInARow + 1 : 1;
+      if (m_readsInARow >= kFloodReads && !m_muted && io) m_muted = io->Mute(m_socketId, m_socket);
+      m_presenter.setContentPtr(m_receiveBuffer.get(), static_cast<unsigned>(received));
       m_presenter.setRemoteAddr(from.sin_addr.s_addr, from.sin_port);
       Guarded([this] { m_handler->onPacketRcved(&m_presenter); });
       m_presenter.setContentPtr(nullptr, 0);
-      // What the handler queued (a reply, above all) goes out before we ask the platform
-      // whether another datagram waits; other sockets of this thread get their turn too.
+      // What the handler queued (a reply, above all) goes out before we read again; other
+      // sockets of this thread get their turn too.
       if (io) io->AskAgainLater(m_socketId);
-      break;
+      return;
     }
     if (received == 0) continue;  // an empty datagram carries nothing for the handler
     int error = WSAGetLastError();
@@ -101,13 +105,11 @@ void SocketContext::Receive(unsigned flags, IOThread* io) {
     if (error == WSAEMSGSIZE || error == WSAECONNRESET) continue;
     break;
   }
-}
-
-bool SocketContext::DatagramWaits() const {
-  // Asked without reading: a read that finds the socket empty costs as much as one that
-  // gets a datagram. A failed query reads on, as before.
-  u_long queued = 0;
-  return ioctlsocket(m_socket, FIONREAD, &queued) != 0 || queued > 0;
+  // The socket is empty (or failed): from here the platform tells of the next datagram.
+  if (m_muted) {
+    m_muted = false;
+    Arm(io);
+  }
 }
 
 void SocketContext::Send(Packet* packet) {

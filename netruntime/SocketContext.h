@@ -5,8 +5,11 @@
 
 #include <winsock2.h>
 
+#include <memory>
+
 #include "netruntime/Packet.h"
 #include "netruntime/SocketHandler.h"
+#include "utility/ThreadChecker.h"
 
 class IOThread;
 
@@ -14,9 +17,9 @@ class SocketContext {
  public:
   enum State { kNew = 0, kOpen = 1, kClosed = 2 };
 
-  // Takes ownership of socket, handler and receiveBuffer (new[], receiveLength bytes).
-  SocketContext(int socketId, SOCKET socket, SocketHandler* handler, unsigned char* receiveBuffer,
-                unsigned receiveLength);
+  // Takes ownership of socket and handler; receiveBuffer holds receiveLength bytes.
+  SocketContext(int socketId, SOCKET socket, SocketHandler* handler,
+                std::unique_ptr<unsigned char[]> receiveBuffer, unsigned receiveLength);
   ~SocketContext();
 
   // One command of the low 16 flag bits; packet is a send command's packet (its
@@ -33,19 +36,20 @@ class SocketContext {
   SocketContext& operator=(const SocketContext&);
 
   // Reads a datagram the socket holds and hands it to the handler; asks for the next one
-  // on a later pass (flags: the notification's).
+  // on a later pass (flags: the notification's, or kIoAskAgain for that pass).
   void Receive(unsigned flags, IOThread* io);
-  // Another datagram is queued (or the platform could not tell).
-  bool DatagramWaits() const;
   void Send(Packet* packet);
   void Arm(IOThread* io);
 
   SOCKET m_socket;
   State m_state;
   unsigned m_receiveLength;
-  unsigned char* m_receiveBuffer;
-  SocketHandler* m_handler;
+  std::unique_ptr<unsigned char[]> m_receiveBuffer;
+  std::unique_ptr<SocketHandler> m_handler;
   int m_socketId;
   Packet m_presenter;  // lends itself the receive buffer for each datagram, owns nothing
   bool m_socketClosed;
+  bool m_muted;  // a flood is read: the platform's notices are off until the socket is empty
+  int m_readsInARow;
+  Ombra::Client::Utility::CThreadChecker m_thread;  // its work thread, from the first command
 };

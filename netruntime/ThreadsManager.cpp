@@ -1,11 +1,14 @@
 #include "netruntime/ThreadsManager.h"
 
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "netruntime/Dispatch.h"
 #include "netruntime/IOThread.h"
 #include "netruntime/SocketIdAllocator.h"
 #include "netruntime/WorkThread.h"
+#include "utility/ThreadChecker.h"
 
 unsigned ThreadsManager::s_iWorkThreadsNum = 0;
 unsigned ThreadsManager::s_iSocketNumPerThread = 0;
@@ -13,6 +16,34 @@ WorkThread** ThreadsManager::s_pWorkThreads = nullptr;
 IOThread* ThreadsManager::s_pIOThread = nullptr;
 
 namespace {
+
+// Owns the threads from startThreads to stopThreads. The exported statics are views into
+// it: s_pWorkThreads points at `table`, s_pIOThread at `io`.
+struct RunningThreads {
+  std::unique_ptr<IOThread> io;
+  std::vector<std::unique_ptr<WorkThread>> work;
+  std::vector<WorkThread*> table;  // work's pointers, as the exported array
+  // The controlling thread of one start and stop; a later pair may come from another.
+  Ombra::Client::Utility::CThreadChecker controller;
+};
+
+// Never destroyed: at unload, threads a user left running may still hold their locks and
+// use their objects, so they are left as they are.
+RunningThreads& Running() {
+  static RunningThreads* const running = new RunningThreads;
+  return *running;
+}
+
+// Room for count work threads, so that adding them cannot throw; false when memory ran out.
+bool Reserve(RunningThreads& running, unsigned count) {
+  try {
+    running.work.reserve(count);
+    running.table.reserve(count);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 WorkThread* WorkThreadAt(unsigned index) {
   WorkThread** threads = ThreadsManager::s_pWorkThreads;
@@ -23,29 +54,22 @@ WorkThread* WorkThreadAt(unsigned index) {
 // command's target alive: the IO thread's loop first, then the work threads, and the
 // IO thread object (whose slot records the work threads hold) last.
 void TearDown() {
-  if (ThreadsManager::s_pIOThread) ThreadsManager::s_pIOThread->Stop();
-  WorkThread** threads = ThreadsManager::s_pWorkThreads;
-  unsigned count = ThreadsManager::s_iWorkThreadsNum;
-  if (threads) {
-    for (unsigned i = 0; i < count; ++i) {
-      if (threads[i]) threads[i]->RequestStop();
-    }
-    for (unsigned i = 0; i < count; ++i) {
-      if (threads[i]) threads[i]->Join();
-    }
-  }
+  RunningThreads& running = Running();
+  OMBRA_ASSERT_THREAD(running.controller);
+  if (running.io) running.io->Stop();
+  for (const std::unique_ptr<WorkThread>& thread : running.work) thread->RequestStop();
+  for (const std::unique_ptr<WorkThread>& thread : running.work) thread->Join();
   // From here no command is accepted any more.
   ThreadsManager::s_pWorkThreads = nullptr;
   ThreadsManager::s_iWorkThreadsNum = 0;
   ThreadsManager::s_iSocketNumPerThread = 0;
   SocketIdAllocator::Clear();
-  if (threads) {
-    for (unsigned i = 0; i < count; ++i) delete threads[i];
-    delete[] threads;
-  }
-  delete ThreadsManager::s_pIOThread;
+  running.table.clear();
+  running.work.clear();
   ThreadsManager::s_pIOThread = nullptr;
+  running.io.reset();
   BaseThread::Destroy();
+  running.controller.Detach();
 }
 
 }  // namespace
@@ -57,30 +81,36 @@ int ThreadsManager::startThreads(unsigned nWork, unsigned socketsPerThread) {
   if (slots > 0x7FFFFFFFULL) return kErrorNoMemory;
   BaseThread::Initialize();
 
-  IOThread* io = new (std::nothrow) IOThread(static_cast<unsigned>(slots), nWork);
-  WorkThread** threads = new (std::nothrow) WorkThread*[nWork]();
-  if (!io || !threads) {
-    delete io;
-    delete[] threads;
-    BaseThread::Destroy();
+  RunningThreads& running = Running();
+  OMBRA_ASSERT_THREAD(running.controller);
+  running.io.reset(new (std::nothrow) IOThread(static_cast<unsigned>(slots), nWork));
+  if (!running.io || !Reserve(running, nWork)) {
+    TearDown();
     return kErrorNoMemory;
   }
-  s_pIOThread = io;
-  if (!io->StartAndWaitReady()) {
-    delete[] threads;
+  s_pIOThread = running.io.get();
+  if (!running.io->StartAndWaitReady()) {
     TearDown();
     return kErrorWindow;
   }
-  s_pWorkThreads = threads;
+  for (unsigned i = 0; i < nWork; ++i) {
+    running.work.emplace_back(new (std::nothrow)
+                                  WorkThread(i, nWork, socketsPerThread, running.io.get()));
+    if (!running.work.back()) {
+      running.work.pop_back();
+      TearDown();
+      return kErrorNoMemory;
+    }
+    running.table.push_back(running.work.back().get());
+  }
+  s_pWorkThreads = running.table.data();
   s_iWorkThreadsNum = nWork;
   s_iSocketNumPerThread = socketsPerThread;
-  for (unsigned i = 0; i < nWork; ++i) {
-    threads[i] = new (std::nothrow) WorkThread(i, nWork, socketsPerThread, io);
-    // The queue exists before the thread runs, so commands may come at once.
-    if (!threads[i] || !threads[i]->Start()) {
-      int error = threads[i] ? kErrorThreadStart : kErrorNoMemory;
+  // Every queue exists before any thread runs, so commands may come at once.
+  for (const std::unique_ptr<WorkThread>& thread : running.work) {
+    if (!thread->Start()) {
       TearDown();
-      return error;
+      return kErrorThreadStart;
     }
   }
   SocketIdAllocator::Setup(nWork, socketsPerThread);

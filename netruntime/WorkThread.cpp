@@ -26,7 +26,7 @@ Timer* TimerOf(HeapElem* elem) { return static_cast<Timer*>(elem->GetEnclosingOb
 WorkThread::WorkThread(unsigned index, unsigned workThreads, unsigned socketsPerThread,
                        IOThread* io)
     : m_timers(Heap::kDefaultCapacity),
-      m_sockets(socketsPerThread, nullptr),
+      m_sockets(socketsPerThread),
       m_workThreads(workThreads),
       m_io(io) {
   SetSeqNo(index);
@@ -35,11 +35,10 @@ WorkThread::WorkThread(unsigned index, unsigned workThreads, unsigned socketsPer
 WorkThread::~WorkThread() {
   while (HeapElem* elem = m_timers.ExtractMin()) TimerOf(elem)->RemoveReference();
   while (QueueElem* elem = m_queue.Pop(kDrainWait)) Release(elem->owner);
-  for (SocketContext*& context : m_sockets) {
+  for (std::unique_ptr<SocketContext>& context : m_sockets) {
     if (context) {
       context->CloseSocket(m_io);
-      delete context;
-      context = nullptr;
+      context.reset();
     }
   }
 }
@@ -77,6 +76,7 @@ void WorkThread::Entry() {
 // Fires every timer due now, earliest first, each once; returns the wait in ms until
 // the next is due (at least 1, at most kIdleWait when nothing is scheduled).
 int WorkThread::FireTimers() {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (!m_timers.PeekMin()) return kIdleWait;
   long long now = TimeUtils::Milliseconds();
   std::vector<Timer*>& due = m_due;
@@ -99,6 +99,7 @@ int WorkThread::FireTimers() {
 }
 
 void WorkThread::Handle(CommandEvent* event) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (event->flags & (kCommandAddTimer | kCommandRemoveTimer))
     HandleTimerCommand(event);
   else
@@ -117,11 +118,9 @@ void WorkThread::HandleSocketCommand(CommandEvent* event) {
     if (packet) packet->RemoveReference();
     return;
   }
-  SocketContext*& place = m_sockets[PlaceOf(event->socketId)];
-  if (flags & kCommandRegister) {
-    delete place;  // never occupied: the allocator gave the id out once
-    place = static_cast<SocketContext*>(event->data);
-  }
+  std::unique_ptr<SocketContext>& place = m_sockets[PlaceOf(event->socketId)];
+  // The place was free: the allocator gave the id out once.
+  if (flags & kCommandRegister) place.reset(static_cast<SocketContext*>(event->data));
   if (!place) {
     if (packet) packet->RemoveReference();
     return;
@@ -133,9 +132,7 @@ void WorkThread::HandleSocketCommand(CommandEvent* event) {
     // The id may be given out again at once: a new registration for it reaches this
     // thread only after this command.
     SocketIdAllocator::Free(place->Id());
-    SocketContext* context = place;
-    place = nullptr;
-    delete context;
+    std::unique_ptr<SocketContext> context(std::move(place));  // the place is free before it goes
   }
 }
 

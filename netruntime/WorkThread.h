@@ -4,12 +4,14 @@
 // releases its timers, drains its queue and closes its sockets.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "netruntime/BaseThread.h"
 #include "netruntime/CommandEvent.h"
 #include "netruntime/Heap.h"
 #include "netruntime/WorkQueue.h"
+#include "utility/ThreadChecker.h"
 
 class IOThread;
 class SocketContext;
@@ -40,8 +42,9 @@ class WorkThread : public BaseThread {
 
   WorkQueue m_queue;
   Heap m_timers;
-  std::vector<SocketContext*> m_sockets;  // null = free place
-  std::vector<Timer*> m_due;              // the timers of one firing pass, kept to reuse
+  std::vector<std::unique_ptr<SocketContext>> m_sockets;  // null = free place
+  std::vector<Timer*> m_due;  // the timers of one firing pass, kept to reuse
   unsigned m_workThreads;
   IOThread* m_io;
+  Ombra::Client::Utility::CThreadChecker m_thread;  // the work thread: commands and timers
 };

@@ -30,6 +30,8 @@ awk '
     if (name == "tcp_throughput_of_blocking") return ">= 0.95"
     if (name == "channel_rtt_vs_direct_post") return "<= 1.20"
     if (name ~ /^wirecore_echo_[0-9]+_vs_handoff$/) return "<= 1.10"
+    if (name ~ /^wirecore_echo_[0-9]+_vs_window_handoff$/) return "<= 1.05"
+    if (name ~ /^wirecore_receive_[0-9]+_sockets_of_plain$/) return ">= 0.95"
     if (name ~ /^capture_(send_vs_raw_encore|receive_vs_raw_decore)$/) return "<= 1.10"
     if (name ~ /^rooms_[0-9]+_.*_apply_vs_decode$/) return "<= 2.00"
     if (name ~ /^rooms_[0-9]+_first_snapshot_vs_cold_decode$/) return "<= 1.20"

@@ -105,13 +105,16 @@ class GateHandler : public SocketHandler {
 };
 
 // Answers every datagram and writes down what happened, in order: "r<byte>" on receipt,
-// "s" when the answer went out.
+// "s" when the answer went out. Before it answers the first datagram it waits until the IO
+// thread has handled every notice posted so far (see the test).
 class AnsweringHandler : public SocketHandler {
  public:
-  AnsweringHandler(std::vector<std::string>* steps, Counter* answered)
-      : m_steps(steps), m_answered(answered) {}
+  AnsweringHandler(std::vector<std::string>* steps, Counter* answered, RawPeer* prober,
+                   LoggedSocket* probe)
+      : m_steps(steps), m_answered(answered), m_prober(prober), m_probe(probe) {}
   void onPacketRcved(Packet* packet) override {
     m_steps->push_back("r" + std::to_string(packet->getPacketContent()[0]));
+    if (m_steps->size() == 1 && !NoticesSoFarHandled()) m_steps->push_back("probe lost");
     unsigned ip = 0;
     unsigned short port = 0;
     packet->getRemoteAddr(ip, port);
@@ -126,24 +129,39 @@ class AnsweringHandler : public SocketHandler {
   }
 
  private:
+  // The IO thread takes notices in the order they were posted: once the probe socket (on
+  // another work thread) has its datagram, every notice posted before it was sent is handled.
+  bool NoticesSoFarHandled() {
+    m_prober->SendTo(m_probe->port, {9});
+    return m_probe->log.received.Take();
+  }
+
   std::vector<std::string>* m_steps;  // touched only on the socket's work thread
   Counter* m_answered;
+  RawPeer* m_prober;
+  LoggedSocket* m_probe;
 };
 
 }  // namespace
 
 TEST(Sockets, AnAnswerGoesOutBeforeTheNextWaitingDatagramIsRead) {
-  Runtime runtime(1, 10);  // one work thread serves both sockets
+  Runtime runtime(2, 10);  // ids 0 and 2 on work thread 0, id 1 on work thread 1
   Event entered, gate;
   std::vector<std::string> steps;
   Counter answered;
+  RawPeer peer, prober;
+  LoggedSocket probe;
   unsigned short gatePort = 0, answeringPort = 0;
-  ASSERT_GE(RegisterOnLoopback(new GateHandler(&entered, &gate), &gatePort), 0);
-  ASSERT_GE(RegisterOnLoopback(new AnsweringHandler(&steps, &answered), &answeringPort), 0);
-  RawPeer peer;
+  ASSERT_EQ(RegisterOnLoopback(new GateHandler(&entered, &gate), &gatePort), 0);
+  ASSERT_EQ(probe.Register(), 1);
+  ASSERT_EQ(
+      RegisterOnLoopback(new AnsweringHandler(&steps, &answered, &prober, &probe), &answeringPort),
+      2);
   peer.SendTo(gatePort, {0});
   ASSERT_TRUE(entered.WaitFor());
-  // Both wait in the socket before the work thread sees the first.
+  // Both wait in the socket before the work thread sees the first. Reading the first leaves
+  // the second, so the platform posts a notice for it, which the IO thread queues while the
+  // handler of the first still runs: ahead of the answer, unless the runtime moves it behind.
   peer.SendTo(answeringPort, {1});
   peer.SendTo(answeringPort, {2});
   gate.Set();
@@ -151,6 +169,31 @@ TEST(Sockets, AnAnswerGoesOutBeforeTheNextWaitingDatagramIsRead) {
   EXPECT_EQ(steps, (std::vector<std::string>{"r1", "s", "r2", "s"}));
   EXPECT_EQ(peer.Receive(), std::vector<unsigned char>{1});
   EXPECT_EQ(peer.Receive(), std::vector<unsigned char>{2});
+}
+
+TEST(Sockets, ADatagramAfterAFloodStillArrives) {
+  Runtime runtime(1, 10);  // one work thread serves both sockets
+  Event entered, gate;
+  unsigned short gatePort = 0;
+  ASSERT_GE(RegisterOnLoopback(new GateHandler(&entered, &gate), &gatePort), 0);
+  LoggedSocket socket, marker;
+  ASSERT_GE(socket.Register(), 0);
+  ASSERT_GE(marker.Register(), 0);
+  RawPeer peer;
+  peer.SendTo(gatePort, {0});
+  ASSERT_TRUE(entered.WaitFor());
+  // A flood waits in the socket before the work thread reads any of it, so the platform's
+  // notices are muted while it is read; they must come back once it is over.
+  const int kFlood = 10;
+  for (int i = 0; i < kFlood; ++i) peer.SendTo(socket.port, {static_cast<unsigned char>(i)});
+  gate.Set();
+  ASSERT_TRUE(socket.log.received.Take(kFlood));
+  // Notices posted before the mute are handled first: none of them may read what follows.
+  peer.SendTo(marker.port, {1});
+  ASSERT_TRUE(marker.log.received.Take());
+  peer.SendTo(socket.port, {0xFF});
+  ASSERT_TRUE(socket.log.received.Take());
+  EXPECT_EQ(socket.log.Payloads().back(), std::vector<unsigned char>{0xFF});
 }
 
 TEST(Sockets, SentPacketsAreFreedExactlyOnce) {

@@ -134,22 +134,28 @@ TEST(Timers, HandlerMayRemoveItsOwnTimerEvenAskingToWait) {
 }
 
 TEST(Timers, StopIsPromptWhateverTheNextTimer) {
-  Runtime runtime(2, 1);
   TimerLog hour, never;
+  LoggedSocket socket;
+  Event started, stop;
+  // The controlling thread starts and stops the runtime; this one waits for it with patience.
+  std::future<void> controller = std::async(std::launch::async, [&] {
+    Runtime runtime(2, 1);
+    started.Set();
+    stop.WaitFor();
+  });
+  ASSERT_TRUE(started.WaitFor());
   Timers().registerTimerHandler(3600 * 1000, 1000, new LoggingTimer(&hour));
   Timers().registerTimerHandler(LLONG_MAX, LLONG_MAX, new LoggingTimer(&never));
   // A socket still works beside a timer whose due time does not fit a 32-bit wait.
-  LoggedSocket socket;
   ASSERT_GE(socket.Register(), 0);
   RawPeer peer;
   peer.SendTo(socket.port, {1});
   ASSERT_TRUE(socket.log.received.Take());
 
-  std::future<void> stopped = std::async(std::launch::async, [] { ThreadsManager::stopThreads(); });
-  EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(kPatience)), std::future_status::ready);
-  stopped.wait();
-  // The registry's references go with the manager.
-  TimersManager::destroy();
+  stop.Set();
+  EXPECT_EQ(controller.wait_for(std::chrono::milliseconds(kPatience)), std::future_status::ready);
+  controller.wait();
+  // The registry's references went with the manager.
   EXPECT_TRUE(hour.deleted.IsSet());
   EXPECT_TRUE(never.deleted.IsSet());
   EXPECT_EQ(hour.first.total + never.first.total, 0);
