@@ -30,7 +30,7 @@ TEST(StartUpModulePath, KeepsNamesInsideTheProgramFolder) {
 }
 
 TEST(StartUpModulePath, RefusesNamesThatLeaveTheProgramFolder) {
-  const std::vector<std::wstring> outside = {
+  const wchar_t* const outside[] = {
       L"",
       L"..\\Main.dll",
       L"../Main.dll",
@@ -48,9 +48,8 @@ TEST(StartUpModulePath, RefusesNamesThatLeaveTheProgramFolder) {
       L"Main\x0001.dll",
       L"Ma*n.dll",
   };
-  for (const std::wstring& name : outside)
-    EXPECT_EQ(L"", ResolveInsideFolder(kFolder, name.c_str()))
-        << std::string(name.begin(), name.end());
+  for (const wchar_t* name : outside)
+    EXPECT_EQ(L"", ResolveInsideFolder(kFolder, name)) << ::testing::PrintToString(name);
   EXPECT_EQ(L"", ResolveInsideFolder(kFolder, nullptr));
   EXPECT_EQ(L"", ResolveInsideFolder(CPath(), L"Main.dll"));
 }
