@@ -1,17 +1,21 @@
 #include "update/ComponentDownloader.h"
 
-#include "utility/DllLoader.h"
-#include "utility/ScopedHandle.h"
-#include "utility/XmlConfig.h"
-
 #include <windows.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <cstdlib>
+
 #include <tinyxml.h>
 
-namespace Ombra::Client::Lobby::Update {
+#include "utility/DllLoader.h"
+#include "utility/ScopedHandle.h"
+#include "utility/XmlConfig.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 using Utility::INetworkFactory;
 
@@ -386,4 +390,7 @@ int CComponentDownloader::SetMaxConcurrent(int limit) {
   return previous;
 }
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

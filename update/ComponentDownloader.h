@@ -5,14 +5,17 @@
 // factory destroys it (saving the download history through the catalogue).
 #pragma once
 
-#include "update/VersionController.h"
-#include "utility/NetworkModule.h"
-
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace Ombra::Client::Lobby::Update {
+#include "update/VersionController.h"
+#include "utility/NetworkModule.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 constexpr int kDefaultMaxConcurrent = 6;
 constexpr wchar_t kDefaultUpdateServer[] = L"update.ombrahub.example";
@@ -90,4 +93,7 @@ class CComponentDownloader : public IComponentDownload, public Utility::IDownloa
   UpdateServer m_server;
 };
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -1,13 +1,13 @@
-#include "QueueFixture.h"
-#include "tests/support/TempFolder.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include "tests/support/TempFolder.h"
+#include "tests/update/QueueFixture.h"
 
 using Ombra::TestSupport::TempFolder;
 
-using namespace upd_test;
+using namespace UpdateTest;
 
 namespace {
 
