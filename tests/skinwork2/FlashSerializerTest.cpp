@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/GuardedMemory.h"
+#include "tests/support/HostileXml.h"
 #include "ui/flash/FlashSerializer.h"
 
 using namespace Ombra::Client::UI;
@@ -254,6 +255,21 @@ TEST(FlashSerializer, NestingIsBounded) {
   DecodeCall("<invoke name=\"f\"><arguments>" + Nested(10000, "<null/>") + "</arguments></invoke>",
              ok);
   EXPECT_FALSE(ok);
+}
+
+// Markup that a scanner reads as shallow, 100,000 levels deep as TinyXML reads it.
+TEST(FlashSerializer, EveryWayOfWritingDeepNestingIsRefused) {
+  for (const Ombra::TestSupport::DeepXmlShape& shape : Ombra::TestSupport::kDeepXmlShapes) {
+    const std::string deep = shape.Build(100000);
+    bool ok = true;
+    DecodeCall("<invoke name=\"f\"><arguments>" + deep + "</arguments></invoke>", ok);
+    EXPECT_FALSE(ok) << shape.name;
+    Ombra::TestSupport::CGuardedMemory bytes(deep);
+    CFlashArgument value;
+    EXPECT_FALSE(
+        Serializer::DecodeResult(bytes.Chars(), bytes.Size(), value, FlashNumberDecode_AsNumber))
+        << shape.name;
+  }
 }
 
 TEST(FlashSerializer, BadRequestsFail) {
