@@ -11,6 +11,7 @@
 
 #include "update/VersionController.h"
 #include "utility/NetworkModule.h"
+#include "utility/ThreadChecker.h"
 
 namespace Ombra {
 namespace Client {
@@ -91,6 +92,7 @@ class CComponentDownloader : public IComponentDownload, public Utility::IDownloa
   std::unique_ptr<CComponentVersionController> m_controller;
   int m_limit = kDefaultMaxConcurrent;
   UpdateServer m_server;
+  Utility::CThreadChecker m_thread;  // the creating thread: every call and download callback
 };
 
 }  // namespace Update
