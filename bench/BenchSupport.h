@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "utility/ExportAs.h"
 #include "utility/NetworkModule.h"
 
 namespace Ombra {
@@ -60,10 +61,8 @@ inline void PumpOnce(DWORD waitMs) {
 // The factory of Network.dll beside the program (kept loaded), or null.
 inline Client::Utility::INetworkFactory* LoadNetworkFactory() {
   HMODULE module = LoadLibraryW(Client::Utility::kNetworkModuleFile);
-  auto get =
-      module ? reinterpret_cast<Client::Utility::GetNetworkFactoryObjectFn>(reinterpret_cast<void*>(
-                   GetProcAddress(module, Client::Utility::kNetworkFactoryExport)))
-             : nullptr;
+  auto get = Client::Utility::FindExport<Client::Utility::GetNetworkFactoryObjectFn>(
+      module, Client::Utility::kNetworkFactoryExport);
   Client::Utility::INetworkFactory* factory = get ? get() : nullptr;
   if (!factory) std::printf("Network.dll not found\n");
   return factory;

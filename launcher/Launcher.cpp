@@ -3,6 +3,7 @@
 #include "launcher/LauncherLog.h"
 #include "launcher/StartUpModule.h"
 #include "launcher/StartUpModulePath.h"
+#include "utility/ExportAs.h"
 
 #include <windows.h>
 
@@ -16,10 +17,7 @@ namespace {
 constexpr int kFailureExitCode = 0;
 constexpr wchar_t kTraceLine[] = L"GetStartUpModule break\n";
 
-template <typename Function>
-Function FindExport(HMODULE module, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
+using Utility::FindExport;
 
 HMODULE GetStartUpModule() {
   const StartUpModuleChoice choice =

@@ -1,5 +1,6 @@
 #include "launcher/LauncherLog.h"
 
+#include "utility/ExportAs.h"
 #include "utility/Path.h"
 #include "utility/UtilityModule.h"
 
@@ -32,8 +33,8 @@ void BindLogObject(LogState& state) {
   if (path.IsEmpty()) return;
   state.module = LoadLibraryW(path.GetString());
   if (state.module == nullptr) return;
-  auto getLogObject = reinterpret_cast<Utility::GetLogObjectFunction>(
-      reinterpret_cast<void (*)()>(GetProcAddress(state.module, Utility::kGetLogObjectExport)));
+  auto getLogObject = Utility::FindExport<Utility::GetLogObjectFunction>(
+      state.module, Utility::kGetLogObjectExport);
   if (getLogObject != nullptr) state.log = getLogObject();
 }
 

@@ -4,11 +4,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps="$here/.deps"
-stamp="$deps/.setup-v3"
+stamp="$deps/.setup-v4"
 [ -f "$stamp" ] && exit 0
 
 packages=(
-  cmake ninja-build dpkg-dev
+  cmake ninja-build dpkg-dev patch
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 wine64-tools libwine-dev fonts-wqy-zenhei
   googletest libboost-dev libxvidcore-dev osslsigncode openssl python3
@@ -43,6 +43,10 @@ if [ ! -f "$deps/tinyxml/tinyxml.cpp" ]; then
   rm -rf "$deps/tinyxml"
   mv "$(find "$work" -maxdepth 1 -type d -name 'tinyxml-*' | head -n 1)" "$deps/tinyxml"
   rm -rf "$work"
+fi
+# The nesting limit of our own patch, once: a source that already has it is left as it is.
+if ! grep -q 'define TIXML_MAX_ELEMENT_DEPTH' "$deps/tinyxml/tinyxml.h"; then
+  patch -d "$deps/tinyxml" -p1 --forward < "$here/cmake/tinyxml/element-depth.patch"
 fi
 
 # Boost: only the boost folder is exposed, never /usr/include itself.

@@ -1,16 +1,19 @@
 #include "update/Catalogue.h"
 
-#include "update/Folders.h"
-#include "utility/XmlConfig.h"
-
-#include <tinyxml.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
-namespace Ombra::Client::Lobby::Update {
+#include <tinyxml.h>
+
+#include "update/Folders.h"
+#include "utility/XmlConfig.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 namespace {
 
@@ -191,4 +194,7 @@ bool IsSafeServerPath(const std::wstring& path) {
   return path.find(L"//") == std::wstring::npos;
 }
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -3,17 +3,20 @@
 // loads the files and owns the records.
 #pragma once
 
-#include "update/UpdateInterfaces.h"
-
-#include <tinyxml.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace Ombra::Client::Lobby::Update {
+#include <tinyxml.h>
+
+#include "update/UpdateInterfaces.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 constexpr uint32_t kPackageChosen = 0x10000;
 constexpr int16_t kLobbyId = 0;
@@ -59,4 +62,7 @@ bool ReadGameXml(const TiXmlDocument& document, ComponentRecord& entry);
 bool IsSafeFileName(const std::wstring& name);
 bool IsSafeServerPath(const std::wstring& path);
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

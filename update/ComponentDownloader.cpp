@@ -1,17 +1,21 @@
 #include "update/ComponentDownloader.h"
 
-#include "utility/DllLoader.h"
-#include "utility/ScopedHandle.h"
-#include "utility/XmlConfig.h"
-
 #include <windows.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <cstdlib>
+
 #include <tinyxml.h>
 
-namespace Ombra::Client::Lobby::Update {
+#include "utility/DllLoader.h"
+#include "utility/ScopedHandle.h"
+#include "utility/XmlConfig.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 using Utility::INetworkFactory;
 
@@ -81,6 +85,7 @@ CComponentDownloader::CComponentDownloader()
 CComponentDownloader::CComponentDownloader(UpdateFolders folders,
                                            std::unique_ptr<INetworkSource> network)
     : m_network(std::move(network)) {
+  OMBRA_ASSERT_THREAD(m_thread);  // binds the creating thread
   if (INetworkFactory* factory = m_network ? m_network->Factory() : nullptr)
     m_downloader = factory->CreateDownloader();
   m_controller = std::make_unique<CComponentVersionController>(std::move(folders));
@@ -89,6 +94,7 @@ CComponentDownloader::CComponentDownloader(UpdateFolders folders,
 }
 
 CComponentDownloader::~CComponentDownloader() {
+  OMBRA_ASSERT_THREAD(m_thread);
   m_controller.reset();
   INetworkFactory* factory = m_network ? m_network->Factory() : nullptr;
   if (factory && m_downloader) factory->ReleaseDownloader(m_downloader, 1);
@@ -123,6 +129,7 @@ void CComponentDownloader::Notify(F call) {
 }
 
 void CComponentDownloader::AddListener(IComponentDownloadEvent* listener) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (listener &&
       std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
     m_listeners.push_back(listener);
@@ -130,6 +137,7 @@ void CComponentDownloader::AddListener(IComponentDownloadEvent* listener) {
 }
 
 void CComponentDownloader::RemoveListener(IComponentDownloadEvent* listener) {
+  OMBRA_ASSERT_THREAD(m_thread);
   m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener),
                     m_listeners.end());
 }
@@ -142,6 +150,7 @@ bool CComponentDownloader::ResumeMatches(const std::wstring& localPath, int64_t 
 }
 
 void CComponentDownloader::Download(short id, int resume, int kind) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (!m_downloader) return;
   bool hallAtFront = false;
   if (!m_tasks.empty() && m_tasks.front()->info.id == kLobbyId) {
@@ -290,6 +299,7 @@ CComponentDownloader::TaskPtr CComponentDownloader::FindFirst(short id) const {
 }
 
 void CComponentDownloader::OnProgress(int taskId, int done, int total) {
+  OMBRA_ASSERT_THREAD(m_thread);
   TaskPtr task = FindByTaskId(taskId);
   // A report that arrives after the task ended or was cancelled changes nothing in it, but
   // the listeners hear it, as they hear reports of tasks that are gone.
@@ -310,6 +320,7 @@ void CComponentDownloader::OnProgress(int taskId, int done, int total) {
 }
 
 void CComponentDownloader::OnComplete(int taskId, int) {
+  OMBRA_ASSERT_THREAD(m_thread);
   TaskPtr task = FindByTaskId(taskId);
   // Only a running task completes: a failed or cancelled one has no file to report, and a
   // done one is done already.
@@ -319,6 +330,7 @@ void CComponentDownloader::OnComplete(int taskId, int) {
 }
 
 void CComponentDownloader::OnError(int taskId, int code, int a, int b) {
+  OMBRA_ASSERT_THREAD(m_thread);
   TaskPtr task = FindByTaskId(taskId);
   int reportedId = taskId;
   if (task && task->info.state != kTaskDone && task->info.state != kTaskCancelled) {
@@ -344,6 +356,7 @@ void CComponentDownloader::OnError(int taskId, int code, int a, int b) {
 }
 
 int CComponentDownloader::Cancel(short id) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (!m_downloader) return -1;
   TaskPtr task = FindFirst(id);
   if (!task) {
@@ -358,6 +371,7 @@ int CComponentDownloader::Cancel(short id) {
 }
 
 void CComponentDownloader::CancelAll() {
+  OMBRA_ASSERT_THREAD(m_thread);
   for (const TaskPtr& task : m_tasks) {
     if (task->info.taskId != kTaskIdRestarting && m_downloader)
       m_downloader->Cancel(task->info.taskId);
@@ -366,12 +380,14 @@ void CComponentDownloader::CancelAll() {
 }
 
 int CComponentDownloader::GetTaskId(short id) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (!m_downloader) return -1;
   TaskPtr task = FindFirst(id);
   return task ? task->info.taskId : -1;
 }
 
 int CComponentDownloader::GetTaskInfo(int taskId, DownloadTask* out) {
+  OMBRA_ASSERT_THREAD(m_thread);
   if (!m_downloader) return -1;
   TaskPtr task = FindByTaskId(taskId);
   if (!task) return -1;
@@ -380,10 +396,14 @@ int CComponentDownloader::GetTaskInfo(int taskId, DownloadTask* out) {
 }
 
 int CComponentDownloader::SetMaxConcurrent(int limit) {
+  OMBRA_ASSERT_THREAD(m_thread);
   const int previous = m_limit;
   m_limit = limit;
   if (m_downloader) RunScheduler();
   return previous;
 }
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

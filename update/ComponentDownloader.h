@@ -5,14 +5,18 @@
 // factory destroys it (saving the download history through the catalogue).
 #pragma once
 
-#include "update/VersionController.h"
-#include "utility/NetworkModule.h"
-
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace Ombra::Client::Lobby::Update {
+#include "update/VersionController.h"
+#include "utility/NetworkModule.h"
+#include "utility/ThreadChecker.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 constexpr int kDefaultMaxConcurrent = 6;
 constexpr wchar_t kDefaultUpdateServer[] = L"update.ombrahub.example";
@@ -88,6 +92,10 @@ class CComponentDownloader : public IComponentDownload, public Utility::IDownloa
   std::unique_ptr<CComponentVersionController> m_controller;
   int m_limit = kDefaultMaxConcurrent;
   UpdateServer m_server;
+  Utility::CThreadChecker m_thread;  // the creating thread: every call and download callback
 };
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

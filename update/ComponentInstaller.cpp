@@ -2,7 +2,10 @@
 
 #include <shellapi.h>
 
-namespace Ombra::Client::Lobby::Update {
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 namespace {
 
@@ -168,4 +171,7 @@ void CComponentInstaller::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

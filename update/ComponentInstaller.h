@@ -5,14 +5,17 @@
 // launch. Destruction stops the watcher but leaves a running installer alone.
 #pragma once
 
+#include <string>
+
 #include "update/InstallerTrust.h"
 #include "update/UpdateInterfaces.h"
 #include "utility/ListenerRegistry.h"
 #include "utility/Thread.h"
 
-#include <string>
-
-namespace Ombra::Client::Lobby::Update {
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 constexpr UINT kInstallOutcomeMessage = 0x9118;
 enum InstallOutcome : WPARAM { kOutcomeExited = 0, kOutcomeStopped = 1, kOutcomeLaunchFailed = 2 };
@@ -63,4 +66,7 @@ class CComponentInstaller : public IComponentInstall,
   Utility::CScopedHandle m_cancelEvent;
 };
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

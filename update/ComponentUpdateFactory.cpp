@@ -1,11 +1,14 @@
 #include "update/ComponentUpdateFactory.h"
 
+#include <memory>
+
 #include "update/ComponentDownloader.h"
 #include "update/ComponentInstaller.h"
 
-#include <memory>
-
-namespace Ombra::Client::Lobby::Update {
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 std::set<const void*>& CComponentUpdateFactory::LiveDownloaders() {
   static std::set<const void*> live;
@@ -53,4 +56,7 @@ void CComponentUpdateFactory::DestroyInstaller(IComponentInstall* object, INT_PT
   delete static_cast<CComponentInstaller*>(object);
 }
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

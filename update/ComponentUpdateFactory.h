@@ -4,11 +4,14 @@
 // Host UI thread only.
 #pragma once
 
-#include "update/UpdateInterfaces.h"
-
 #include <set>
 
-namespace Ombra::Client::Lobby::Update {
+#include "update/UpdateInterfaces.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 class CComponentDownloader;
 class CComponentInstaller;
@@ -32,4 +35,7 @@ class CComponentUpdateFactory : public IComponentUpdateFactory {
   static std::set<const void*>& LiveInstallers();
 };
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -1,11 +1,14 @@
 #include "update/DownloadHistory.h"
 
+#include <cstring>
+
 #include "update/File.h"
 #include "update/Folders.h"
 
-#include <cstring>
-
-namespace Ombra::Client::Lobby::Update {
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 using Utility::Transplant::CFile;
 using Utility::Transplant::CFileException;
@@ -222,4 +225,7 @@ void CDownloadHistory::UpsertHistory(const DownloadHistoryRecord& record) {
   m_records.push_back(record);
 }
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -4,14 +4,17 @@
 // The codec works on byte ranges and touches no file.
 #pragma once
 
-#include "update/UpdateInterfaces.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace Ombra::Client::Lobby::Update {
+#include "update/UpdateInterfaces.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 struct DownloadHistoryRecord {
   int16_t id = 0;
@@ -56,4 +59,7 @@ class CDownloadHistory {
   std::vector<DownloadHistoryRecord> m_records;
 };
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

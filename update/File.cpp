@@ -3,7 +3,10 @@
 #include <cwctype>
 #include <iterator>
 
-namespace Ombra::Client::Utility::Transplant {
+namespace Ombra {
+namespace Client {
+namespace Utility {
+namespace Transplant {
 
 CMemoryException g_memoryException;
 CNotSupportedException g_notSupportedException;
@@ -429,4 +432,7 @@ bool CFile::GetStatus(FileStatus& status) const {
   return true;
 }
 
-}  // namespace Ombra::Client::Utility::Transplant
+}  // namespace Transplant
+}  // namespace Utility
+}  // namespace Client
+}  // namespace Ombra

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <string>
 
-namespace Ombra::Client::Utility::Transplant {
+namespace Ombra {
+namespace Client {
+namespace Utility {
+namespace Transplant {
 
 enum FileCause : int {
   kCauseNone = 0,
@@ -138,4 +141,7 @@ class CFile {
   std::wstring m_fileName;
 };
 
-}  // namespace Ombra::Client::Utility::Transplant
+}  // namespace Transplant
+}  // namespace Utility
+}  // namespace Client
+}  // namespace Ombra

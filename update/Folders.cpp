@@ -5,7 +5,10 @@
 #include "utility/Path.h"
 #include "utility/Utf8.h"
 
-namespace Ombra::Client::Lobby::Update {
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 namespace {
 
@@ -53,4 +56,7 @@ std::wstring AnsiToWideString(const std::string& text) {
   return out;
 }
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -5,7 +5,10 @@
 
 #include <string>
 
-namespace Ombra::Client::Lobby::Update {
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 struct UpdateFolders {
   std::wstring program;   // no trailing backslash
@@ -23,4 +26,7 @@ bool FileExists(const std::wstring& path);
 std::wstring Utf8ToWideString(const char* text);  // empty for null or invalid UTF-8
 std::wstring AnsiToWideString(const std::string& text);
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -1,21 +1,24 @@
 #include "update/InstallerTrust.h"
 
-#include "update/Folders.h"
-#include "update/VersionController.h"
-#include "utility/XmlConfig.h"
-
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
-
-#include <tinyxml.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <memory>
 
-namespace Ombra::Client::Lobby::Update {
+#include <tinyxml.h>
+
+#include "update/Folders.h"
+#include "update/VersionController.h"
+#include "utility/XmlConfig.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 namespace {
 
@@ -215,4 +218,7 @@ InstallerVerdict VerifyInstaller(const wchar_t* path, const InstallPolicy& polic
   return InstallerVerdict::kTrusted;
 }
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -13,7 +13,10 @@
 
 #include "utility/ScopedHandle.h"
 
-namespace Ombra::Client::Lobby::Update {
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 enum class InstallerVerdict {
   kTrusted,
@@ -50,4 +53,7 @@ InstallerVerdict VerifyInstaller(const wchar_t* path, const InstallPolicy& polic
 std::wstring SignerThumbprint(const wchar_t* path);
 std::wstring NormalizeThumbprint(const std::wstring& text);
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

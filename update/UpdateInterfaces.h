@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-namespace Ombra::Client::Lobby::Update {
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 constexpr int kDisplayNameUnits = 64;
 
@@ -158,7 +161,10 @@ class IComponentUpdateFactory {
   virtual void DestroyInstaller(IComponentInstall* object, INT_PTR unused) = 0;
 };
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra
 
 extern "C" {
 bool InitializeComponentUpdater();

@@ -2,13 +2,16 @@
 
 #include <windows.h>
 
-#include "utility/ScopedHandle.h"
-#include "utility/XmlConfig.h"
-
 #include <algorithm>
 #include <set>
 
-namespace Ombra::Client::Lobby::Update {
+#include "utility/ScopedHandle.h"
+#include "utility/XmlConfig.h"
+
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 namespace {
 constexpr DWORD kMaxConfigBytes = 8u << 20;
@@ -273,4 +276,7 @@ int CComponentVersionController::CountMissingFiles(short id) {
   return static_cast<int>(entry.missingFiles.size());
 }
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

@@ -4,13 +4,16 @@
 // thread. The history is loaded at construction and saved at destruction.
 #pragma once
 
+#include <list>
+
 #include "update/Catalogue.h"
 #include "update/DownloadHistory.h"
 #include "update/Folders.h"
 
-#include <list>
-
-namespace Ombra::Client::Lobby::Update {
+namespace Ombra {
+namespace Client {
+namespace Lobby {
+namespace Update {
 
 struct DependentInfo {
   int16_t id = 0;
@@ -59,4 +62,7 @@ class CComponentVersionController : public IComponentCheck {
 // Reads a whole file as text; false when it cannot be read.
 bool ReadTextFile(const std::wstring& path, std::string& text);
 
-}  // namespace Ombra::Client::Lobby::Update
+}  // namespace Update
+}  // namespace Lobby
+}  // namespace Client
+}  // namespace Ombra

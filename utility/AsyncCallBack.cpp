@@ -35,10 +35,9 @@ void BindService() {
   HMODULE module = GetModuleHandleW(path.GetString());
   if (module == nullptr) return;
   service.module = module;
-  service.request =
-      ExportAs<RequestAsyncCallBackFunction>(GetProcAddress(module, kRequestAsyncCallBackExport));
-  service.remove = ExportAs<RemoveAsyncCallBackEventHandlerFunction>(
-      GetProcAddress(module, kRemoveAsyncCallBackEventHandlerExport));
+  service.request = FindExport<RequestAsyncCallBackFunction>(module, kRequestAsyncCallBackExport);
+  service.remove = FindExport<RemoveAsyncCallBackEventHandlerFunction>(
+      module, kRemoveAsyncCallBackEventHandlerExport);
 }
 
 }  // namespace

@@ -7,18 +7,13 @@
 
 #include <string>
 
+#include "utility/ExportAs.h"
 #include "utility/NetworkModule.h"
 #include "utility/UtilityModule.h"
 
 namespace Ombra {
 namespace Client {
 namespace Utility {
-
-// Turns the address of an export into a function pointer of its real type.
-template <typename TFunction>
-TFunction ExportAs(FARPROC address) {
-  return reinterpret_cast<TFunction>(reinterpret_cast<void*>(address));
-}
 
 class CDllLoader {
  public:

@@ -1,9 +1,10 @@
 // XML files: every XML text the client reads goes through ParseXmlDocument, and every XML
 // file through LoadXmlDocument: configuration (CXmlConfig and its kinds), Games.xml,
 // Version.xml, Game.xml, LobbyConfig.xml, the item catalogues and the room configuration;
-// the UI's skin files must load through it too. TinyXML parses recursively and reads a multi-byte character whole
-// even when the text ends inside it, so texts are size-capped, their nesting measured before
-// parsing, and parsed from a copy padded with NULs. CXmlConfig is a TinyXML document loaded
+// the UI's skin files must load through it too. TinyXML parses recursively and reads a
+// multi-byte character whole even when the text ends inside it, so texts are size-capped,
+// parsed by a TinyXML that stops at a nesting limit of its own (the set-up patches it), and
+// parsed from a copy padded with NULs. CXmlConfig is a TinyXML document loaded
 // at construction from a path, read at once and destroyed by its reader (stack or member).
 // Files are opened by their wide path, so program folders outside the ANSI code page work.
 // No shared state: one thread per document.
@@ -14,6 +15,11 @@
 
 #include <tinyxml.h>
 
+// The nesting limit comes from our patch of TinyXML (cmake/tinyxml/element-depth.patch).
+#ifndef TIXML_MAX_ELEMENT_DEPTH
+#error "TinyXML without its nesting limit: run tools/setup.sh"
+#endif
+
 #include "utility/Path.h"
 
 namespace Ombra {
@@ -22,14 +28,11 @@ namespace Utility {
 
 // Texts and files larger than this are refused (bytes).
 constexpr size_t kMaxXmlBytes = 16u << 20;
-// Elements nested deeper than this are refused before TinyXML recurses into them.
-constexpr int kMaxXmlDepth = 256;
+// Elements nested deeper than this stop TinyXML's parse (TIXML_ERROR_NESTING_TOO_DEEP): its
+// parser recurses once per level.
+constexpr int kMaxXmlDepth = TIXML_MAX_ELEMENT_DEPTH;
 // NULs after the text: more than the longest UTF-8 sequence TinyXML copies and steps over.
 constexpr size_t kXmlPadding = 8;
-
-// The deepest nesting of elements that TinyXML's parser could descend to in the bytes
-// [text, text + length); never less than TinyXML's own, more on odd markup. Reads only the range.
-int MeasureXmlDepth(const char* text, size_t length);
 
 // Parses the bytes [text, text + length) (no NUL needed; parsing ends at the first NUL) into
 // document. False, with the document's error flag set, for a null text, more than

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "utility/ExportAs.h"
 #include "utility/NetworkModule.h"
 
 namespace {
@@ -76,10 +77,7 @@ INetworkFactory* RealFactory() {
     if (length == 0 || length >= path.size()) return nullptr;
     path.resize(path.find_last_of(L'\\') + 1);
     HMODULE real = LoadLibraryW((path + Ombra::Bench::kRealNetworkModule).c_str());
-    auto get = real != nullptr
-                   ? reinterpret_cast<GetNetworkFactoryObjectFn>(
-                         reinterpret_cast<void*>(GetProcAddress(real, kNetworkFactoryExport)))
-                   : nullptr;
+    auto get = FindExport<GetNetworkFactoryObjectFn>(real, kNetworkFactoryExport);
     return get != nullptr ? get() : nullptr;
   }();
   return factory;

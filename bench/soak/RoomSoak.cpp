@@ -25,6 +25,7 @@
 #include "tests/support/HostUser.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/WireRecord.h"
+#include "utility/ExportAs.h"
 
 namespace {
 
@@ -360,17 +361,12 @@ int Soak::Run(int cycles) {
   // The counting Network.dll stays loaded by this reference, so that its counts can be read
   // after the manager has let the module go.
   HMODULE counting = LoadLibraryW((folder + L"Network.dll").c_str());
-  auto getCounts =
-      counting != nullptr
-          ? reinterpret_cast<Ombra::Bench::GetNetworkObjectCountsFn>(
-                reinterpret_cast<void*>(GetProcAddress(counting, Ombra::Bench::kCountsExport)))
-          : nullptr;
+  auto getCounts = Ombra::Client::Utility::FindExport<Ombra::Bench::GetNetworkObjectCountsFn>(
+      counting, Ombra::Bench::kCountsExport);
   const NetworkObjectCounts* network = getCounts != nullptr ? getCounts() : nullptr;
   HMODULE roomModule = LoadLibraryW((folder + L"Room.dll").c_str());
-  auto getFactory = roomModule != nullptr
-                        ? reinterpret_cast<GetRoomFactoryFunction>(
-                              reinterpret_cast<void*>(GetProcAddress(roomModule, "GetRoomFactory")))
-                        : nullptr;
+  auto getFactory =
+      Ombra::Client::Utility::FindExport<GetRoomFactoryFunction>(roomModule, "GetRoomFactory");
   m_manager =
       getFactory != nullptr && getFactory() != nullptr ? getFactory()->GetRoomManager() : nullptr;
   if (m_manager == nullptr || network == nullptr || !m_server.Start()) {

@@ -6,14 +6,8 @@
 
 #include "FuzzInput.h"
 
-// The two protocols move from the room manager to the logic-server connection.
-#if __has_include("room/logicserver/DirectMessageProtocol.h")
 #include "room/logicserver/DirectMessageProtocol.h"
 #include "room/logicserver/UpdatePlayerInfoProtocol.h"
-#else
-#include "room/manager/DirectMessageProtocol.h"
-#include "room/manager/UpdatePlayerInfoProtocol.h"
-#endif
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 

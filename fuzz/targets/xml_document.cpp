@@ -1,8 +1,8 @@
 // The one XML parsing function that every XML reader goes through (configuration,
 // Games.xml, Version.xml, Game.xml, LobbyConfig.xml, the item catalogues, the room
 // configuration, the UI's skin files). The first byte picks the encoding; the rest is the
-// file's bytes. Nesting beyond the limit is refused before TinyXML recurses, and the
-// measured depth is never less than what TinyXML built.
+// file's bytes. TinyXML's own parser stops at the nesting limit, so a document it builds is
+// never deeper, and one that reaches the limit is refused.
 #include <utility>
 #include <vector>
 
@@ -44,11 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OmbraFuzz::Selected in;
   if (!OmbraFuzz::Select(data, size, 3, &in)) return 0;
   const char* text = reinterpret_cast<const char*>(in.data);
-  const int measured = MeasureXmlDepth(text, in.size);
   TiXmlDocument document;
   const bool parsed = ParseXmlDocument(document, text, in.size, kEncodings[in.choice]);
   FUZZ_CHECK(parsed != document.Error());
-  if (measured > kMaxXmlDepth) FUZZ_CHECK(!parsed);
-  if (parsed) FUZZ_CHECK(DocumentDepth(document) <= measured);
+  if (parsed) FUZZ_CHECK(DocumentDepth(document) <= kMaxXmlDepth);
+  if (document.ErrorId() == TiXmlBase::TIXML_ERROR_NESTING_TOO_DEEP) FUZZ_CHECK(!parsed);
   return 0;
 }

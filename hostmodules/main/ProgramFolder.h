@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "utility/ExportAs.h"
 #include "utility/Path.h"
 
 namespace Ombra {
@@ -18,12 +19,7 @@ inline std::wstring ProgramPath(const wchar_t* name) {
 }
 
 // An export of module as the function type the host calls it by; null when missing.
-template <typename Function>
-Function FindExport(HMODULE module, const char* name) {
-  return module == nullptr ? nullptr
-                           : reinterpret_cast<Function>(
-                                 reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
+using Client::Utility::FindExport;
 
 }  // namespace MainModule
 }  // namespace HostModules

@@ -1,5 +1,5 @@
 // Shared by the capture tests and their peer program: test pictures, PSNR, the peer's path,
-// a process runner and memory that ends at a no-access page.
+// and a process runner.
 #pragma once
 
 #include <windows.h>
@@ -88,34 +88,6 @@ inline int WaitPeer(HANDLE process, DWORD timeoutMs = 20000) {
   CloseHandle(process);
   return static_cast<int>(code);
 }
-
-// bytes that end right before a no-access page: reading past them faults at once.
-class CGuardedBytes {
- public:
-  explicit CGuardedBytes(const std::vector<uint8_t>& bytes) : m_size(bytes.size()) {
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    m_page = info.dwPageSize;
-    size_t pages = (m_size + m_page - 1) / m_page + 1;
-    m_base = static_cast<uint8_t*>(
-        VirtualAlloc(nullptr, pages * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old = 0;
-    VirtualProtect(m_base + (pages - 1) * m_page, m_page, PAGE_NOACCESS, &old);
-    m_data = m_base + (pages - 1) * m_page - m_size;
-    if (m_size) std::memcpy(m_data, bytes.data(), m_size);
-  }
-  ~CGuardedBytes() { VirtualFree(m_base, 0, MEM_RELEASE); }
-  CGuardedBytes(const CGuardedBytes&) = delete;
-  CGuardedBytes& operator=(const CGuardedBytes&) = delete;
-  const uint8_t* Data() const { return m_data; }
-  size_t Size() const { return m_size; }
-
- private:
-  size_t m_size;
-  size_t m_page = 0;
-  uint8_t* m_base = nullptr;
-  uint8_t* m_data = nullptr;
-};
 
 // Polls cond every few ms until it holds or timeoutMs pass (for state another process or
 // thread changes without an event to wait on).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/GuardedMemory.h"
 #include "video/capture/ChunkFormat.h"
 #include "video/capture/FrameAssembler.h"
 
@@ -114,12 +115,12 @@ TEST(ChunkFormat, HostileDatagramsAreRefusedWithoutReadingPastThem) {
       {"last chunk past the largest frame", Datagram(1, 45, 40500, 900, 900)},
   };
   for (const auto& c : cases) {
-    CaptureTest::CGuardedBytes guarded(c.bytes);
+    Ombra::TestSupport::CGuardedMemory guarded(c.bytes);
     Chunk chunk;
     EXPECT_FALSE(ParseChunk(guarded.Data(), guarded.Size(), &chunk)) << c.what;
   }
   // Without its two trailing bytes a datagram is still whole.
-  CaptureTest::CGuardedBytes exact(Datagram(1, 1, 900, 20, 20));
+  Ombra::TestSupport::CGuardedMemory exact(Datagram(1, 1, 900, 20, 20));
   Chunk chunk;
   EXPECT_TRUE(ParseChunk(exact.Data(), exact.Size(), &chunk));
 }
@@ -131,7 +132,7 @@ TEST(ChunkFormat, RandomBytesNeverReadPastTheirEnd) {
       bytes[10] = static_cast<uint8_t>(seed % 40);
       bytes[11] = 0;
     }
-    CaptureTest::CGuardedBytes guarded(bytes);
+    Ombra::TestSupport::CGuardedMemory guarded(bytes);
     Chunk chunk;
     ParseChunk(guarded.Data(), guarded.Size(), &chunk);
   }

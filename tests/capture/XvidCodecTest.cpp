@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/GuardedMemory.h"
 #include "video/capture/ChunkFormat.h"
 #include "video/capture/XvidCodec.h"
 
@@ -60,8 +61,8 @@ TEST(CaptureXvidCodec, AStreamOfAnotherPictureSizeIsRefusedBeforeAnythingIsWritt
   CxvidVideoCodec decoder;
   ASSERT_EQ(0, decoder.Init(kWidth, kHeight, CxvidVideoCodec::kDecoder));
   // The output buffer is exactly one 320x240 picture, followed by a no-access page.
-  CGuardedBytes output(std::vector<uint8_t>(kFrameBytes, 0x33));
-  uint8_t* pixels = const_cast<uint8_t*>(output.Data());
+  Ombra::TestSupport::CGuardedMemory output(std::vector<uint8_t>(kFrameBytes, 0x33));
+  uint8_t* pixels = output.Data();
   EXPECT_EQ(0, decoder.Decode(stream.data(), stream.size(), pixels, kFrameBytes));
   for (size_t i = 0; i < kFrameBytes; i += 997) ASSERT_EQ(0x33, pixels[i]) << i;
 }

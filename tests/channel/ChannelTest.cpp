@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "tests/channel/ChannelTestSupport.h"
-#include "tests/channel/GuardedBytes.h"
+#include "tests/support/GuardedMemory.h"
 #include "tests/channel/WireBuilder.h"
 #include "video/channel/AVChannel.h"
 #include "tests/support/MessagePump.h"
@@ -205,7 +205,7 @@ TEST(Channel, OnlyWellFormedVideoEnvelopesReachTheDecoder) {
   };
   for (const auto& c : cases) {
     decoder.pieces.clear();
-    GuardedBytes guarded(c.bytes);
+    Ombra::TestSupport::CGuardedMemory guarded(c.bytes);
     channel.OnReceive(guarded.Data(), static_cast<uint32_t>(guarded.Size()));
     ASSERT_EQ(decoder.pieces.size(), c.delivered ? 1u : 0u) << c.name;
     if (c.delivered) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tests/channel/ChannelTestSupport.h"
-#include "tests/channel/GuardedBytes.h"
+#include "tests/support/GuardedMemory.h"
 #include "tests/channel/WireBuilder.h"
 #include "video/channel/VideoWire.h"
 #include "video/channel/XvidCodec.h"
@@ -235,7 +235,7 @@ TEST(ChannelDecoder, HostilePiecesAreRefusedCleanly) {
     }
     std::vector<uint8_t> bytes = BuildPiece(piece);
     bytes.resize(bytes.size() - (round % 5 == 0 ? std::min<size_t>(bytes.size(), next() % 30) : 0));
-    GuardedBytes guarded(bytes);
+    Ombra::TestSupport::CGuardedMemory guarded(bytes);
     decoder.OnPiece(guarded.Data(), static_cast<uint32_t>(guarded.Size()));
   }
   decoder.OnPiece(nullptr, 10);

@@ -2,7 +2,7 @@
 
 #include <xvid.h>
 
-#include "tests/channel/GuardedBytes.h"
+#include "tests/support/GuardedMemory.h"
 #include "tests/channel/WireBuilder.h"
 #include "video/channel/VideoWire.h"
 
@@ -118,7 +118,7 @@ TEST(ChannelWire, MalformedPiecesAreRefused) {
   add("key flag of XviD", [](TestPiece& p) { p.keyFlag = 2; });
   for (const Case& c : cases) {
     const std::vector<uint8_t> bytes = BuildPiece(c.piece);
-    GuardedBytes guarded(bytes);
+    Ombra::TestSupport::CGuardedMemory guarded(bytes);
     PieceHeader header;
     const uint8_t* data = nullptr;
     EXPECT_FALSE(ReadPiece(guarded.Data(), guarded.Size(), header, data)) << c.name;
@@ -126,7 +126,8 @@ TEST(ChannelWire, MalformedPiecesAreRefused) {
   // Every cut of a good piece is refused without reading past its end.
   const std::vector<uint8_t> good = BuildPiece(TestPiece());
   for (size_t length = 0; length < good.size(); ++length) {
-    GuardedBytes guarded(std::vector<uint8_t>(good.begin(), good.begin() + length));
+    Ombra::TestSupport::CGuardedMemory guarded(
+        std::vector<uint8_t>(good.begin(), good.begin() + length));
     PieceHeader header;
     const uint8_t* data = nullptr;
     EXPECT_FALSE(ReadPiece(guarded.Data(), guarded.Size(), header, data)) << length;
@@ -173,7 +174,7 @@ TEST(ChannelWire, EnvelopeReaderChecksEveryField) {
       {"empty", {}, false, 0},
   };
   for (const auto& c : cases) {
-    GuardedBytes guarded(c.bytes);
+    Ombra::TestSupport::CGuardedMemory guarded(c.bytes);
     EnvelopeHeader header{};
     const uint8_t* payload = nullptr;
     ASSERT_EQ(ReadEnvelope(guarded.Data(), guarded.Size(), header, payload), c.accepted) << c.name;
@@ -209,7 +210,7 @@ TEST(ChannelWire, RandomBytesNeverReadPastTheRange) {
             BuildEnvelope(0x2D564541, 2, static_cast<uint32_t>(next() % 80), {});
         std::copy(opening.begin(), opening.end(), bytes.begin());
       }
-      GuardedBytes guarded(bytes);
+      Ombra::TestSupport::CGuardedMemory guarded(bytes);
       EnvelopeHeader envelope{};
       const uint8_t* payload = nullptr;
       if (ReadEnvelope(guarded.Data(), guarded.Size(), envelope, payload)) {

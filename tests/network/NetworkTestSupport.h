@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "utility/ExportAs.h"
 #include "utility/NetworkModule.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
@@ -146,9 +147,8 @@ class NetworkModule {
  public:
   NetworkModule() : m_module(LoadLibraryW(L"Network.dll")) {
     if (m_module) {
-      auto get =
-          reinterpret_cast<Client::Utility::GetNetworkFactoryObjectFn>(reinterpret_cast<void*>(
-              GetProcAddress(m_module, Client::Utility::kNetworkFactoryExport)));
+      auto get = Client::Utility::FindExport<Client::Utility::GetNetworkFactoryObjectFn>(
+          m_module, Client::Utility::kNetworkFactoryExport);
       if (get) m_factory = get();
     }
   }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/skinwork2/GuardedMemory.h"
+#include "tests/support/GuardedMemory.h"
 #include "ui/images/BoundedXml.h"
 
 using namespace Ombra::Client::UI;
@@ -14,8 +14,8 @@ bool Prepare(const std::string& xml, std::string* out = nullptr, bool keepWhites
   XmlParseOptions options;
   options.keepWhitespace = keepWhitespace;
   std::string text;
-  CGuardedBytes bytes(xml);
-  const bool ok = PrepareXmlText(bytes.Data(), bytes.Size(), options, text);
+  Ombra::TestSupport::CGuardedMemory bytes(xml);
+  const bool ok = PrepareXmlText(bytes.Chars(), bytes.Size(), options, text);
   if (out != nullptr) *out = text.c_str();
   return ok;
 }

@@ -1,11 +1,13 @@
 // The Flash host and the ExternalInterface bridge end to end, with the Flash control double
 // hosted in real windows under Wine's null display driver.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/skinwork2/FlashControlDouble.h"
+#include "tests/support/HostileXml.h"
 #include "ui/flash/Flash.h"
 #include "ui/flash/FlashExternalInterfaceProxy.h"
 
@@ -244,6 +246,27 @@ TEST_F(FlashHostTest, BridgeAnswersTheMovieAndCallsIt) {
   script.failCalls = true;
   EXPECT_FALSE(proxy.Call(L"outer").IsValid());
   script.failCalls = false;
+  flash.RemoveEventHandler(&proxy);
+}
+
+// A movie's call nested 100,000 levels deep, in each way a scanner reads as shallow, is an
+// invalid call, not the end of the host's UI thread.
+TEST_F(FlashHostTest, DeeplyNestedCallsFromTheMovieAreRefused) {
+  ASSERT_TRUE(CreateFlash());
+  CFlashExternalInterfaceProxy proxy;
+  CCallHandler handler;
+  proxy.BindFlash(&flash);
+  proxy.SetEventHanlder(&handler);
+  size_t refused = 0;
+  for (const Ombra::TestSupport::DeepXmlShape& shape : Ombra::TestSupport::kDeepXmlShapes) {
+    const std::string deep = "<invoke name=\"f\" returntype=\"xml\"><arguments>" +
+                             shape.Build(100000) + "</arguments></invoke>";
+    // The request is UTF-16: a shape that needs a lone UTF-8 lead byte cannot be written in it.
+    if (std::any_of(deep.begin(), deep.end(), [](char c) { return (c & 0x80) != 0; })) continue;
+    FireFlashCall(std::wstring(deep.begin(), deep.end()).c_str());
+    EXPECT_EQ(handler.invalid.size(), ++refused) << shape.name;
+  }
+  EXPECT_TRUE(handler.calls.empty());
   flash.RemoveEventHandler(&proxy);
 }
 

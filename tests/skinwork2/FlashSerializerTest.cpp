@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/skinwork2/GuardedMemory.h"
+#include "tests/support/GuardedMemory.h"
+#include "tests/support/HostileXml.h"
 #include "ui/flash/FlashSerializer.h"
 
 using namespace Ombra::Client::UI;
@@ -19,16 +20,16 @@ namespace {
 CFlashExternalInterfaceCall DecodeCall(const std::string& xml, bool& ok,
                                        enmFlashNumberDecodeMode mode = FlashNumberDecode_AsNumber) {
   CFlashExternalInterfaceCall call;
-  CGuardedBytes bytes(xml);
-  ok = Serializer::DecodeInvoke(bytes.Data(), bytes.Size(), call, mode);
+  Ombra::TestSupport::CGuardedMemory bytes(xml);
+  ok = Serializer::DecodeInvoke(bytes.Chars(), bytes.Size(), call, mode);
   return call;
 }
 
 CFlashArgument DecodeValue(const std::string& xml,
                            enmFlashNumberDecodeMode mode = FlashNumberDecode_AsNumber) {
   CFlashArgument value;
-  CGuardedBytes bytes(xml);
-  EXPECT_TRUE(Serializer::DecodeResult(bytes.Data(), bytes.Size(), value, mode)) << xml;
+  Ombra::TestSupport::CGuardedMemory bytes(xml);
+  EXPECT_TRUE(Serializer::DecodeResult(bytes.Chars(), bytes.Size(), value, mode)) << xml;
   return value;
 }
 
@@ -246,14 +247,29 @@ TEST(FlashSerializer, NestingIsBounded) {
   EXPECT_EQ(shallow.GetType(), FlashArgument_Array);
   CFlashArgument deep;
   const std::string tooDeep = Nested(70, "<true/>");
-  CGuardedBytes bytes(tooDeep);
+  Ombra::TestSupport::CGuardedMemory bytes(tooDeep);
   EXPECT_FALSE(
-      Serializer::DecodeResult(bytes.Data(), bytes.Size(), deep, FlashNumberDecode_AsNumber));
+      Serializer::DecodeResult(bytes.Chars(), bytes.Size(), deep, FlashNumberDecode_AsNumber));
   EXPECT_EQ(deep.GetType(), FlashArgument_Invalid);
   bool ok = true;
   DecodeCall("<invoke name=\"f\"><arguments>" + Nested(10000, "<null/>") + "</arguments></invoke>",
              ok);
   EXPECT_FALSE(ok);
+}
+
+// Markup that a scanner reads as shallow, 100,000 levels deep as TinyXML reads it.
+TEST(FlashSerializer, EveryWayOfWritingDeepNestingIsRefused) {
+  for (const Ombra::TestSupport::DeepXmlShape& shape : Ombra::TestSupport::kDeepXmlShapes) {
+    const std::string deep = shape.Build(100000);
+    bool ok = true;
+    DecodeCall("<invoke name=\"f\"><arguments>" + deep + "</arguments></invoke>", ok);
+    EXPECT_FALSE(ok) << shape.name;
+    Ombra::TestSupport::CGuardedMemory bytes(deep);
+    CFlashArgument value;
+    EXPECT_FALSE(
+        Serializer::DecodeResult(bytes.Chars(), bytes.Size(), value, FlashNumberDecode_AsNumber))
+        << shape.name;
+  }
 }
 
 TEST(FlashSerializer, BadRequestsFail) {
@@ -303,9 +319,9 @@ TEST(FlashSerializer, HostileBytesNeverReadPastTheirRange) {
   };
   // Every prefix, then random byte edits of the whole.
   for (size_t size = 0; size <= valid.size(); ++size) {
-    CGuardedBytes bytes(valid.substr(0, size));
+    Ombra::TestSupport::CGuardedMemory bytes(valid.substr(0, size));
     CFlashExternalInterfaceCall decoded;
-    Serializer::DecodeInvoke(bytes.Data(), bytes.Size(), decoded, FlashNumberDecode_AsInteger);
+    Serializer::DecodeInvoke(bytes.Chars(), bytes.Size(), decoded, FlashNumberDecode_AsInteger);
   }
   const char alphabet[] =
       "<>/=\"'&#;![]-? \n\xE4\xB8\x80\xFF"
@@ -329,10 +345,10 @@ TEST(FlashSerializer, HostileBytesNeverReadPastTheirRange) {
       }
     }
     text.resize(next() % (text.size() + 1));
-    CGuardedBytes bytes(text);
+    Ombra::TestSupport::CGuardedMemory bytes(text);
     CFlashExternalInterfaceCall decoded;
     CFlashArgument value;
-    Serializer::DecodeInvoke(bytes.Data(), bytes.Size(), decoded, FlashNumberDecode_AsNumber);
-    Serializer::DecodeResult(bytes.Data(), bytes.Size(), value, FlashNumberDecode_AsInteger);
+    Serializer::DecodeInvoke(bytes.Chars(), bytes.Size(), decoded, FlashNumberDecode_AsNumber);
+    Serializer::DecodeResult(bytes.Chars(), bytes.Size(), value, FlashNumberDecode_AsInteger);
   }
 }

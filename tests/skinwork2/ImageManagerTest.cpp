@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/skinwork2/SkinFiles.h"
+#include "tests/support/HostileXml.h"
 #include "ui/images/ImageManager.h"
 
 using namespace Ombra::Client::UI;
@@ -163,4 +164,16 @@ TEST_F(ImageManagerTest, FilesOutsideTheAnsiCodePageLoadAndBadFilesAddNothing) {
   CImageManager::DestroyInstance();
   EXPECT_EQ(CImageManager::ms_pImageManager, nullptr);
   EXPECT_EQ(CImageManager::GetInstance()->GetImageBundle(L"wide"), nullptr);
+}
+
+// A bundle file nested 100,000 levels deep, in each way a scanner reads as shallow, adds
+// nothing, not even the bundle before the nesting, and ends no thread.
+TEST_F(ImageManagerTest, DeeplyNestedFilesAreRefusedWhole) {
+  for (const Ombra::TestSupport::DeepXmlShape& shape : Ombra::TestSupport::kDeepXmlShapes) {
+    AddFile(L"deep.xml", BundleFile(PictureName(),
+                                    "<bundle name=\"before\"><image name=\"i\" x=\"0\" y=\"0\" "
+                                    "cx=\"1\" cy=\"1\"/></bundle>" +
+                                        shape.Build(100000)));
+    EXPECT_EQ(CImageManager::GetInstance()->GetImageBundle(L"before"), nullptr) << shape.name;
+  }
 }

@@ -2,13 +2,13 @@
 // lets the test answer as the network module would) and a recording host listener.
 #pragma once
 
-#include "update/ComponentDownloader.h"
-
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace upd_test {
+#include "update/ComponentDownloader.h"
+
+namespace UpdateTest {
 
 using namespace Ombra::Client::Lobby::Update;
 using Ombra::Client::Utility::IDownloadEvent;
@@ -105,4 +105,4 @@ class RecordingListener : public IComponentDownloadEvent {
   std::function<void(const Event&)> onEvent;
 };
 
-}  // namespace upd_test
+}  // namespace UpdateTest

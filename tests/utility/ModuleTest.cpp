@@ -70,8 +70,7 @@ class ConnectionHolderTest : public ::testing::Test {
   void SetUp() override {
     module = LoadLibraryW(ModulePath(L"Network.dll").c_str());
     ASSERT_NE(module, nullptr);
-    record = ExportAs<OmbraTest::FakeNetworkRecordFunction>(
-        GetProcAddress(module, "FakeNetworkGetRecord"))();
+    record = FindExport<OmbraTest::FakeNetworkRecordFunction>(module, "FakeNetworkGetRecord")();
   }
   void TearDown() override { FreeLibrary(module); }
 
@@ -129,10 +128,8 @@ class AsyncCallBackTest : public ::testing::Test {
   void LoadUtility() {
     module = LoadLibraryW(ModulePath(L"Utility.dll").c_str());
     ASSERT_NE(module, nullptr);
-    record = ExportAs<OmbraTest::FakeUtilityRecordFunction>(
-        GetProcAddress(module, "FakeUtilityGetRecord"))();
-    deliver = ExportAs<OmbraTest::FakeUtilityDeliverFunction>(
-        GetProcAddress(module, "FakeUtilityDeliver"));
+    record = FindExport<OmbraTest::FakeUtilityRecordFunction>(module, "FakeUtilityGetRecord")();
+    deliver = FindExport<OmbraTest::FakeUtilityDeliverFunction>(module, "FakeUtilityDeliver");
   }
   // The module stays loaded: the binding is never released in a process.
 

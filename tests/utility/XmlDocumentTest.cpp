@@ -1,6 +1,7 @@
-// The one loader of XML texts and files: TinyXML's recursion is bounded by measuring the
-// nesting first, and its over-read of a text that ends inside a UTF-8 character (shown here
-// on bytes that end at a no-access page) cannot reach past the padding the loader adds.
+// The one loader of XML texts and files. TinyXML's recursion is bounded inside TinyXML (the
+// set-up's patch stops its element parser at kMaxXmlDepth), so no way of writing markup nests
+// deeper; its over-read of a text that ends inside a UTF-8 character (shown here on bytes that
+// end at a no-access page) cannot reach past the padding the loader adds.
 #include "utility/XmlConfig.h"
 
 #include <windows.h>
@@ -11,98 +12,94 @@
 #include <vector>
 
 #include "tests/support/GuardedMemory.h"
+#include "tests/support/HostileXml.h"
 #include "tests/support/TempFolder.h"
 
 using Ombra::Client::Utility::CPath;
 using Ombra::Client::Utility::kMaxXmlBytes;
 using Ombra::Client::Utility::kMaxXmlDepth;
-using Ombra::Client::Utility::kXmlPadding;
 using Ombra::Client::Utility::LoadXmlDocument;
-using Ombra::Client::Utility::MeasureXmlDepth;
 using Ombra::Client::Utility::ParseXmlDocument;
 using Ombra::TestSupport::CGuardedMemory;
 
 namespace {
 
-std::string Nested(int depth) {
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += "<e>";
-  for (int i = 0; i < depth; ++i) text += "</e>";
-  return text;
-}
-
-// Texts that end inside a multi-byte character, in each place TinyXML reads characters.
-const char* const kCutTexts[] = {
-    "<a>x\xF0",          // element text, four-byte lead
-    "<a>\xE2\x82",       // element text, three-byte sequence cut after two
-    "<a b=\"\xE2\x82",   // attribute value
-    "<a b='x\xC3",       // attribute value, two-byte lead
-    "<a\xF0",            // element name
-    "<a><!--\xF0",       // comment
-    "<a><![CDATA[\xF0",  // CDATA
-    "\xF0",
+// The parse runs on a thread with a small stack, as a worker thread of the host might be;
+// gives TinyXML's error id (0: parsed).
+struct SmallStackParse {
+  const std::string* text;
+  TiXmlEncoding encoding;
+  bool direct;  // TinyXML's own Parse, not the loader
+  int error;
 };
 
-TEST(XmlDepth, CountsWhatTinyXmlWouldDescendIntoAndNeverLess) {
-  struct Case {
-    const char* text;
-    int depth;
-  } const cases[] = {
-      {"<a><b><c/></b></a>", 3},
-      {"<a/><b/><c/>", 1},            // siblings do not add up
-      {"<a><!-- <b><c> --></a>", 1},  // comments and CDATA hide markup
-      {"<a><![CDATA[<b><c>]]></a>", 1},
-      {"<a x='>' y=\"<b>\"><b/></a>", 2},  // quoted values hide markup
-      {"<?xml version=\"1.0\"?><a><b/></a>", 2},
-      {"<a>x < y<b/></a>", 1},      // TinyXML keeps "< y<b/>" unparsed
-      {"<3 a='>' <x><x><x>", 3},    // that ends at the first '>', quotes or not
-      {"<a b=c\"<x><x>", 2},        // a quote TinyXML refuses opens no value here
-      {"<a><b><c>", 3},             // left open
-      {"<_a><\xC3\xA9/></_a>", 2},  // '_' and bytes above 126 start names
-      {"</a></a><a>", 1},           // never below zero
-      {"", 0},
-  };
-  for (const Case& c : cases) {
-    CGuardedMemory bytes(c.text);
-    EXPECT_EQ(c.depth, MeasureXmlDepth(bytes.Chars(), bytes.Size())) << c.text;
-  }
-  const std::string deep = Nested(100000);
-  EXPECT_EQ(100000, MeasureXmlDepth(deep.data(), deep.size()));
-}
-
-// The parse runs on a thread with a small stack, as a worker thread of the host might be.
 DWORD WINAPI ParseOnSmallStack(void* parameter) {
-  const std::string& text = *static_cast<const std::string*>(parameter);
+  SmallStackParse& parse = *static_cast<SmallStackParse*>(parameter);
   TiXmlDocument document;
-  return ParseXmlDocument(document, text.data(), text.size()) ? 1 : 0;
+  if (parse.direct) {
+    document.Parse(parse.text->c_str(), nullptr, parse.encoding);
+  } else {
+    ParseXmlDocument(document, parse.text->data(), parse.text->size(), parse.encoding);
+  }
+  parse.error = document.Error() ? document.ErrorId() : 0;
+  return 0;
 }
 
-bool ParsesOnSmallStack(const std::string& text) {
-  HANDLE thread =
-      CreateThread(nullptr, 128 * 1024, ParseOnSmallStack, const_cast<std::string*>(&text),
-                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) return false;
+int ErrorOnSmallStack(const std::string& text, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING,
+                      bool direct = false) {
+  SmallStackParse parse = {&text, encoding, direct, -1};
+  HANDLE thread = CreateThread(nullptr, 128 * 1024, ParseOnSmallStack, &parse,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) return -1;
   WaitForSingleObject(thread, INFINITE);
-  DWORD result = 0;
-  GetExitCodeThread(thread, &result);
   CloseHandle(thread);
-  return result == 1;
+  return parse.error;
 }
 
-TEST(XmlDocument, NestingBeyondTheLimitIsRefusedBeforeTinyXmlRecurses) {
-  EXPECT_TRUE(ParsesOnSmallStack(Nested(kMaxXmlDepth)));
-  EXPECT_FALSE(ParsesOnSmallStack(Nested(kMaxXmlDepth + 1)));
-  // Deep enough to overflow any thread's stack inside TinyXML's parser.
-  EXPECT_FALSE(ParsesOnSmallStack(Nested(60000)));
+constexpr int kTooDeep = TiXmlBase::TIXML_ERROR_NESTING_TOO_DEEP;
+
+// The patch of the set-up is in the TinyXML this build links: its own parser stops.
+TEST(TinyXml, ItsOwnParserStopsAtTheNestingLimit) {
+  EXPECT_EQ(
+      0, ErrorOnSmallStack(Ombra::TestSupport::NestedXml(kMaxXmlDepth), TIXML_ENCODING_UTF8, true));
+  EXPECT_EQ(kTooDeep, ErrorOnSmallStack(Ombra::TestSupport::NestedXml(kMaxXmlDepth + 1),
+                                        TIXML_ENCODING_UTF8, true));
+  EXPECT_EQ(kTooDeep,
+            ErrorOnSmallStack(Ombra::TestSupport::NestedXml(100000), TIXML_ENCODING_UTF8, true));
   TiXmlDocument document;
-  const std::string deep = Nested(kMaxXmlDepth + 1);
+  document.SetError(kTooDeep, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+  EXPECT_STREQ("Error: elements nested deeper than TIXML_MAX_ELEMENT_DEPTH.", document.ErrorDesc());
+}
+
+TEST(XmlDocument, NestingBeyondTheLimitIsRefused) {
+  EXPECT_EQ(0, ErrorOnSmallStack(Ombra::TestSupport::NestedXml(kMaxXmlDepth)));
+  EXPECT_EQ(kTooDeep, ErrorOnSmallStack(Ombra::TestSupport::NestedXml(kMaxXmlDepth + 1)));
+  TiXmlDocument document;
+  const std::string deep = Ombra::TestSupport::NestedXml(kMaxXmlDepth + 1);
   EXPECT_FALSE(ParseXmlDocument(document, deep.data(), deep.size()));
   EXPECT_TRUE(document.Error());
-  EXPECT_EQ(nullptr, document.FirstChild());
+}
+
+// Markup that a scanner beside TinyXML reads as shallow, 100,000 levels deep as TinyXML reads
+// it: each stops at the limit, as a text and as a file.
+TEST(XmlDocument, EveryWayOfWritingDeepNestingStopsAtTheLimit) {
+  Ombra::TestSupport::TempFolder folder;
+  const std::wstring name = folder.Path() + L"\\deep.xml";
+  for (const Ombra::TestSupport::DeepXmlShape& shape : Ombra::TestSupport::kDeepXmlShapes) {
+    const std::string text = shape.Build(100000);
+    EXPECT_EQ(kTooDeep, ErrorOnSmallStack(text, TIXML_ENCODING_UTF8)) << shape.name;
+    // Just past the limit the same shape already reaches it, so the shape nests as TinyXML reads it.
+    EXPECT_EQ(kTooDeep, ErrorOnSmallStack(shape.Build(kMaxXmlDepth + 1), TIXML_ENCODING_UTF8))
+        << shape.name;
+    ASSERT_TRUE(Ombra::TestSupport::WriteFileBytes(name, text));
+    TiXmlDocument document;
+    EXPECT_FALSE(LoadXmlDocument(document, CPath(name), TIXML_ENCODING_UTF8)) << shape.name;
+    EXPECT_EQ(kTooDeep, document.ErrorId()) << shape.name;
+  }
 }
 
 // TinyXML itself: a text that ends inside a character, followed by a single NUL at the end of
-// readable memory, is read past that NUL.
+// readable memory, is read past that NUL (XmlPaddingTest.cpp shows the loader's padding covers it).
 void ParseWithOneNulAtTheGuard(const char* text) {
   CGuardedMemory bytes(std::string(text) + '\0');
   TiXmlDocument document;
@@ -115,19 +112,8 @@ TEST(XmlDocumentDeathTest, TinyXmlReadsPastTheNulOfATextEndingInsideACharacter) 
   EXPECT_DEATH(ParseWithOneNulAtTheGuard("<a b=\"\xE2\x82"), "");
 }
 
-TEST(XmlDocument, ThePaddingIsMoreThanTinyXmlReadsPastTheNul) {
-  for (const char* text : kCutTexts) {
-    for (TiXmlEncoding encoding : {TIXML_ENCODING_UTF8, TIXML_DEFAULT_ENCODING}) {
-      CGuardedMemory bytes(std::string(text) + std::string(kXmlPadding, '\0'));
-      TiXmlDocument document;
-      document.Parse(bytes.Chars(), nullptr, encoding);
-      EXPECT_TRUE(document.Error()) << text;
-    }
-  }
-}
-
 TEST(XmlDocument, TakesAByteRangeWithoutReadingPastIt) {
-  for (const char* text : kCutTexts) {
+  for (const char* text : Ombra::TestSupport::kCutXmlTexts) {
     CGuardedMemory bytes(text);
     TiXmlDocument document;
     EXPECT_FALSE(ParseXmlDocument(document, bytes.Chars(), bytes.Size(), TIXML_ENCODING_UTF8))

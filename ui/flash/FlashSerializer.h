@@ -1,6 +1,7 @@
 // The XML of the Flash ExternalInterface: "invoke" calls and single values, written and read
 // with TinyXML. Decoders take a byte range of UTF-8 text from the movie and touch nothing but
-// their outputs; nesting is bounded (BoundedXml.h) and string whitespace is kept as written.
+// their outputs; nesting is bounded (BoundedXml.h, and TinyXML's own limit) and string
+// whitespace is kept as written.
 // Static operations only; UI thread (TinyXML's whitespace switch is module-wide).
 #pragma once
 

@@ -18,7 +18,8 @@ namespace Ombra {
 namespace Client {
 namespace UI {
 
-// Elements deeper than this are refused before TinyXML recurses into them.
+// Elements deeper than this, as the scanner reads markup, are refused before parsing. Markup
+// that TinyXML reads otherwise is bounded by TinyXML's own limit (Utility::kMaxXmlDepth).
 constexpr int kMaxXmlDepth = 128;
 
 struct XmlParseOptions {

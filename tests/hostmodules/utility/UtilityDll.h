@@ -2,18 +2,14 @@
 #pragma once
 
 #include "tests/hostmodules/TestFolder.h"
+#include "utility/ExportAs.h"
 #include "utility/UtilityModule.h"
 
 #include <windows.h>
 
 namespace OmbraTest {
 
-// GetProcAddress typed as the export's own function type (through void(*)(), which every
-// function pointer may be cast to without a warning).
-template <typename Function>
-Function Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
+using Ombra::Client::Utility::FindExport;
 
 struct UtilityDll {
   UtilityDll() {
@@ -21,10 +17,10 @@ struct UtilityDll {
         LoadLibraryW((ExeFolder() + L"\\" + Ombra::Client::Utility::kUtilityModuleName).c_str());
     if (module == nullptr) return;
     using namespace Ombra::Client::Utility;
-    getLog = Export<GetLogObjectFunction>(module, kGetLogObjectExport);
-    getFilter = Export<GetSensitiveWordsFilterFunction>(module, kGetSensitiveWordsFilterExport);
-    request = Export<RequestAsyncCallBackFunction>(module, kRequestAsyncCallBackExport);
-    remove = Export<RemoveAsyncCallBackEventHandlerFunction>(
+    getLog = FindExport<GetLogObjectFunction>(module, kGetLogObjectExport);
+    getFilter = FindExport<GetSensitiveWordsFilterFunction>(module, kGetSensitiveWordsFilterExport);
+    request = FindExport<RequestAsyncCallBackFunction>(module, kRequestAsyncCallBackExport);
+    remove = FindExport<RemoveAsyncCallBackEventHandlerFunction>(
         module, kRemoveAsyncCallBackEventHandlerExport);
   }
   ~UtilityDll() {

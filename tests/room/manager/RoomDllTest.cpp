@@ -4,6 +4,7 @@
 #include "tests/room/manager/ManagerFixture.h"
 
 #include "room/protocol/Commands.h"
+#include "utility/ExportAs.h"
 
 namespace Ombra {
 namespace Client {
@@ -48,8 +49,8 @@ TEST(RoomDll, HostOpensARoomOnTheConfiguredServerEntersItAndSeesTablesAndPlayers
 
   HMODULE roomModule = LoadBesideExe(L"Room.dll");
   ASSERT_NE(nullptr, roomModule);
-  auto getFactory = reinterpret_cast<GetRoomFactoryFunction>(
-      reinterpret_cast<void*>(GetProcAddress(roomModule, "GetRoomFactory")));
+  auto getFactory =
+      Ombra::Client::Utility::FindExport<GetRoomFactoryFunction>(roomModule, "GetRoomFactory");
   ASSERT_NE(nullptr, getFactory);
   IRoomFactory* factory = getFactory();
   ASSERT_NE(nullptr, factory);

@@ -8,6 +8,7 @@
 
 #include "room/protocol/LoginMessages.h"
 #include "tests/room/protocol/FakeUser.h"
+#include "tests/support/GuardedMemory.h"
 
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 using namespace Ombra::Client::Testing;
@@ -162,33 +163,8 @@ TEST(LoginAnswer, DecodesEachShapeSafely) {
   }
 }
 
-// Bytes placed right before a page that may not be read: a decoder that reads one byte past
-// the end of its range faults.
-class GuardedBytes {
- public:
-  GuardedBytes() {
-    m_base = static_cast<uint8_t*>(
-        VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old = 0;
-    if (m_base != nullptr) VirtualProtect(m_base + kPage, kPage, PAGE_NOACCESS, &old);
-  }
-  ~GuardedBytes() {
-    if (m_base != nullptr) VirtualFree(m_base, 0, MEM_RELEASE);
-  }
-  uint8_t* Place(const std::vector<uint8_t>& bytes) {
-    uint8_t* start = m_base + kPage - bytes.size();
-    std::copy(bytes.begin(), bytes.end(), start);
-    return start;
-  }
-  bool IsReady() const { return m_base != nullptr; }
-
- private:
-  static constexpr size_t kPage = 4096;
-  uint8_t* m_base = nullptr;
-};
-
 TEST(LoginAnswer, ArbitraryBytesAreDecodedWithinTheirRange) {
-  GuardedBytes guarded;
+  Ombra::TestSupport::CGuardedMemory guarded(0);
   ASSERT_TRUE(guarded.IsReady());
   uint32_t seed = 12345;
   for (int round = 0; round < 20000; ++round) {

@@ -1,12 +1,11 @@
-#include "update/VersionController.h"
-
 #include <windows.h>
-
-#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "tests/support/TempFolder.h"
+#include "update/VersionController.h"
 
 using Ombra::TestSupport::TempFolder;
 

@@ -1,13 +1,12 @@
-#include "update/ComponentInstaller.h"
-
-#include "tests/support/TempFolder.h"
-#include "tests/support/MessagePump.h"
-
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include "tests/support/MessagePump.h"
+#include "tests/support/TempFolder.h"
+#include "update/ComponentInstaller.h"
 
 using Ombra::TestSupport::TempFolder;
 

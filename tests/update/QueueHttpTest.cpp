@@ -1,16 +1,16 @@
 // The download queue with the real Network.dll against the HTTP server peer on loopback.
-#include "QueueFixture.h"
-#include "tests/support/TempFolder.h"
-#include "tests/peers/http/HttpServerPeer.h"
-#include "tests/support/MessagePump.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include "tests/peers/http/HttpServerPeer.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TempFolder.h"
+#include "tests/update/QueueFixture.h"
 
 using Ombra::TestSupport::TempFolder;
 
-using namespace upd_test;
+using namespace UpdateTest;
 using Ombra::Peers::HttpBehaviour;
 using Ombra::Peers::HttpServerPeer;
 

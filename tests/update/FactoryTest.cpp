@@ -1,9 +1,9 @@
-#include "update/ComponentDownloader.h"
-#include "update/ComponentUpdateFactory.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include "update/ComponentDownloader.h"
+#include "update/ComponentUpdateFactory.h"
 
 using namespace Ombra::Client::Lobby::Update;
 

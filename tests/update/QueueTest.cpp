@@ -1,13 +1,15 @@
-#include "QueueFixture.h"
-#include "tests/support/TempFolder.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include <thread>
+
+#include "tests/support/TempFolder.h"
+#include "tests/update/QueueFixture.h"
 
 using Ombra::TestSupport::TempFolder;
 
-using namespace upd_test;
+using namespace UpdateTest;
 
 namespace {
 
@@ -338,4 +340,23 @@ TEST_F(QueueTest, DestroyingReleasesTheDownloaderAndSavesTheHistory) {
   queue.reset();
   EXPECT_EQ(1, factory.released);
   EXPECT_TRUE(dir.Exists(L"dl\\download.his"));
+}
+
+using QueueDeathTest = QueueTest;
+
+// The queue and its download callbacks belong to the thread that made it; where the thread
+// checks are compiled in, a call from another thread stops the program at once.
+TEST_F(QueueDeathTest, ACallFromAnotherThreadIsCaughtWhereThreadChecksAreOn) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "this build compiles the thread checks out";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        CComponentDownloader& queue = Queue();  // made, and so bound, on this thread
+        std::thread other([&] { queue.GetTaskId(1); });
+        other.join();
+      },
+      "");
+#endif
 }

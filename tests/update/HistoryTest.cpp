@@ -1,17 +1,17 @@
-#include "tests/support/GuardedMemory.h"
-#include "tests/support/ImportPatch.h"
-#include "update/DownloadHistory.h"
-#include "update/Catalogue.h"
-#include "update/Folders.h"
-
-#include "tests/support/TempFolder.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include <algorithm>
 #include <memory>
+
+#include "tests/support/GuardedMemory.h"
+#include "tests/support/ImportPatch.h"
+#include "tests/support/TempFolder.h"
+#include "update/Catalogue.h"
+#include "update/DownloadHistory.h"
+#include "update/Folders.h"
+#include "utility/ExportAs.h"
 
 using Ombra::TestSupport::TempFolder;
 
@@ -206,8 +206,8 @@ BOOL WINAPI WriteHalfThenFail(HANDLE file, const void* bytes, DWORD count, DWORD
                               OVERLAPPED*) {
   // The platform's own function, not this program's import of it, which points here.
   typedef BOOL(WINAPI * Write)(HANDLE, const void*, DWORD, DWORD*, OVERLAPPED*);
-  static const Write platform = reinterpret_cast<Write>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WriteFile")));
+  static const Write platform =
+      Ombra::Client::Utility::FindExport<Write>(GetModuleHandleW(L"kernel32.dll"), "WriteFile");
   DWORD done = 0;
   if (count > 1) platform(file, bytes, count / 2, &done, nullptr);
   if (written) *written = done;

@@ -1,10 +1,9 @@
-#include "update/File.h"
-
-#include "tests/support/TempFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "tests/support/TempFolder.h"
+#include "update/File.h"
 
 using Ombra::TestSupport::TempFolder;
 
