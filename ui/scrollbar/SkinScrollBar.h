@@ -71,11 +71,11 @@ class SKINWORK_API CSkinScrollBar : public CWnd {
   ~CSkinScrollBar() override;
 
   bool SetTotalRange(int total);
-  int GetTotalRange() const { return m_ranges.total; }
+  SKINWORK_INLINE int GetTotalRange() const { return m_ranges.total; }
   bool SetBarRange(int bar);
-  int GetBarRange() const { return m_ranges.bar; }
+  SKINWORK_INLINE int GetBarRange() const { return m_ranges.bar; }
   bool SetBarPosition(int position);
-  int GetBarPosition() const { return m_ranges.position; }
+  SKINWORK_INLINE int GetBarPosition() const { return m_ranges.position; }
   bool AddScrollBarEventHandler(IScrollBarEvent* handler);
   void RemoveScrollBarEventhandler(IScrollBarEvent* handler);
   bool SetImageBundle(CStateImageBundle* bundle);
@@ -85,10 +85,10 @@ class SKINWORK_API CSkinScrollBar : public CWnd {
 
   // For tests and the owner: the thumb's rectangle at its last drawing, the state of the
   // thumb and arrows.
-  RECT GetThumbRect() const { return m_thumbRect; }
-  enmScrollBarState GetBarState() const { return m_barState; }
-  enmScrollBarState GetMinusArrowState() const { return m_minusState; }
-  enmScrollBarState GetPlusArrowState() const { return m_plusState; }
+  SKINWORK_INLINE RECT GetThumbRect() const { return m_thumbRect; }
+  SKINWORK_INLINE enmScrollBarState GetBarState() const { return m_barState; }
+  SKINWORK_INLINE enmScrollBarState GetMinusArrowState() const { return m_minusState; }
+  SKINWORK_INLINE enmScrollBarState GetPlusArrowState() const { return m_plusState; }
 
  protected:
   Gdiplus::Bitmap* GetImageByTypeAndState(enmScrollBarImageType type,
