@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ui/framework/Framework.h"
@@ -277,16 +276,3 @@ TEST_F(FrameworkWindows, ForeignWindowsGetTemporaryWrappersThatNeverDestroyThem)
 }
 
 }  // namespace
-
-// Debug builds check that a window object is used on its window's thread; PostMessage, which
-// Win32 lets any thread call, stays free.
-TEST(FrameworkThreads, ACallFromAnotherThreadIsCaughtInDebugBuilds) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "thread checks are compiled out (NDEBUG)";
-#else
-  CWnd window;
-  ASSERT_TRUE(window.CreateEx(0, nullptr, L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-  std::thread([&window] { EXPECT_TRUE(window.PostMessage(WM_NULL)); }).join();
-  EXPECT_DEATH(std::thread([&window] { window.ShowWindow(SW_HIDE); }).join(), "");
-#endif
-}

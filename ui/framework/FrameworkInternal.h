@@ -108,5 +108,4 @@ void MoveControlSite(CWnd* control, const RECT& rect);
 struct CWndAccess {
   static WNDPROC& SuperProc(CWnd* window) { return window->m_superProc; }
   static CControlSite*& Site(CWnd* window) { return window->m_controlSite; }
-  static Ombra::Client::Utility::CThreadChecker& Thread(CWnd* window) { return window->m_thread; }
 };

@@ -47,7 +47,6 @@ bool BindWindow(CWnd* object, HWND window) {
     SetPropW(window, kSuperProperty, reinterpret_cast<HANDLE>(super));
   }
   CWndAccess::SuperProc(object) = super;
-  OMBRA_ASSERT_THREAD(CWndAccess::Thread(object));
   return true;
 }
 
@@ -65,7 +64,6 @@ void UnbindWindow(CWnd* object) {
   }
   object->m_hWnd = nullptr;
   CWndAccess::SuperProc(object) = nullptr;
-  CWndAccess::Thread(object).Detach();
 }
 
 LRESULT CALLBACK FrameworkWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -76,8 +74,6 @@ LRESULT CALLBACK FrameworkWndProc(HWND window, UINT message, WPARAM wParam, LPAR
     return super != nullptr ? CallWindowProcW(super, window, message, wParam, lParam)
                             : DefWindowProcW(window, message, wParam, lParam);
   }
-  // A window's messages come on its own thread: the object must have been bound there.
-  OMBRA_ASSERT_THREAD(CWndAccess::Thread(object));
   ThreadState& state = CurrentThreadState();
   MessageFrame frame{};
   frame.message.hwnd = window;
@@ -120,7 +116,6 @@ LRESULT CALLBACK FrameworkWndProc(HWND window, UINT message, WPARAM wParam, LPAR
 CWnd::CWnd() : m_hWnd(nullptr), m_superProc(nullptr), m_controlSite(nullptr) {}
 
 CWnd::~CWnd() {
-  OMBRA_ASSERT_THREAD(m_thread);
   if (m_controlSite != nullptr) DestroyControlSite(this);
   if (m_hWnd != nullptr && LookupPermanent(m_hWnd) == this) {
     // Handlers now run as CWnd's own: the derived parts of the object are gone.
@@ -151,7 +146,7 @@ void CWnd::DeleteTempMap() { DeleteTemporaries(true); }
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                     int cx, int cy, HWND parent, HMENU menuOrId, LPVOID param) {
-  if (CheckedHandle() != nullptr) return FALSE;
+  if (m_hWnd != nullptr) return FALSE;
   CREATESTRUCTW cs{};
   cs.dwExStyle = exStyle;
   cs.lpszClass = className != nullptr
@@ -202,7 +197,7 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
 }
 
 BOOL CWnd::DestroyWindow() {
-  if (CheckedHandle() == nullptr) return FALSE;
+  if (m_hWnd == nullptr) return FALSE;
   if (m_controlSite != nullptr) DestroyControlSite(this);
   if (m_hWnd == nullptr) return TRUE;  // the control took its window with it
   // A bound window unbinds this object at WM_NCDESTROY; a wrapper's stays named.
@@ -210,7 +205,7 @@ BOOL CWnd::DestroyWindow() {
 }
 
 BOOL CWnd::SubclassWindow(HWND window) {
-  if (CheckedHandle() != nullptr || !::IsWindow(window)) return FALSE;
+  if (m_hWnd != nullptr || !::IsWindow(window)) return FALSE;
   return BindWindow(this, window) ? TRUE : FALSE;
 }
 
@@ -221,7 +216,7 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
 }
 
 HWND CWnd::UnsubclassWindow() {
-  HWND window = CheckedHandle();
+  HWND window = m_hWnd;
   if (window == nullptr || LookupPermanent(window) != this) return nullptr;
   UnbindWindow(this);
   return window;
@@ -233,12 +228,12 @@ void CWnd::PreSubclassWindow() {}
 // ---------------------------------------------------------------- messages
 
 const MSG* CWnd::GetCurrentMessage() const {
-  MessageFrame* frame = CheckedHandle() != nullptr ? FindFrame(m_hWnd) : nullptr;
+  MessageFrame* frame = m_hWnd != nullptr ? FindFrame(m_hWnd) : nullptr;
   return frame != nullptr ? &frame->message : nullptr;
 }
 
 LRESULT CWnd::Default() {
-  MessageFrame* frame = CheckedHandle() != nullptr ? FindFrame(m_hWnd) : nullptr;
+  MessageFrame* frame = m_hWnd != nullptr ? FindFrame(m_hWnd) : nullptr;
   if (frame == nullptr) return 0;
   LRESULT result =
       DefWindowProc(frame->message.message, frame->message.wParam, frame->message.lParam);
@@ -248,7 +243,7 @@ LRESULT CWnd::Default() {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (CheckedHandle() == nullptr) return 0;
+  if (m_hWnd == nullptr) return 0;
   if (m_superProc != nullptr) return CallWindowProcW(m_superProc, m_hWnd, message, wParam, lParam);
   return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
@@ -277,11 +272,9 @@ BOOL CWnd::OnControlEvent(UINT, DISPID, DISPPARAMS*) { return FALSE; }
 
 // ---------------------------------------------------------------- state helpers
 
-DWORD CWnd::GetStyle() const {
-  return static_cast<DWORD>(GetWindowLongPtrW(CheckedHandle(), GWL_STYLE));
-}
+DWORD CWnd::GetStyle() const { return static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
 DWORD CWnd::GetExStyle() const {
-  return static_cast<DWORD>(GetWindowLongPtrW(CheckedHandle(), GWL_EXSTYLE));
+  return static_cast<DWORD>(GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE));
 }
 
 namespace {
@@ -299,73 +292,69 @@ BOOL ModifyLong(HWND window, int index, DWORD remove, DWORD add, UINT flags) {
 }  // namespace
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
-  return ModifyLong(CheckedHandle(), GWL_STYLE, remove, add, flags);
+  return ModifyLong(m_hWnd, GWL_STYLE, remove, add, flags);
 }
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-  return ModifyLong(CheckedHandle(), GWL_EXSTYLE, remove, add, flags);
+  return ModifyLong(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
-void CWnd::GetWindowRect(LPRECT rect) const { ::GetWindowRect(CheckedHandle(), rect); }
-void CWnd::GetClientRect(LPRECT rect) const { ::GetClientRect(CheckedHandle(), rect); }
-void CWnd::ClientToScreen(LPPOINT point) const { ::ClientToScreen(CheckedHandle(), point); }
+void CWnd::GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }
+void CWnd::GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
+void CWnd::ClientToScreen(LPPOINT point) const { ::ClientToScreen(m_hWnd, point); }
 void CWnd::ClientToScreen(LPRECT rect) const {
-  ::MapWindowPoints(CheckedHandle(), nullptr, reinterpret_cast<LPPOINT>(rect), 2);
+  ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<LPPOINT>(rect), 2);
 }
-void CWnd::ScreenToClient(LPPOINT point) const { ::ScreenToClient(CheckedHandle(), point); }
+void CWnd::ScreenToClient(LPPOINT point) const { ::ScreenToClient(m_hWnd, point); }
 void CWnd::ScreenToClient(LPRECT rect) const {
-  ::MapWindowPoints(nullptr, CheckedHandle(), reinterpret_cast<LPPOINT>(rect), 2);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2);
 }
 void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL repaint) {
   // A hosted control is told first; it may move its window itself.
   if (m_controlSite != nullptr) MoveControlSite(this, CRect(x, y, x + cx, y + cy));
-  ::MoveWindow(CheckedHandle(), x, y, cx, cy, repaint);
+  ::MoveWindow(m_hWnd, x, y, cx, cy, repaint);
 }
 void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
   MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
 }
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  return ::SetWindowPos(CheckedHandle(), insertAfter != nullptr ? insertAfter->m_hWnd : nullptr, x,
-                        y, cx, cy, flags);
+  return ::SetWindowPos(m_hWnd, insertAfter != nullptr ? insertAfter->m_hWnd : nullptr, x, y, cx,
+                        cy, flags);
 }
-BOOL CWnd::ShowWindow(int command) { return ::ShowWindow(CheckedHandle(), command); }
-BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(CheckedHandle()); }
-BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(CheckedHandle()); }
-BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(CheckedHandle(), enable); }
-BOOL CWnd::IsZoomed() const { return ::IsZoomed(CheckedHandle()); }
-BOOL CWnd::IsIconic() const { return ::IsIconic(CheckedHandle()); }
-void CWnd::Invalidate(BOOL erase) { ::InvalidateRect(CheckedHandle(), nullptr, erase); }
-void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) {
-  ::InvalidateRect(CheckedHandle(), rect, erase);
-}
-void CWnd::ValidateRect(LPCRECT rect) { ::ValidateRect(CheckedHandle(), rect); }
-void CWnd::UpdateWindow() { ::UpdateWindow(CheckedHandle()); }
-int CWnd::SetWindowRgn(HRGN region, BOOL redraw) {
-  return ::SetWindowRgn(CheckedHandle(), region, redraw);
-}
-void CWnd::SetWindowText(LPCWSTR text) { ::SetWindowTextW(CheckedHandle(), text); }
-int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthW(CheckedHandle()); }
+BOOL CWnd::ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
+BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
+BOOL CWnd::IsZoomed() const { return ::IsZoomed(m_hWnd); }
+BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
+void CWnd::Invalidate(BOOL erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) { ::InvalidateRect(m_hWnd, rect, erase); }
+void CWnd::ValidateRect(LPCRECT rect) { ::ValidateRect(m_hWnd, rect); }
+void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
+int CWnd::SetWindowRgn(HRGN region, BOOL redraw) { return ::SetWindowRgn(m_hWnd, region, redraw); }
+void CWnd::SetWindowText(LPCWSTR text) { ::SetWindowTextW(m_hWnd, text); }
+int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
 void CWnd::GetWindowText(CString& text) const {
-  int length = ::GetWindowTextLengthW(CheckedHandle());
+  int length = ::GetWindowTextLengthW(m_hWnd);
   std::wstring buffer(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
-  int copied = ::GetWindowTextW(CheckedHandle(), &buffer[0], static_cast<int>(buffer.size()));
+  int copied = ::GetWindowTextW(m_hWnd, &buffer[0], static_cast<int>(buffer.size()));
   buffer.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
   text = CString(std::move(buffer));
 }
-int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(CheckedHandle()); }
-CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(::GetDlgItem(CheckedHandle(), id)); }
-CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(CheckedHandle())); }
+int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
+CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendMessageW(m_hWnd, message, wParam, lParam);
 }
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::PostMessageW(m_hWnd, message, wParam, lParam);
 }
-CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(CheckedHandle())); }
+CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
 CWnd* CWnd::GetCapture() { return FromHandle(::GetCapture()); }
-CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(CheckedHandle())); }
+CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
 CWnd* CWnd::GetFocus() { return FromHandle(::GetFocus()); }
-HDC CWnd::GetDC() { return ::GetDC(CheckedHandle()); }
-int CWnd::ReleaseDC(HDC dc) { return ::ReleaseDC(CheckedHandle(), dc); }
+HDC CWnd::GetDC() { return ::GetDC(m_hWnd); }
+int CWnd::ReleaseDC(HDC dc) { return ::ReleaseDC(m_hWnd, dc); }
 
 CPaintDC::CPaintDC(CWnd* window) : m_hDC(nullptr), m_ps{}, m_window(window->m_hWnd) {
   m_hDC = ::BeginPaint(m_window, &m_ps);

@@ -4,9 +4,7 @@
 // through WindowProc to virtual On... handlers, reflects control notifications to the child's
 // own object first, and unbinds the object when its window is destroyed, whoever destroys it.
 // Objects, windows and handlers belong to the thread that made the window; nothing is locked
-// except the handle map itself. Debug builds check that every call on an object comes from
-// that thread, except SendMessage and PostMessage, which Win32 lets any thread make. No
-// exception leaves a window procedure of the framework.
+// except the handle map itself. No exception leaves a window procedure of the framework.
 //
 // Lifetime: the object is owned by its creator (a member, new/delete); the window by the
 // object. Destroying a bound object destroys its window first (handlers then run as CWnd's
@@ -21,7 +19,6 @@
 #include "ui/framework/FrameworkApi.h"
 #include "ui/framework/FrameworkString.h"
 #include "ui/framework/Geometry.h"
-#include "utility/ThreadChecker.h"
 
 // <windowsx.h> makes SubclassWindow a macro; CWnd has a member of that name.
 #ifdef SubclassWindow
@@ -211,17 +208,8 @@ class OMBRA_FRAMEWORK_API CWnd {
 
  private:
   friend struct CWndAccess;
-  // m_hWnd for the operations on the window, after the debug check of the caller's thread.
-  HWND CheckedHandle() const {
-    OMBRA_ASSERT_THREAD(m_thread);
-    return m_hWnd;
-  }
-
   WNDPROC m_superProc;          // the window procedure before ours, NULL when not bound
   CControlSite* m_controlSite;  // owned; set by CreateControl
-  // The thread of the bound window: taken when the window is bound, forgotten when it is
-  // unbound. An unbound object or a temporary wrapper belongs to the thread that uses it.
-  Ombra::Client::Utility::CThreadChecker m_thread;
 };
 
 // Paints the client area of a window between BeginPaint and EndPaint (one per WM_PAINT).
