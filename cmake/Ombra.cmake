@@ -18,18 +18,19 @@ function(ombra_target target)
 endfunction()
 
 # ombra_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WORKING_DIRECTORY dir]
-#            [OUTPUT_DIRECTORY dir] [RESOURCE_LOCK name ...])
+#            [OUTPUT_DIRECTORY dir] [RESOURCE_LOCK name ...] [RUN_SERIAL])
 # A GoogleTest executable whose cases are discovered under Wine at test time, each run
 # in its own process; it may use the shared pieces of tests/support, and it ends at the
 # first fault of any of its threads (tests/support/EndOnFault.cpp). OUTPUT_DIRECTORY puts
 # the EXE in a folder of its own, for tests that need their own program folder (Config\,
 # Games\ beside the EXE). RESOURCE_LOCK keeps cases that share a named system object (shared
-# memory, mutex) of the Wine prefix from running at the same time.
+# memory, mutex) of the Wine prefix from running at the same time; RUN_SERIAL runs each case
+# alone (cases that use the desktop's one mouse and capture).
 function(ombra_test name)
   if(NOT OMBRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY;OUTPUT_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;WORKING_DIRECTORY;OUTPUT_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   ombra_target(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support ombra_test_main GTest::gtest GTest::gmock GTest::gtest_main)
@@ -49,6 +50,9 @@ function(ombra_test name)
   endif()
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  if(T_RUN_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -94,6 +94,32 @@ TEST(ScrollBarMath, ThumbLengthFollowsTheRatioWithinItsImages) {
     EXPECT_EQ(ThumbLength(c.ranges, c.images, c.height), c.length) << c.name;
 }
 
+// A thumb that does not fit keeps its computed length, so track clicks measure with it; where
+// no length can be computed the last one stays.
+TEST(ScrollBarMath, ThumbCalculationKeepsTheLastComputedLength) {
+  const ScrollBarImageHeights images = Images();
+  ScrollBarImageHeights noCentre = images;
+  noCentre.barCenter = 0;
+  const struct {
+    const char* name;
+    ScrollRanges ranges;
+    ScrollBarImageHeights images;
+    int height, length;
+    bool ready;
+  } cases[] = {
+      {"half the track", Ranges(200, 100, 0), images, 230, 100, true},
+      {"longer than the track", Ranges(100, 10, 0), images, 38, 9, false},
+      {"no track at all", Ranges(100, 10, 0), images, 30, 77, false},
+      {"a missing image", Ranges(200, 100, 0), noCentre, 230, 77, false},
+      {"bar above total", Ranges(100, 200, 0), images, 230, 77, false},
+  };
+  for (const auto& c : cases) {
+    const ThumbSize size = CalcThumb(c.ranges, c.images, c.height, 77);
+    EXPECT_EQ(size.length, c.length) << c.name;
+    EXPECT_EQ(size.ready, c.ready) << c.name;
+  }
+}
+
 TEST(ScrollBarMath, ThumbPlacementAndGrip) {
   ScrollBarImageHeights images = Images();
   // Track 200 (230 - 2 x 15), thumb 100: the free 100 pixels map onto positions 0..100.

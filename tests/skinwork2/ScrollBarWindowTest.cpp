@@ -157,6 +157,26 @@ TEST_F(ScrollBarWindowTest, ArrowsTrackAndThumbMoveThePosition) {
   EXPECT_EQ(bar.GetBarPosition(), 0);
 }
 
+// Once the bar range reaches the total there is nothing to scroll: the thumb is neither drawn
+// nor hit where it was, and the arrow's last row, which the thumb's first row shared, is the
+// arrow's again.
+TEST_F(ScrollBarWindowTest, AThumbWithNothingToScrollIsNeitherDrawnNorHit) {
+  ASSERT_TRUE(Load());
+  bar.SetTotalRange(1000);
+  bar.SetBarRange(100);  // thumb in rows 15 to 34
+  ASSERT_EQ(bar.GetThumbRect().top, 15);
+  bar.SetBarRange(1000);
+  EXPECT_EQ(Pixel(7, 20), Rgb(CSkinScrollBar::BackGround, 0));
+  bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(7, 20));
+  EXPECT_EQ(bar.GetBarState(), CSkinScrollBar::Normal);
+  bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7, 15));
+  EXPECT_EQ(bar.GetBarState(), CSkinScrollBar::Normal);
+  EXPECT_EQ(bar.GetMinusArrowState(), CSkinScrollBar::Pressed);
+  bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(7, 15));
+  EXPECT_EQ(bar.GetBarPosition(), 0);
+  EXPECT_TRUE(handler.changes.empty());
+}
+
 TEST_F(ScrollBarWindowTest, AMissingStateImageHidesTheThumbInThatState) {
   ASSERT_TRUE(Load(L"BarMin_Hove"));
   bar.SetTotalRange(1000);

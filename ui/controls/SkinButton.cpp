@@ -286,6 +286,10 @@ BOOL CSkinRadioButton::OnReflectCommand(UINT notifyCode) {
 
 CSkinRadioButtonGroup::CSkinRadioButtonGroup() : m_handler(nullptr) {}
 
+CSkinRadioButtonGroup::CSkinRadioButtonGroup(const CSkinRadioButtonGroup&) = default;
+
+CSkinRadioButtonGroup& CSkinRadioButtonGroup::operator=(const CSkinRadioButtonGroup&) = default;
+
 CSkinRadioButtonGroup::~CSkinRadioButtonGroup() { Clear(); }
 
 void CSkinRadioButtonGroup::AddRadioButton(CSkinRadioButton* button) {

@@ -39,10 +39,10 @@ class SKINWORK_API CSkinButton : public CButton, public CWindowedUI {
   explicit CSkinButton(bool ownerDraw = false);
   ~CSkinButton() override;
 
-  void SetEventHandler(ISkinButtonEvent* handler) { m_handler = handler; }
-  ISkinButtonEvent* GetEventHandler() const { return m_handler; }
-  enmButtonState GetButtonState() const { return m_state; }
-  void SetTextColor(Gdiplus::ARGB color) { m_textColor = color; }
+  SKINWORK_INLINE void SetEventHandler(ISkinButtonEvent* handler) { m_handler = handler; }
+  SKINWORK_INLINE ISkinButtonEvent* GetEventHandler() const { return m_handler; }
+  SKINWORK_INLINE enmButtonState GetButtonState() const { return m_state; }
+  SKINWORK_INLINE void SetTextColor(Gdiplus::ARGB color) { m_textColor = color; }
   void OnEnable(BOOL enable) override;
 
   void PreSubclassWindow() override;
@@ -79,7 +79,9 @@ class SKINWORK_API CSkinButton : public CButton, public CWindowedUI {
   ISkinButtonEvent* m_handler;
 
  private:
-  bool HoldsCapture() const { return m_hWnd != nullptr && ::GetCapture() == m_hWnd; }
+  SKINWORK_INLINE bool HoldsCapture() const {
+    return m_hWnd != nullptr && ::GetCapture() == m_hWnd;
+  }
 };
 
 class SKINWORK_API CSkinCheckBox : public CSkinButton {
@@ -88,7 +90,7 @@ class SKINWORK_API CSkinCheckBox : public CSkinButton {
 
   CSkinCheckBox();
   void SetCheckState(enmCheckBoxState state);
-  enmCheckBoxState GetCheckState() const { return m_checkState; }
+  SKINWORK_INLINE enmCheckBoxState GetCheckState() const { return m_checkState; }
 
   void DrawState(Gdiplus::Graphics* graphics, enmButtonState state, CRect rect,
                  int itemState) override;
@@ -108,7 +110,7 @@ class SKINWORK_API CSkinRadioButton : public CSkinButton {
 
   CSkinRadioButton();
   void SetRadioState(enmRadioButtonState state);
-  enmRadioButtonState GetRadioState() const { return m_radioState; }
+  SKINWORK_INLINE enmRadioButtonState GetRadioState() const { return m_radioState; }
 
   void DrawState(Gdiplus::Graphics* graphics, enmButtonState state, CRect rect,
                  int itemState) override;
@@ -132,8 +134,8 @@ class ISkinRadioButtonGroupEvent {
 class SKINWORK_API CSkinRadioButtonGroup : public ISkinButtonEvent {
  public:
   CSkinRadioButtonGroup();
-  CSkinRadioButtonGroup(const CSkinRadioButtonGroup&) = default;
-  CSkinRadioButtonGroup& operator=(const CSkinRadioButtonGroup&) = default;
+  CSkinRadioButtonGroup(const CSkinRadioButtonGroup&);
+  CSkinRadioButtonGroup& operator=(const CSkinRadioButtonGroup&);
 
   void OnClick(CSkinButton* button) override;
   virtual ~CSkinRadioButtonGroup();
@@ -143,7 +145,7 @@ class SKINWORK_API CSkinRadioButtonGroup : public ISkinButtonEvent {
   // Selects member index and unselects the others, without an event; -1 unselects all.
   void SetSelectedIndex(int index);
   void Clear();
-  void SetEventHandler(ISkinRadioButtonGroupEvent* handler) { m_handler = handler; }
+  SKINWORK_INLINE void SetEventHandler(ISkinRadioButtonGroupEvent* handler) { m_handler = handler; }
 
  private:
   std::vector<CSkinRadioButton*> m_buttons;  // not owned

@@ -24,7 +24,7 @@ class SKINWORK_API CSkinStatic : public CWindowlessUI {
   void SetColor(Gdiplus::Color color);
   // name null keeps the family; redraws only when something changed.
   void SetFont(const wchar_t* name, int style, float size);
-  const std::wstring& GetText() const { return m_text; }
+  SKINWORK_INLINE const std::wstring& GetText() const { return m_text; }
 
   // The text from the element's top-left, in its font; a family that is not installed falls
   // back (see SkinText.h) and no usable font at all skips the text.
@@ -49,7 +49,7 @@ class SKINWORK_API CImageStatic : public CWindowlessUI {
   bool SetImage(Gdiplus::Rect dest, Gdiplus::Image* image, Gdiplus::Rect source);
   // Replaces the picture only, without redrawing.
   bool SetImage(Gdiplus::Image* image);
-  Gdiplus::Image* GetImage() const { return m_image; }
+  SKINWORK_INLINE Gdiplus::Image* GetImage() const { return m_image; }
 
   void Draw(Gdiplus::Graphics* graphics) override;
 

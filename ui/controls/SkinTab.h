@@ -51,13 +51,13 @@ class SKINWORK_API CSkinTabItem : public CWindowlessUI {
   void Draw(Gdiplus::Graphics* graphics) override;
   virtual void PaintTab(Gdiplus::Graphics* graphics);
 
-  long GetId() const { return m_id; }
-  const std::wstring& GetText() const { return m_text; }
-  bool IsFixed() const { return m_fixed; }
-  bool IsActive() const { return m_active; }
-  bool IsHover() const { return m_hover; }
-  void SetActive(bool active) { m_active = active; }
-  void Place(const RECT& rect) { m_rect = rect; }
+  SKINWORK_INLINE long GetId() const { return m_id; }
+  SKINWORK_INLINE const std::wstring& GetText() const { return m_text; }
+  SKINWORK_INLINE bool IsFixed() const { return m_fixed; }
+  SKINWORK_INLINE bool IsActive() const { return m_active; }
+  SKINWORK_INLINE bool IsHover() const { return m_hover; }
+  SKINWORK_INLINE void SetActive(bool active) { m_active = active; }
+  SKINWORK_INLINE void Place(const RECT& rect) { m_rect = rect; }
 
  private:
   long m_id;
@@ -112,10 +112,10 @@ class SKINWORK_API CSkinTab : public CWnd, public CWindowedUI {
   void SetLeftMargin(int pixels, bool redraw = true);
   void SetItemOverlay(int pixels, bool redraw = true);
   void ActivateTabItem(long id);
-  void SetEventHandler(ISkinTabEvent* handler) { m_handler = handler; }
+  SKINWORK_INLINE void SetEventHandler(ISkinTabEvent* handler) { m_handler = handler; }
 
-  long GetActiveId() const { return m_activeId; }
-  int GetItemCount() const { return static_cast<int>(m_tabs.size()); }
+  SKINWORK_INLINE long GetActiveId() const { return m_activeId; }
+  SKINWORK_INLINE int GetItemCount() const { return static_cast<int>(m_tabs.size()); }
   // The tab's rectangle in the strip; empty when there is no such tab.
   RECT GetItemRect(long id) const;
 

@@ -8,6 +8,8 @@ constexpr UINT kTextAndImages = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
 
 // ---- CTreeCursor ----
 
+CTreeCursor::CTreeCursor() = default;
+
 CTreeCursor CTreeCursor::GetNext(UINT code) {
   return m_tree ? m_tree->GetNextItem(m_item, code) : CTreeCursor();
 }

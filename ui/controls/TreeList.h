@@ -13,12 +13,12 @@ class CTreeCtrlEx;
 // operation of a null cursor does nothing and answers null, zero or empty.
 class SKINWORK_API CTreeCursor {
  public:
-  CTreeCursor() = default;
-  CTreeCursor(HTREEITEM item, CTreeCtrlEx* tree) : m_item(item), m_tree(tree) {}
+  CTreeCursor();
+  SKINWORK_INLINE CTreeCursor(HTREEITEM item, CTreeCtrlEx* tree) : m_item(item), m_tree(tree) {}
 
-  HTREEITEM GetItem() const { return m_item; }
-  CTreeCtrlEx* GetTree() const { return m_tree; }
-  operator HTREEITEM() const { return m_item; }
+  SKINWORK_INLINE HTREEITEM GetItem() const { return m_item; }
+  SKINWORK_INLINE CTreeCtrlEx* GetTree() const { return m_tree; }
+  SKINWORK_INLINE operator HTREEITEM() const { return m_item; }
 
   CTreeCursor GetNext(UINT code);
   CTreeCursor GetChild();

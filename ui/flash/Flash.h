@@ -51,19 +51,19 @@ class SKINWORK_API CFlash : public CWnd, public CWindowedUI {
   CString CallFunction(const wchar_t* request);
   void SetReturnValue(const wchar_t* resultXml);
   void Stop();
-  void EnableTrackMove(BOOL enable) { m_trackMove = enable; }
+  SKINWORK_INLINE void EnableTrackMove(BOOL enable) { m_trackMove = enable; }
   void SetCaptionRect(CRect caption, CRect excluded);
   // The caption drag; TRUE when the press started one (it then ended with the release).
   BOOL TrackMove();
-  bool IsInCallback() const { return m_nesting > 0; }
-  void Finalize() { m_finalize = true; }
+  SKINWORK_INLINE bool IsInCallback() const { return m_nesting > 0; }
+  SKINWORK_INLINE void Finalize() { m_finalize = true; }
   LRESULT OnRightButtonDownInFlash(UINT wParam, LONG lParam);
   LRESULT OnNcHitTestInFlash(UINT wParam, LONG lParam);
   // Counts LoadMovie calls, so listeners can tell one movie from the next.
-  unsigned GetMovieSerial() const { return m_movieSerial; }
+  SKINWORK_INLINE unsigned GetMovieSerial() const { return m_movieSerial; }
   // The control's result of the last failed call, S_OK when none failed.
-  HRESULT GetLastControlError() const { return m_lastError; }
-  HWND GetControlWindow() const { return m_control.m_hWnd; }
+  SKINWORK_INLINE HRESULT GetLastControlError() const { return m_lastError; }
+  SKINWORK_INLINE HWND GetControlWindow() const { return m_control.m_hWnd; }
 
   static CFlash* FindObject(HWND control);
   static LRESULT CALLBACK ByPassFlashConextMenuWindowProc(HWND window, UINT message, WPARAM wParam,

@@ -56,9 +56,9 @@ class SKINWORK_API CFlashArgument {
   void AppendToArray(const CFlashArgument& item);
   void InsertIntoDictionary(const std::wstring& key, const CFlashArgument& value);
 
-  enmFlashArgumentType GetType() const { return m_eType; }
-  bool IsValid() const { return m_eType != FlashArgument_Invalid; }
-  bool IsNull() const { return m_eType == FlashArgument_Null; }
+  SKINWORK_INLINE enmFlashArgumentType GetType() const { return m_eType; }
+  SKINWORK_INLINE bool IsValid() const { return m_eType != FlashArgument_Invalid; }
+  SKINWORK_INLINE bool IsNull() const { return m_eType == FlashArgument_Null; }
 
   static const CFlashArgument InvalidFlashArgument;
 
@@ -78,8 +78,10 @@ class SKINWORK_API CFlashExternalInterfaceCall {
   CFlashExternalInterfaceCall& operator=(const CFlashExternalInterfaceCall& other);
   ~CFlashExternalInterfaceCall();
 
-  const wchar_t* GetFunctionName() const { return m_strFunctionName.c_str(); }
-  unsigned GetArgumentsCount() const { return static_cast<unsigned>(m_arguments.size()); }
+  SKINWORK_INLINE const wchar_t* GetFunctionName() const { return m_strFunctionName.c_str(); }
+  SKINWORK_INLINE unsigned GetArgumentsCount() const {
+    return static_cast<unsigned>(m_arguments.size());
+  }
   // InvalidFlashArgument when index is not below the count.
   const CFlashArgument& GetArgument(unsigned index) const;
   // Null sets the empty name.

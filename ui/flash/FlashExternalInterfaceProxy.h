@@ -36,7 +36,7 @@ class SKINWORK_API CFlashExternalInterfaceProxy : public IFlashEvent {
   CFlashExternalInterfaceProxy& operator=(const CFlashExternalInterfaceProxy& other);
   ~CFlashExternalInterfaceProxy();
 
-  void SetEventHanlder(IFlashCallEvent* handler) { m_handler = handler; }
+  SKINWORK_INLINE void SetEventHanlder(IFlashCallEvent* handler) { m_handler = handler; }
   void BindFlash(CFlash* flash);
   // Runs functionName in the movie with the arguments up to the first invalid one; the
   // movie's result, invalid when it sent none that parses.

@@ -123,6 +123,10 @@ bool Parse(TiXmlDocument& document, const char* data, std::size_t size) {
 
 }  // namespace
 
+CFlashExternalInterfaceSerializer::CFlashExternalInterfaceSerializer() = default;
+
+CFlashExternalInterfaceSerializer::~CFlashExternalInterfaceSerializer() = default;
+
 std::string CFlashExternalInterfaceSerializer::FormatNumber(double value) {
   if (std::isnan(value)) return kNaN;
   if (std::isinf(value)) return value < 0 ? kMinusInfinity : kInfinity;

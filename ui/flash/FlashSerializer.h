@@ -39,8 +39,8 @@ class SKINWORK_API CFlashExternalInterfaceSerializer {
   static std::string FormatNumber(double value);
 
  protected:
-  CFlashExternalInterfaceSerializer() = default;
-  ~CFlashExternalInterfaceSerializer() = default;
+  CFlashExternalInterfaceSerializer();
+  ~CFlashExternalInterfaceSerializer();
 
   static void DecodeValue(TiXmlElement* element, CFlashArgument& value,
                           enmFlashNumberDecodeMode mode);

@@ -37,7 +37,7 @@ class SKINWORK_API CDockLayout : public CLayout {
   void Undock(ISkinwork* element, bool relayout = true);
   void SetMargin(int left, int top, int right, int bottom);
   ISkinwork* GetDockedSkinwork(UINT index);
-  UINT GetDockedCount() const { return static_cast<UINT>(m_entries.size()); }
+  SKINWORK_INLINE UINT GetDockedCount() const { return static_cast<UINT>(m_entries.size()); }
 
   // ISkinwork
   void Move(int x, int y, int cx, int cy) override;

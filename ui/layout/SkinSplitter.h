@@ -29,9 +29,9 @@ class SKINWORK_API CSkinSplitter : public CWnd, public CWindowedUI {
   ~CSkinSplitter() override;
 
   BOOL Create(CWnd* parent, UINT id);
-  void SetSplitterEventHandler(ISkinSplitterEvent* handler) { m_handler = handler; }
-  void SetNotifyWhenDragging(bool notify) { m_notifyWhenDragging = notify; }
-  bool IsTracking() const { return m_tracking != FALSE; }
+  SKINWORK_INLINE void SetSplitterEventHandler(ISkinSplitterEvent* handler) { m_handler = handler; }
+  SKINWORK_INLINE void SetNotifyWhenDragging(bool notify) { m_notifyWhenDragging = notify; }
+  SKINWORK_INLINE bool IsTracking() const { return m_tracking != FALSE; }
 
   void PreSubclassWindow() override;
   // WM_PRINTCLIENT paints the bar into the caller's DC (printing the window).
@@ -54,7 +54,9 @@ class SKINWORK_API CSkinSplitter : public CWnd, public CWindowedUI {
   void PaintInto(HDC dc);
 
  private:
-  bool HoldsCapture() const { return m_hWnd != nullptr && ::GetCapture() == m_hWnd; }
+  SKINWORK_INLINE bool HoldsCapture() const {
+    return m_hWnd != nullptr && ::GetCapture() == m_hWnd;
+  }
   int AxisOf(CPoint screenPoint) const;
 
   enmSplitterOrientation m_orientation;

@@ -6,6 +6,10 @@ namespace UI {
 
 CWindowedUI::CWindowedUI() : m_window(nullptr), m_parent(nullptr) {}
 
+CWindowedUI::CWindowedUI(const CWindowedUI&) = default;
+
+CWindowedUI& CWindowedUI::operator=(const CWindowedUI&) = default;
+
 CWindowedUI::~CWindowedUI() = default;
 
 void CWindowedUI::Move(int x, int y, int cx, int cy) {

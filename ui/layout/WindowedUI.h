@@ -14,8 +14,8 @@ namespace UI {
 class SKINWORK_API CWindowedUI : public ISkinwork {
  public:
   CWindowedUI();
-  CWindowedUI(const CWindowedUI&) = default;
-  CWindowedUI& operator=(const CWindowedUI&) = default;
+  CWindowedUI(const CWindowedUI&);
+  CWindowedUI& operator=(const CWindowedUI&);
 
   void Move(int x, int y, int cx, int cy) override;
   void Hide() override;
@@ -28,12 +28,12 @@ class SKINWORK_API CWindowedUI : public ISkinwork {
   void NotifyChildResized(ISkinwork* child, SIZE size) override;
   virtual ~CWindowedUI();
 
-  HWND GetElementWindow() const { return m_window; }
+  SKINWORK_INLINE HWND GetElementWindow() const { return m_window; }
 
  protected:
-  void Attach(HWND window) { m_window = window; }
-  void Detach() { m_window = nullptr; }
-  bool WindowExists() const { return m_window != nullptr && IsWindow(m_window); }
+  SKINWORK_INLINE void Attach(HWND window) { m_window = window; }
+  SKINWORK_INLINE void Detach() { m_window = nullptr; }
+  SKINWORK_INLINE bool WindowExists() const { return m_window != nullptr && IsWindow(m_window); }
 
   HWND m_window;
   ISkinwork* m_parent;

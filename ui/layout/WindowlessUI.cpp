@@ -9,6 +9,10 @@ namespace UI {
 CWindowlessUI::CWindowlessUI()
     : m_rect{0, 0, 0, 0}, m_visible(true), m_host(nullptr), m_parent(nullptr) {}
 
+CWindowlessUI::CWindowlessUI(const CWindowlessUI&) = default;
+
+CWindowlessUI& CWindowlessUI::operator=(const CWindowlessUI&) = default;
+
 CWindowlessUI::~CWindowlessUI() = default;
 
 void CWindowlessUI::Move(int x, int y, int cx, int cy) {

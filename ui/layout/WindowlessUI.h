@@ -19,8 +19,8 @@ namespace UI {
 class SKINWORK_API CWindowlessUI : public ISkinwork {
  public:
   CWindowlessUI();
-  CWindowlessUI(const CWindowlessUI&) = default;
-  CWindowlessUI& operator=(const CWindowlessUI&) = default;
+  CWindowlessUI(const CWindowlessUI&);
+  CWindowlessUI& operator=(const CWindowlessUI&);
 
   // ISkinwork
   void Move(int x, int y, int cx, int cy) override;
@@ -52,9 +52,9 @@ class SKINWORK_API CWindowlessUI : public ISkinwork {
   virtual void SetHostWindow(HWND host);
 
   CSize GetSize() const;
-  HWND GetHostWindow() const { return m_host; }
-  bool IsVisible() const { return m_visible; }
-  ISkinwork* GetParentSkinwork() const { return m_parent; }
+  SKINWORK_INLINE HWND GetHostWindow() const { return m_host; }
+  SKINWORK_INLINE bool IsVisible() const { return m_visible; }
+  SKINWORK_INLINE ISkinwork* GetParentSkinwork() const { return m_parent; }
 
  protected:
   // Invalidates the element's rectangle of its host, without erasing.

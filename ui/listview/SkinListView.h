@@ -50,14 +50,14 @@ class SKINWORK_API CSkinListView : public CWnd,
   ~CSkinListView() override;
 
   BOOL Create(HWND parent, const RECT& rect, DWORD style);
-  void SetMultipleSelectionMode() { m_multipleSelection = true; }
-  void SetSingleSelectionMode() { m_multipleSelection = false; }
-  CXSuperTooltip* GetToolTip() { return &m_tooltip; }
+  SKINWORK_INLINE void SetMultipleSelectionMode() { m_multipleSelection = true; }
+  SKINWORK_INLINE void SetSingleSelectionMode() { m_multipleSelection = false; }
+  SKINWORK_INLINE CXSuperTooltip* GetToolTip() { return &m_tooltip; }
 
   // ISkinListView
   void AddEventHandler(ISkinListViewEvent* handler) override;
   void RemoveEventHandler(ISkinListViewEvent* handler) override;
-  HWND GetWindowHandle() override { return m_hWnd; }
+  SKINWORK_INLINE HWND GetWindowHandle() override { return m_hWnd; }
   bool LoadScrollBarImage(const wchar_t* xmlPath, const wchar_t* picturePath) override;
   void PushBackItem(ISkinListViewItem* item) override;
   void RemoveAllItem() override;
@@ -65,7 +65,7 @@ class SKINWORK_API CSkinListView : public CWnd,
   void ChangeItemCustomData(ISkinListViewItem* item, unsigned long customData) override;
   ISkinListViewItem* GetItem(int index) override;
   ISkinListViewItem* GetItemByCustomData(unsigned long customData) override;
-  unsigned GetItemCount() override { return static_cast<unsigned>(m_items.size()); }
+  SKINWORK_INLINE unsigned GetItemCount() override { return static_cast<unsigned>(m_items.size()); }
   void Accept(unsigned long customData, ISkinListViewItemVisitor* visitor) override;
   void Accept(ISkinListViewItemVisitor* visitor) override;
   void GetVisibleItemRange(int* first, int* last) override;
@@ -80,20 +80,20 @@ class SKINWORK_API CSkinListView : public CWnd,
   void OnBarValueChaged(Ombra::CSkinScrollBar* bar, int oldPosition, int newPosition) override;
 
   // For the host and tests: the selection, focus and scroll state.
-  const std::set<int>& GetSelectedIndices() const { return m_selected; }
-  int GetFocusIndex() const { return m_focus; }
-  int GetHoverIndex() const { return m_hover; }
-  int GetScrollOffset() const { return m_scrollOffset; }
-  enmItemState GetListState() const { return m_state; }
-  Ombra::CSkinScrollBar& GetScrollBar() { return m_scrollBar; }
+  SKINWORK_INLINE const std::set<int>& GetSelectedIndices() const { return m_selected; }
+  SKINWORK_INLINE int GetFocusIndex() const { return m_focus; }
+  SKINWORK_INLINE int GetHoverIndex() const { return m_hover; }
+  SKINWORK_INLINE int GetScrollOffset() const { return m_scrollOffset; }
+  SKINWORK_INLINE enmItemState GetListState() const { return m_state; }
+  SKINWORK_INLINE Ombra::CSkinScrollBar& GetScrollBar() { return m_scrollBar; }
 
  protected:
   virtual void DrawBackGround(Gdiplus::Graphics* graphics);
-  virtual void PreFireClickEvent(ISkinListViewItem* item) {}
+  SKINWORK_INLINE virtual void PreFireClickEvent(ISkinListViewItem* item) {}
   virtual void ProcessRightButtonClick(ISkinListViewItem* item, POINT* point, RECT* rect);
   virtual void ProcessLeftButtonClick(ISkinListViewItem* item, POINT* point, RECT* rect);
-  virtual void ProcessOnCreate(CREATESTRUCTW* cs) {}
-  virtual void OnVisibleItemResolved(int first, int last) {}
+  SKINWORK_INLINE virtual void ProcessOnCreate(CREATESTRUCTW* cs) {}
+  SKINWORK_INLINE virtual void OnVisibleItemResolved(int first, int last) {}
 
   int HitTest(CPoint point);
   void RecalculateVisibleItems();
@@ -109,17 +109,17 @@ class SKINWORK_API CSkinListView : public CWnd,
   void ClearSelectedItems();
   void InitializeToolTip();
   void RelayEvent(UINT message, UINT flags, CPoint point);
-  bool IsHoverItemChanged(int index) const { return index != m_hover; }
-  bool IsDragging() const { return m_pressed != -1; }
-  bool IsValidItem(int index) const {
+  SKINWORK_INLINE bool IsHoverItemChanged(int index) const { return index != m_hover; }
+  SKINWORK_INLINE bool IsDragging() const { return m_pressed != -1; }
+  SKINWORK_INLINE bool IsValidItem(int index) const {
     return index >= 0 && index < static_cast<int>(m_items.size());
   }
-  void SetItemTop(int index, int top) { m_itemTops[index] = top; }
+  SKINWORK_INLINE void SetItemTop(int index, int top) { m_itemTops[index] = top; }
   int GetItemTop(int index) const;
   void CorrectYForItem(int index, CPoint& point) const;
   void GetItemRectangle(CRect& rect, ISkinListViewItem* item);
   void MakeItemIndexedByCustomData(ISkinListViewItem* item);
-  void AddToolTips() {}
+  SKINWORK_INLINE void AddToolTips() {}
   int ListWidth() const;
   CRect ClientRect() const;
 

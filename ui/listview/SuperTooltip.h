@@ -30,10 +30,10 @@ class SKINWORK_API CXSuperTooltip : public CWnd {
   BOOL Create(CWnd* parent, BOOL balloon);
   void SetDefaultSizes(BOOL small);
   // Tips also over disabled tools.
-  void SetIgnoreEnabledState(BOOL ignore) { m_ignoreEnabled = ignore; }
+  SKINWORK_INLINE void SetIgnoreEnabledState(BOOL ignore) { m_ignoreEnabled = ignore; }
   void SetCallbackHyperlink(HWND window, UINT message, LPARAM param);
-  void EnableHyperlink(BOOL enable) { m_hyperlinks = enable; }
-  void SetScreenTipScheme(int scheme) { m_scheme = scheme; }
+  SKINWORK_INLINE void EnableHyperlink(BOOL enable) { m_hyperlinks = enable; }
+  SKINWORK_INLINE void SetScreenTipScheme(int scheme) { m_scheme = scheme; }
   // ms; kinds as above (other kinds are kept and unused).
   void SetDelayTime(DWORD kind, int milliseconds);
   int GetDelayTime(DWORD kind) const;
@@ -48,7 +48,7 @@ class SKINWORK_API CXSuperTooltip : public CWnd {
   void Pop();
 
   // The text shown now, empty while hidden (for the owner and tests).
-  const std::wstring& GetShownText() const { return m_shownText; }
+  SKINWORK_INLINE const std::wstring& GetShownText() const { return m_shownText; }
 
  protected:
   void OnPaint() override;

@@ -60,18 +60,26 @@ int ClampPosition(const ScrollRanges& ranges, int position) {
   return position > largest ? largest : position;
 }
 
-int ThumbLength(const ScrollRanges& ranges, const ScrollBarImageHeights& images, int clientHeight) {
+ThumbSize CalcThumb(const ScrollRanges& ranges, const ScrollBarImageHeights& images,
+                    int clientHeight, int previousLength) {
+  ThumbSize size;
+  size.length = previousLength;
   if (!ArrowsUsable(images) || images.barMin <= 0 || images.barMax <= 0 || images.barCenter <= 0) {
-    return 0;
+    return size;
   }
-  if (ranges.total < 1 || ranges.total < ranges.bar) return 0;
+  if (ranges.total < 1 || ranges.total < ranges.bar) return size;
   const int track = clientHeight - images.minusArrow - images.plusArrow;
-  if (track < 1) return 0;
-  int length = ScaleRatio(ranges.bar, ranges.total, track);
+  if (track < 1) return size;
+  size.length = ScaleRatio(ranges.bar, ranges.total, track);
   const int smallest = images.barMin + images.barCenter + images.barMax;
-  if (length < smallest) length = smallest;
-  if (length > track || clientHeight < 1) return 0;
-  return length;
+  if (size.length < smallest) size.length = smallest;
+  size.ready = size.length <= track && clientHeight >= 1;
+  return size;
+}
+
+int ThumbLength(const ScrollRanges& ranges, const ScrollBarImageHeights& images, int clientHeight) {
+  const ThumbSize size = CalcThumb(ranges, images, clientHeight, 0);
+  return size.ready ? size.length : 0;
 }
 
 ThumbPlacement PlaceThumb(const ScrollRanges& ranges, const ScrollBarImageHeights& images,

@@ -47,6 +47,17 @@ SKINWORK_API void ApplyBarRange(ScrollRanges& ranges, int bar);
 // The position after SetBarPosition(position): clamped into 0 .. LargestPosition.
 SKINWORK_API int ClampPosition(const ScrollRanges& ranges, int position);
 
+struct ThumbSize {
+  int length = 0;
+  bool ready = false;  // a thumb of this length can be drawn
+};
+
+// The thumb calculation for a client height. Without the images of the state, with ranges that
+// leave nothing to show or without a track, no length is computed and previousLength stays; a
+// length longer than the track is kept but not ready (track clicks still measure with it).
+SKINWORK_API ThumbSize CalcThumb(const ScrollRanges& ranges, const ScrollBarImageHeights& images,
+                                 int clientHeight, int previousLength);
+
 // Thumb length for a client height, or 0 when the thumb cannot be drawn (the images of the
 // state are missing, the ranges leave nothing to show, or the thumb does not fit the track).
 SKINWORK_API int ThumbLength(const ScrollRanges& ranges, const ScrollBarImageHeights& images,

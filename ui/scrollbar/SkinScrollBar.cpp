@@ -175,7 +175,9 @@ void CSkinScrollBar::OnBarValueChanged(int oldPosition) {
   }
 }
 
-bool CSkinScrollBar::IsMouseInBarRect(POINT point) const { return Inside(m_thumbRect, point); }
+bool CSkinScrollBar::IsMouseInBarRect(POINT point) const {
+  return !IsRectEmpty(&m_thumbRect) && Inside(m_thumbRect, point);
+}
 
 bool CSkinScrollBar::IsMouseInMinArrowRect(POINT point) const {
   Gdiplus::Bitmap* image = GetImageByTypeAndState(MinusArrow, Normal);
@@ -213,8 +215,10 @@ void CSkinScrollBar::OnDragTo(CPoint point) {
 }
 
 void CSkinScrollBar::CalcBar() {
-  m_thumbLength = ThumbLength(m_ranges, HeightsOf(m_barState), ClientHeight());
-  m_thumbReady = m_thumbLength > 0;
+  const ThumbSize size = CalcThumb(m_ranges, HeightsOf(m_barState), ClientHeight(), m_thumbLength);
+  m_thumbLength = size.length;
+  m_thumbReady = size.ready;
+  if (!m_thumbReady) SetRectEmpty(&m_thumbRect);
 }
 
 void CSkinScrollBar::DrawTiled(Gdiplus::Graphics& graphics, Gdiplus::Bitmap* image, int top,
@@ -223,15 +227,10 @@ void CSkinScrollBar::DrawTiled(Gdiplus::Graphics& graphics, Gdiplus::Bitmap* ima
   const int count = height / tile + 1;
   for (int i = 0; i < count; ++i) {
     const int y = top + i * tile;
+    // The last tile ends at top + height: the whole image is scaled into what is left.
     const int part = y + tile > top + height ? top + height - y : tile;
     if (part <= 0) break;
-    if (part == tile) {
-      graphics.DrawImage(image, Gdiplus::Rect(0, y, width, tile));
-    } else {
-      // The last tile is cut, not squeezed.
-      graphics.DrawImage(image, Gdiplus::Rect(0, y, width, part), 0, 0,
-                         static_cast<INT>(image->GetWidth()), part, Gdiplus::UnitPixel);
-    }
+    graphics.DrawImage(image, Gdiplus::Rect(0, y, width, part));
   }
 }
 
@@ -252,7 +251,10 @@ void CSkinScrollBar::DrawArrow(Gdiplus::Graphics& graphics, const Gdiplus::Rect&
 }
 
 void CSkinScrollBar::DrawBar(Gdiplus::Graphics& graphics, const Gdiplus::Rect& client) {
-  if (!m_thumbReady) return;
+  if (!m_thumbReady) {
+    SetRectEmpty(&m_thumbRect);
+    return;
+  }
   const ScrollBarImageHeights heights = HeightsOf(m_barState);
   // Every image of the thumb in this state, or none is drawn.
   if (heights.minusArrow == 0 || heights.plusArrow == 0 || heights.barMin == 0 ||
@@ -260,7 +262,10 @@ void CSkinScrollBar::DrawBar(Gdiplus::Graphics& graphics, const Gdiplus::Rect& c
     return;
   }
   const ThumbPlacement thumb = PlaceThumb(m_ranges, heights, client.Height, m_thumbLength);
-  if (!thumb.visible) return;
+  if (!thumb.visible) {
+    SetRectEmpty(&m_thumbRect);  // nothing to scroll: the thumb is neither drawn nor hit
+    return;
+  }
   graphics.DrawImage(GetImageByTypeAndState(BarMin, m_barState),
                      Gdiplus::Rect(0, thumb.top, client.Width, heights.barMin));
   graphics.DrawImage(GetImageByTypeAndState(BarMax, m_barState),

@@ -71,11 +71,11 @@ class SKINWORK_API CSkinScrollBar : public CWnd {
   ~CSkinScrollBar() override;
 
   bool SetTotalRange(int total);
-  int GetTotalRange() const { return m_ranges.total; }
+  SKINWORK_INLINE int GetTotalRange() const { return m_ranges.total; }
   bool SetBarRange(int bar);
-  int GetBarRange() const { return m_ranges.bar; }
+  SKINWORK_INLINE int GetBarRange() const { return m_ranges.bar; }
   bool SetBarPosition(int position);
-  int GetBarPosition() const { return m_ranges.position; }
+  SKINWORK_INLINE int GetBarPosition() const { return m_ranges.position; }
   bool AddScrollBarEventHandler(IScrollBarEvent* handler);
   void RemoveScrollBarEventhandler(IScrollBarEvent* handler);
   bool SetImageBundle(CStateImageBundle* bundle);
@@ -83,12 +83,12 @@ class SKINWORK_API CSkinScrollBar : public CWnd {
   // left with an empty bundle and draws nothing.
   bool LoadResource(const wchar_t* xmlPath, const wchar_t* picturePath);
 
-  // For tests and the owner: the thumb's rectangle at its last drawing, the state of the
-  // thumb and arrows.
-  RECT GetThumbRect() const { return m_thumbRect; }
-  enmScrollBarState GetBarState() const { return m_barState; }
-  enmScrollBarState GetMinusArrowState() const { return m_minusState; }
-  enmScrollBarState GetPlusArrowState() const { return m_plusState; }
+  // For tests and the owner: the thumb's rectangle at its last drawing (empty when there is no
+  // thumb to hit), the state of the thumb and arrows.
+  SKINWORK_INLINE RECT GetThumbRect() const { return m_thumbRect; }
+  SKINWORK_INLINE enmScrollBarState GetBarState() const { return m_barState; }
+  SKINWORK_INLINE enmScrollBarState GetMinusArrowState() const { return m_minusState; }
+  SKINWORK_INLINE enmScrollBarState GetPlusArrowState() const { return m_plusState; }
 
  protected:
   Gdiplus::Bitmap* GetImageByTypeAndState(enmScrollBarImageType type,
@@ -134,6 +134,9 @@ class SKINWORK_API CSkinScrollBar : public CWnd {
   BOOL m_tracking = FALSE;
   enmScrollBarState m_barState = Normal;
   IScrollBarEvent* m_handler = nullptr;
+  // Where the thumb was last drawn; empty (and never hit) before its first drawing and while
+  // it cannot be drawn or there is nothing to scroll. A state without its thumb images keeps the
+  // last rectangle, so the pointer still rests on the thumb.
   RECT m_thumbRect = {};
   CPoint m_gripPoint;
   int m_gripPosition = 0;

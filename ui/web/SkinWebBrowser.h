@@ -49,7 +49,7 @@ class SKINWORK_API CSkinWebBrowser : public CWnd, public CWindowedUI {
   CSkinWebBrowser();
   ~CSkinWebBrowser() override;
 
-  void SetEventHandler(ISkinWebBrowserEvent* handler) { m_handler = handler; }
+  SKINWORK_INLINE void SetEventHandler(ISkinWebBrowserEvent* handler) { m_handler = handler; }
   void GoBack();
   void GoForward();
   void GoHome();

@@ -28,11 +28,11 @@ class SKINWORK_API CSkinDialog : public CDialog, public IWindowlessHost {
   void DoDataExchange(CDataExchange* dx) override;
   virtual void Draw(Gdiplus::Graphics* graphics);
 
-  CDockLayout& GetDockLayout() { return m_layout; }
+  SKINWORK_INLINE CDockLayout& GetDockLayout() { return m_layout; }
   // IWindowlessHost
   void AddWindowlessChild(CWindowlessUI* child) override;
   void RemoveWindowlessChild(CWindowlessUI* child) override;
-  HWND GetHostWindow() override { return m_hWnd; }
+  SKINWORK_INLINE HWND GetHostWindow() override { return m_hWnd; }
 
   void SetBorders(int caption, int left, int right, int top, int bottom);
   void SetBorders(int caption, int border);

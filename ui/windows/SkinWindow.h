@@ -32,14 +32,14 @@ class SKINWORK_API CSkinWindow : public CWnd, public CWindowedUI, public IWindow
   ~CSkinWindow() override;
 
   BOOL Create(HWND parent, const RECT& rect, DWORD style);
-  CDockLayout& GetDockLayout() { return m_layout; }
-  void SetEventHandler(ISkinWindowEvent* handler) { m_eventHandler = handler; }
-  ISkinWindowEvent* GetEventHandler() const { return m_eventHandler; }
+  SKINWORK_INLINE CDockLayout& GetDockLayout() { return m_layout; }
+  SKINWORK_INLINE void SetEventHandler(ISkinWindowEvent* handler) { m_eventHandler = handler; }
+  SKINWORK_INLINE ISkinWindowEvent* GetEventHandler() const { return m_eventHandler; }
 
   // IWindowlessHost
   void AddWindowlessChild(CWindowlessUI* child) override;
   void RemoveWindowlessChild(CWindowlessUI* child) override;
-  HWND GetHostWindow() override { return m_hWnd; }
+  SKINWORK_INLINE HWND GetHostWindow() override { return m_hWnd; }
 
   void GetSkinWindowRect(RECT* rect);
   void GetSkinClientRect(RECT* rect);
@@ -91,7 +91,7 @@ class SKINWORK_API CSkinFrameWindow : public CSkinWindow {
   void SetBorders(int caption, int border);
   // The client rectangle inside the borders and the caption.
   void GetSkinClientRect(RECT* rect);
-  const FrameBands& GetBands() const { return m_bands; }
+  SKINWORK_INLINE const FrameBands& GetBands() const { return m_bands; }
 
   void Draw(Gdiplus::Graphics* graphics) override;
 

@@ -48,6 +48,8 @@ void PrintInto(HWND window, HDC target, int x, int y) {
 
 }  // namespace
 
+CWindowPicture::CWindowPicture() = default;
+
 CWindowPicture::~CWindowPicture() { Release(); }
 
 void CWindowPicture::Release() {

@@ -16,7 +16,7 @@ namespace UI {
 
 class SKINWORK_API CWindowPicture {
  public:
-  CWindowPicture() = default;
+  CWindowPicture();
   ~CWindowPicture();
   CWindowPicture(const CWindowPicture&) = delete;
   CWindowPicture& operator=(const CWindowPicture&) = delete;
@@ -25,9 +25,9 @@ class SKINWORK_API CWindowPicture {
   // no area.
   bool Print(HWND window);
 
-  int Width() const { return m_width; }
-  int Height() const { return m_height; }
-  HBITMAP Bitmap() const { return m_bitmap; }
+  SKINWORK_INLINE int Width() const { return m_width; }
+  SKINWORK_INLINE int Height() const { return m_height; }
+  SKINWORK_INLINE HBITMAP Bitmap() const { return m_bitmap; }
   // 0x00RRGGBB of a pixel (alpha dropped: GDI leaves it 0); 0 outside the picture.
   uint32_t Rgb(int x, int y) const;
 
