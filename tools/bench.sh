@@ -32,6 +32,8 @@ awk '
     if (name ~ /^wirecore_echo_[0-9]+_vs_handoff$/) return "<= 1.10"
     if (name ~ /^capture_(send_vs_raw_encore|receive_vs_raw_decore)$/) return "<= 1.10"
     if (name ~ /^rooms_[0-9]+_.*_apply_vs_decode$/) return "<= 2.00"
+    if (name ~ /^listview_[0-9]+_scroll_vs_visible_rows$/) return "<= 1.10"
+    if (name ~ /^bridge_[0-9]+_(encode|decode)_vs_/) return "<= 1.50"
     return ""
   }
   function met(g, v) {
