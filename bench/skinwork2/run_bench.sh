@@ -1,7 +1,9 @@
 #!/bin/sh
 # Runs the list view's scroll step with 1,000, 10,000 and 100,000 rows against drawing the
-# visible rows alone (a step must cost the same whatever the rows off screen), and the Flash bridge's encode and decode of a 1,000-element array against TinyXML
-# printing and parsing the same document, under Wine; prints figures and ratios.
+# visible rows alone (a step must cost the same whatever the rows off screen), and the Flash
+# bridge's encode and decode of a 1,000-element array against TinyXML building and printing
+# the same document, and parsing it and reading its values, under Wine; prints figures and
+# ratios.
 # Usage: bench/skinwork2/run_bench.sh <x86_64 build dir>
 set -eu
 build=${1:?usage: run_bench.sh <build dir>}
