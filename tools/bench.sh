@@ -36,6 +36,8 @@ awk '
     if (name ~ /^rooms_[0-9]+_.*_apply_vs_decode$/) return "<= 2.00"
     if (name ~ /^rooms_[0-9]+_first_snapshot_vs_cold_decode$/) return "<= 1.20"
     if (name ~ /^rooms_[0-9]+_kept_bytes_per_player_vs_record$/) return "<= 1.75"
+    if (name ~ /^listview_[0-9]+_scroll_vs_visible_rows$/) return "<= 1.10"
+    if (name ~ /^bridge_[0-9]+_(encode|decode)_vs_/) return "<= 1.50"
     return ""
   }
   function met(g, v) {

@@ -1,11 +1,18 @@
 // Times the Flash bridge's XML on a result holding an array of 1,000 elements (numbers and
-// strings, argument: element count): encoding the value and decoding the text, against
-// TinyXML printing and parsing the same document alone. Blocks alternate after a warm-up;
-// medians are printed as "name value" lines and the ratios.
+// strings, argument: element count): encoding the value and decoding the text. The floors are
+// TinyXML alone doing the same work with plain numbers and wide strings: building the same
+// document (numbers written as the bridge writes them, strings turned into UTF-8) and printing
+// it; parsing the same text (whitespace kept, as the bridge must) and reading the values back.
+// Blocks alternate after a warm-up; medians are printed as "name value" lines and the ratios.
 //   bridge_xml_bench.exe [elements]
+#include <windows.h>
+
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -22,21 +29,96 @@ namespace {
 const int kRepeats = 20;
 const int kRounds = 15;
 
+// The elements as a host holds them before it makes bridge values of them.
+struct PlainElement {
+  bool isNumber;
+  double number;
+  std::wstring text;
+};
+
+std::string Utf8(const std::wstring& text) {
+  const int length = static_cast<int>(text.size());
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, &utf8[0], bytes, nullptr, nullptr);
+  return utf8;
+}
+
+// The bridge's document for the elements, built and printed with TinyXML alone.
+std::string BuildAndPrint(const std::vector<PlainElement>& elements) {
+  TiXmlElement array("array");
+  for (size_t i = 0; i < elements.size(); ++i) {
+    TiXmlElement* property = new TiXmlElement("property");
+    array.LinkEndChild(property);
+    property->SetAttribute("id", std::to_string(i).c_str());
+    const PlainElement& element = elements[i];
+    TiXmlElement* value = new TiXmlElement(element.isNumber ? "number" : "string");
+    property->LinkEndChild(value);
+    const std::string text = element.isNumber
+                                 ? CFlashExternalInterfaceSerializer::FormatNumber(element.number)
+                                 : Utf8(element.text);
+    value->LinkEndChild(new TiXmlText(text.c_str()));
+  }
+  TiXmlPrinter printer;
+  array.Accept(&printer);
+  return printer.Str();
+}
+
+std::wstring Wide(const char* utf8) {
+  if (utf8 == nullptr) return std::wstring();
+  const int length = static_cast<int>(std::strlen(utf8));
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8, length, nullptr, 0);
+  std::wstring text(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8, length, &text[0], units);
+  return text;
+}
+
+// The elements of the document, parsed and read with TinyXML alone.
+std::vector<PlainElement> ParseAndRead(const std::string& text) {
+  TiXmlBase::SetCondenseWhiteSpace(false);
+  TiXmlDocument document;
+  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  TiXmlBase::SetCondenseWhiteSpace(true);
+  std::vector<PlainElement> elements;
+  const TiXmlElement* array = document.RootElement();
+  if (array == nullptr) return elements;
+  for (const TiXmlElement* property = array->FirstChildElement("property"); property != nullptr;
+       property = property->NextSiblingElement()) {
+    const TiXmlElement* value = property->FirstChildElement();
+    if (value == nullptr) continue;
+    const char* content = value->GetText();
+    PlainElement element{value->ValueStr() == "number", 0.0, std::wstring()};
+    if (element.isNumber && content != nullptr) {
+      std::from_chars(content, content + std::strlen(content), element.number);
+    } else {
+      element.text = Wide(content);
+    }
+    elements.push_back(std::move(element));
+  }
+  return elements;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
+  std::vector<PlainElement> plain;
   CFlashArgument value(0u, nullptr);
   for (int i = 0; i < count; ++i) {
     if (i % 2 == 0) {
-      value.AppendToArray(CFlashArgument(i * 0.25));
+      plain.push_back({true, i * 0.25, std::wstring()});
+      value.AppendToArray(CFlashArgument(plain.back().number));
     } else {
-      value.AppendToArray(CFlashArgument((L"player " + std::to_wstring(i)).c_str()));
+      plain.push_back({false, 0.0, L"player " + std::to_wstring(i)});
+      value.AppendToArray(CFlashArgument(plain.back().text.c_str()));
     }
   }
   const std::string text = CFlashExternalInterfaceSerializer::EncodeResult(value);
-  TiXmlDocument parsed;
-  parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  if (BuildAndPrint(plain) != text || ParseAndRead(text).size() != plain.size()) {
+    std::printf("the floors' document or values differ from the bridge's\n");
+    return 1;
+  }
   size_t sink = 0;
 
   Side encode("encode", [&] {
@@ -45,13 +127,9 @@ int main(int argc, char** argv) {
       sink += CFlashExternalInterfaceSerializer::EncodeResult(value).size();
     return (NowUs() - start) / kRepeats;
   });
-  Side print("tinyxml_print", [&] {
+  Side print("tinyxml_build_print", [&] {
     const double start = NowUs();
-    for (int i = 0; i < kRepeats; ++i) {
-      TiXmlPrinter printer;
-      parsed.Accept(&printer);
-      sink += printer.Size();
-    }
+    for (int i = 0; i < kRepeats; ++i) sink += BuildAndPrint(plain).size();
     return (NowUs() - start) / kRepeats;
   });
   Side decode("decode", [&] {
@@ -64,25 +142,21 @@ int main(int argc, char** argv) {
     }
     return (NowUs() - start) / kRepeats;
   });
-  Side parse("tinyxml_parse", [&] {
+  Side parse("tinyxml_parse_read", [&] {
     const double start = NowUs();
-    for (int i = 0; i < kRepeats; ++i) {
-      TiXmlDocument document;
-      document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-      sink += document.Error() ? 0 : 1;
-    }
+    for (int i = 0; i < kRepeats; ++i) sink += ParseAndRead(text).size();
     return (NowUs() - start) / kRepeats;
   });
   RunInterleaved({&encode, &print, &decode, &parse}, kRounds);
   std::printf("bridge_elements %d\nbridge_text_bytes %u\n", count,
               static_cast<unsigned>(text.size()));
   std::printf(
-      "bridge_encode_us %.1f\nbridge_tinyxml_print_us %.1f\nbridge_decode_us "
-      "%.1f\nbridge_tinyxml_parse_us %.1f\n",
+      "bridge_encode_us %.1f\nbridge_tinyxml_build_print_us %.1f\nbridge_decode_us "
+      "%.1f\nbridge_tinyxml_parse_read_us %.1f\n",
       encode.median, print.median, decode.median, parse.median);
-  std::printf("ratio bridge_%d_encode_vs_tinyxml_print %.2f\n", count,
+  std::printf("ratio bridge_%d_encode_vs_tinyxml_build_print %.2f\n", count,
               encode.median / print.median);
-  std::printf("ratio bridge_%d_decode_vs_tinyxml_parse %.2f\n", count,
+  std::printf("ratio bridge_%d_decode_vs_tinyxml_parse_read %.2f\n", count,
               decode.median / parse.median);
   return sink == 0 ? 1 : 0;
 }

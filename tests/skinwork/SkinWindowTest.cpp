@@ -65,7 +65,35 @@ std::vector<WORD> DialogTemplate() {
   return words;
 }
 
-using SkinWindowTest = SkinworkTest;
+class SkinWindowTest : public SkinworkTest {
+ protected:
+  // A press, a leave during it, the release and a leave after it, in window (a skinned window
+  // or dialog, parent as an element): two children, one far from the point, hear them all.
+  static void ExpectEveryChildGetsEveryMouseMessage(HWND window, ISkinwork* parent,
+                                                    IWindowlessHost* host) {
+    GreenElement inside, outside;
+    inside.SetParentSkinwork(parent);
+    outside.SetParentSkinwork(parent);
+    inside.Move(0, 0, 10, 10);
+    outside.Move(150, 80, 10, 10);
+    PostMouse(window, WM_LBUTTONDOWN, 100, 50, MK_LBUTTON);
+    EXPECT_EQ(inside.presses, 1);
+    EXPECT_EQ(outside.presses, 1);
+    EXPECT_EQ(GetCapture(), window);
+
+    // Wine reports a leave while the press holds the capture: the press goes on.
+    Post(window, WM_MOUSELEAVE);
+    EXPECT_EQ(GetCapture(), window);
+    EXPECT_EQ(inside.leaves, 0);
+    PostMouse(window, WM_LBUTTONUP, 100, 50);
+    EXPECT_EQ(GetCapture(), nullptr);
+    Post(window, WM_MOUSELEAVE);
+    EXPECT_EQ(inside.leaves, 1);
+    EXPECT_EQ(outside.leaves, 1);
+    host->RemoveWindowlessChild(&inside);
+    host->RemoveWindowlessChild(&outside);
+  }
+};
 
 TEST_F(SkinWindowTest, CloseIsSwallowedWhileOnCloseRefuses) {
   ClosableWindow window;
@@ -132,26 +160,13 @@ TEST_F(SkinWindowTest, FrameHitCodesFollowTheBandsAndTheMaximisedState) {
 TEST_F(SkinWindowTest, EveryWindowlessChildGetsEveryMouseMessage) {
   CSkinWindow window;
   ASSERT_TRUE(window.Create(nullptr, At(200, 100), WS_POPUP | WS_VISIBLE));
-  GreenElement inside, outside;
-  inside.SetParentSkinwork(&window);
-  outside.SetParentSkinwork(&window);
-  inside.Move(0, 0, 10, 10);
-  outside.Move(150, 80, 10, 10);
-  PostMouse(window, WM_LBUTTONDOWN, 100, 50, MK_LBUTTON);
-  EXPECT_EQ(inside.presses, 1);
-  EXPECT_EQ(outside.presses, 1);
-  EXPECT_EQ(GetCapture(), window.m_hWnd);
+  ExpectEveryChildGetsEveryMouseMessage(window, static_cast<CWindowedUI*>(&window), &window);
 
-  // Wine reports a leave while the press holds the capture: the press goes on.
-  Post(window, WM_MOUSELEAVE);
-  EXPECT_EQ(GetCapture(), window.m_hWnd);
-  EXPECT_EQ(inside.leaves, 0);
-  PostMouse(window, WM_LBUTTONUP, 100, 50);
-  EXPECT_EQ(GetCapture(), nullptr);
-  Post(window, WM_MOUSELEAVE);
-  EXPECT_EQ(inside.leaves, 1);
-  window.RemoveWindowlessChild(&inside);
-  window.RemoveWindowlessChild(&outside);
+  ElementDialog dialog;
+  std::vector<WORD> words = DialogTemplate();
+  ASSERT_TRUE(dialog.CreateIndirect(reinterpret_cast<DLGTEMPLATE*>(words.data())));
+  dialog.MoveWindowSp(CRect(kScreenX, kScreenY, kScreenX + 200, kScreenY + 100));
+  ExpectEveryChildGetsEveryMouseMessage(dialog, static_cast<CWindowedUI*>(&dialog), &dialog);
 }
 
 TEST_F(SkinWindowTest, DialogHitCodesAndPicture) {

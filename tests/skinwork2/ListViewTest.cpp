@@ -154,6 +154,37 @@ class CListFixture {
 using CList = CListFixture<CSkinListView>;
 using CTree = CListFixture<CSkinListTreeView>;
 
+// Scrolls f to offset, then lays every row out at the same offset, and expects the scroll step
+// to have given the same visible range, row tops and hit as that full layout, without visiting
+// any row outside the visible range.
+void ExpectScrollStepAsFullLayout(CList& f, int offset, const std::string& what) {
+  const int kUnvisited = -12345;
+  for (auto& row : f.rows) row->top = kUnvisited;
+  f.list.ScrollTo(0, offset);
+  int first = -1, last = -1;
+  f.list.GetVisibleItemRange(&first, &last);
+  std::vector<int> tops;
+  for (auto& row : f.rows) tops.push_back(row->top);
+  f.log.clear();
+  f.Click(1);
+  const std::string hit = f.log.empty() ? "no row" : f.log.front();  // the row and its y
+
+  f.list.RedrawAll();
+  int fullFirst = -1, fullLast = -1;
+  f.list.GetVisibleItemRange(&fullFirst, &fullLast);
+  EXPECT_EQ(first, fullFirst) << what << " at " << offset;
+  EXPECT_EQ(last, fullLast) << what << " at " << offset;
+  for (int i = 0; i < static_cast<int>(f.rows.size()); ++i) {
+    const bool visible = first != -1 && i >= first && i <= last;
+    EXPECT_EQ(tops[static_cast<size_t>(i)],
+              visible ? f.rows[static_cast<size_t>(i)]->top : kUnvisited)
+        << what << " at " << offset << ", row " << i;
+  }
+  f.log.clear();
+  f.Click(1);
+  EXPECT_EQ(hit, f.log.empty() ? "no row" : f.log.front()) << what << " at " << offset;
+}
+
 }  // namespace
 
 TEST(SkinListView, LayoutAndHitTesting) {
@@ -196,6 +227,58 @@ TEST(SkinListView, LayoutAndHitTesting) {
     f.list.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120 * 20)), 0);
     EXPECT_EQ(f.list.GetScrollOffset(), 200);  // the largest position: 300 - 100
   }
+}
+
+TEST(SkinListView, AScrollStepLaysOutOnlyTheVisibleRowsAsAFullLayoutWould) {
+  const struct {
+    const char* what;
+    std::vector<int> heights;
+    std::set<int> hidden;
+    int clientHeight;
+    std::vector<int> offsets;
+  } cases[] = {
+      {"three rows", {20, 30, 40}, {}, 50, {0, 1, 19, 20, 25, 49, 50, 89, 90, 200, -10}},
+      {"hidden rows between", {20, 20, 20, 20, 20, 20}, {1, 2, 4}, 30, {0, 19, 20, 21, 39, 40, 60}},
+      {"hidden first and last rows", {20, 20, 20, 20}, {0, 3}, 25, {-5, 0, 15, 39, 40}},
+      {"every row hidden", {20, 20}, {0, 1}, 25, {0, 10, -1}},
+      {"a thousand rows",
+       std::vector<int>(1000, 20),
+       {500, 501, 999},
+       100,
+       {0, 7, 9980, 10000 - 100 - 40, 12345, 19899}},
+  };
+  for (const auto& c : cases) {
+    CList f(c.heights, c.clientHeight);
+    for (int index : c.hidden) f.rows[static_cast<size_t>(index)]->hidden = true;
+    f.list.RedrawAll();
+    for (int offset : c.offsets) ExpectScrollStepAsFullLayout(f, offset, c.what);
+  }
+}
+
+TEST(SkinListView, AScrollStepAfterRowsChangedThroughTheListLaysOutEveryRow) {
+  CList moved(std::vector<int>(20, 10), 30);
+  moved.list.ChangeItemIndex(moved.rows[15].get(), 2);
+  moved.list.ScrollTo(0, 25);
+  EXPECT_EQ(moved.rows[15]->top, -5);  // now third, at content y 20
+  EXPECT_EQ(moved.rows[19]->top, 165);
+
+  CList appended(std::vector<int>(20, 10), 30);
+  std::vector<std::string> log;
+  CFakeRow extra(&log, 20, 10);
+  appended.list.PushBackItem(&extra);
+  appended.list.ScrollTo(0, 180);
+  int first = -1, last = -1;
+  appended.list.GetVisibleItemRange(&first, &last);
+  EXPECT_EQ(last, 20);
+  EXPECT_EQ(extra.top, 20);
+
+  CListFixture<CSkinListTreeView> tree({10, 10, 10, 10, 10, 10}, 20, {0, 1, 1, 1, 1, 0});
+  tree.list.ToggleExpand(tree.rows[0].get());  // hides rows 1 to 4, no redraw
+  tree.list.ScrollTo(0, 5);
+  tree.list.GetVisibleItemRange(&first, &last);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 5);
+  EXPECT_EQ(tree.rows[5]->top, 5);
 }
 
 TEST(SkinListView, SelectionRules) {

@@ -59,6 +59,7 @@ rm -rf "$program"
 mkdir -p "$program/Config" "$program/Games/Demo"
 cp "$bin"/{Ombrahub.exe,Main.dll,Utility.dll,Network.dll,Room.dll,Update.dll,Camrill.dll,Talkcast.dll,Skinwork.dll,UiFramework.dll} "$program/"
 if has_part channel || has_part video; then cp "$bin/CaptureFramePeer.exe" "$program/"; fi
+if has_part ui; then cp "$bin"/ui-demo-skin.{png,xml} "$program/"; fi
 cp "$bin/Games/Demo"/{DemoGame.exe,Game.xml} "$program/Games/Demo/"
 # OMBRA_DEMO_LEAVE_OUT: modules to take out of the folder again (the tests of a broken folder).
 # The codec bridge xvidcore.dll is found through WINEDLLPATH here, not in the folder.

@@ -220,9 +220,8 @@ void CFlashExternalInterfaceSerializer::DecodeValue(TiXmlElement* element, CFlas
   } else if (name == kFalse) {
     value.SetAsBoolean(false);
   } else if (name == kString) {
-    std::wstring text;
-    Utility::Utf8ToWideString(element->GetText(), text);  // no text or bad UTF-8: empty
-    value.SetAsString(text.c_str());
+    value.m_eType = FlashArgument_String;
+    Utility::Utf8ToWideString(element->GetText(), value.m_strValue);  // none or bad UTF-8: empty
   } else if (name == kNumber) {
     if (mode == FlashNumberDecode_AsInteger) {
       long integer = 0;
@@ -240,11 +239,17 @@ void CFlashExternalInterfaceSerializer::DecodeValue(TiXmlElement* element, CFlas
 void CFlashExternalInterfaceSerializer::DecodeArray(TiXmlElement* element, CFlashArgument& value,
                                                     enmFlashNumberDecodeMode mode) {
   value.m_eType = FlashArgument_Array;  // an array without properties is an empty array
-  for (TiXmlElement* property = element->FirstChildElement(kProperty); property != nullptr;
+  TiXmlElement* first = element->FirstChildElement(kProperty);
+  std::size_t count = 0;
+  for (TiXmlElement* property = first; property != nullptr;
+       property = property->NextSiblingElement())
+    ++count;
+  // Each element is decoded in its place: no copy of it, and no vector grown step by step.
+  value.m_arrValue.reserve(value.m_arrValue.size() + count);
+  for (TiXmlElement* property = first; property != nullptr;
        property = property->NextSiblingElement()) {
-    CFlashArgument item;
-    DecodeValue(property->FirstChildElement(), item, mode);
-    value.AppendToArray(item);
+    value.m_arrValue.emplace_back();
+    DecodeValue(property->FirstChildElement(), value.m_arrValue.back(), mode);
   }
 }
 
@@ -257,9 +262,8 @@ void CFlashExternalInterfaceSerializer::DecodeDictionary(TiXmlElement* element,
     std::wstring key;
     TiXmlElement* child = property->FirstChildElement();
     if (!ToWide(property->Attribute(kId), key) || child == nullptr) continue;
-    CFlashArgument item;
-    DecodeValue(child, item, mode);
-    value.InsertIntoDictionary(key, item);
+    // Decoded in its place; a later property of the same id overwrites the earlier value.
+    DecodeValue(child, value.m_dicValue[key], mode);
   }
 }
 

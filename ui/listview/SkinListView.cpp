@@ -1,6 +1,7 @@
 #include "ui/listview/SkinListView.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "ui/layout/SkinGdiplus.h"
@@ -17,6 +18,7 @@ const UINT kHoverTime = 1;                                        // ms
 const int kWheelDelta = 120;
 const Gdiplus::ARGB kListBackground = 0xFFA9A9A9;
 const Gdiplus::ARGB kTreeBackground = 0xFFFFFFFF;
+const int kNoTop = INT_MIN;  // a row that no layout has placed
 
 }  // namespace
 
@@ -118,6 +120,7 @@ void CSkinListView::ChangeItemIndex(ISkinListViewItem* item, int newIndex) {
   for (int i = std::min(old, newIndex); i <= std::max(old, newIndex); ++i) {
     m_items[static_cast<size_t>(i)]->SetIndex(i);
   }
+  MarkLayoutStale();
 }
 
 void CSkinListView::RemoveFromCustomDataIndex(ISkinListViewItem* item) {
@@ -172,9 +175,17 @@ void CSkinListView::GetVisibleItemRange(int* first, int* last) {
   if (last != nullptr) *last = m_lastVisible;
 }
 
+void CSkinListView::SetItemTop(int index, int top) {
+  if (index < 0) return;
+  if (static_cast<size_t>(index) >= m_itemTops.size())
+    m_itemTops.resize(static_cast<size_t>(index) + 1, kNoTop);
+  m_itemTops[static_cast<size_t>(index)] = top + m_scrollOffset;
+}
+
 int CSkinListView::GetItemTop(int index) const {
-  const auto found = m_itemTops.find(index);
-  return IsValidItem(index) && found != m_itemTops.end() ? found->second : -1;
+  if (!IsValidItem(index) || static_cast<size_t>(index) >= m_itemTops.size()) return -1;
+  const int top = m_itemTops[static_cast<size_t>(index)];
+  return top == kNoTop ? -1 : top - m_scrollOffset;
 }
 
 void CSkinListView::CorrectYForItem(int index, CPoint& point) const {
@@ -210,10 +221,11 @@ void CSkinListView::RecalculateVisibleItems() {
   const int clientHeight = ClientRect().Height();
   m_firstVisible = m_lastVisible = -1;
   m_hiddenTop = 0;
+  m_itemTops.resize(m_items.size());
   int y = -m_scrollOffset;
   for (size_t i = 0; i < m_items.size(); ++i) {
     ISkinListViewItem* row = m_items[i];
-    SetItemTop(static_cast<int>(i), y);
+    m_itemTops[i] = y + m_scrollOffset;
     const int height = row->IsHidden() ? 0 : row->GetHeight();
     row->SetRectangle(0, y, width, height);
     const int top = y;
@@ -229,11 +241,55 @@ void CSkinListView::RecalculateVisibleItems() {
   if (m_firstVisible != -1 && m_lastVisible == -1) {
     m_lastVisible = static_cast<int>(m_items.size()) - 1;
   }
+  m_contentHeight = y + m_scrollOffset;
+  m_layoutWidth = width;
+  m_layoutHeight = clientHeight;
+  m_layoutStale = false;
+  OnVisibleItemResolved(m_firstVisible, m_lastVisible);
+}
+
+bool CSkinListView::IsLayoutCurrent() const {
+  return !m_layoutStale && m_itemTops.size() == m_items.size() && m_layoutWidth == ListWidth() &&
+         m_layoutHeight == ClientRect().Height();
+}
+
+int CSkinListView::FirstRowEndingBelow(int y) const {
+  if (m_itemTops.empty()) return -1;
+  // Row i ends where row i + 1 begins; the last row ends at the content's bottom.
+  const auto next = std::upper_bound(m_itemTops.begin() + 1, m_itemTops.end(), y);
+  if (next == m_itemTops.end() && m_contentHeight <= y) return -1;
+  return static_cast<int>(next - m_itemTops.begin()) - 1;
+}
+
+void CSkinListView::LayOutVisibleItems() {
+  // The same rows, tops and rectangles as laying out every row would give, from the tops the
+  // last such layout recorded: the rows off screen are not visited.
+  m_firstVisible = m_lastVisible = -1;
+  m_hiddenTop = 0;
+  if (!m_items.empty()) {
+    m_firstVisible = m_scrollOffset < 0 ? 0 : FirstRowEndingBelow(m_scrollOffset);
+  }
+  if (m_firstVisible != -1) {
+    const int last = FirstRowEndingBelow(m_scrollOffset + m_layoutHeight);
+    m_lastVisible = last != -1 ? last : static_cast<int>(m_items.size()) - 1;
+    m_hiddenTop = m_scrollOffset - m_itemTops[static_cast<size_t>(m_firstVisible)];
+    for (int i = m_firstVisible; i <= m_lastVisible; ++i) {
+      const size_t at = static_cast<size_t>(i);
+      const int bottom = at + 1 < m_itemTops.size() ? m_itemTops[at + 1] : m_contentHeight;
+      m_items[at]->SetRectangle(0, m_itemTops[at] - m_scrollOffset, m_layoutWidth,
+                                bottom - m_itemTops[at]);
+    }
+  }
   OnVisibleItemResolved(m_firstVisible, m_lastVisible);
 }
 
 void CSkinListView::SetScrollBarRange(int barRange, int totalRange) {
   if (m_scrollBar.m_hWnd == nullptr || !IsWindow(m_scrollBar.m_hWnd)) return;
+  // Ranges the bar has already change nothing; setting them again would only draw the bar.
+  if (barRange < totalRange && m_scrollBar.GetBarRange() == barRange &&
+      m_scrollBar.GetTotalRange() == totalRange) {
+    return;
+  }
   if (barRange >= totalRange) m_scrollBar.SetBarPosition(0);
   const int before = m_scrollBar.GetBarPosition();
   m_scrollBar.SetTotalRange(totalRange);
@@ -352,9 +408,21 @@ void CSkinListView::ScrollTo(long, long y) {
   if (m_hWnd == nullptr) return;
   if (CWnd::GetFocus() != this) SetFocus();
   m_scrollOffset = static_cast<int>(y);
-  RedrawAll();
+  RedrawScrolled();
   CClientDC dc(this);
   DrawBuffer(dc.m_hDC);
+}
+
+void CSkinListView::RedrawScrolled() {
+  if (!IsLayoutCurrent()) {
+    RedrawAll();
+    return;
+  }
+  // The total height is the one that layout measured: no row changed since.
+  LayOutVisibleItems();
+  SetScrollBarRange(m_layoutHeight, m_totalHeight);
+  RedrawBufferedBitmap();
+  Invalidate(FALSE);
 }
 
 void CSkinListView::OnBarValueChaged(Ombra::CSkinScrollBar*, int, int newPosition) {
@@ -688,6 +756,7 @@ int CSkinListTreeView::ExpandAllChildren(int startIndex, int level) {
       ++changed;
     }
   }
+  if (changed > 0) MarkLayoutStale();
   m_expanded[GetItem(startIndex)] = expanding;
   return changed;
 }

@@ -114,7 +114,7 @@ class SKINWORK_API CSkinListView : public CWnd,
   SKINWORK_INLINE bool IsValidItem(int index) const {
     return index >= 0 && index < static_cast<int>(m_items.size());
   }
-  SKINWORK_INLINE void SetItemTop(int index, int top) { m_itemTops[index] = top; }
+  void SetItemTop(int index, int top);
   int GetItemTop(int index) const;
   void CorrectYForItem(int index, CPoint& point) const;
   void GetItemRectangle(CRect& rect, ISkinListViewItem* item);
@@ -122,6 +122,8 @@ class SKINWORK_API CSkinListView : public CWnd,
   SKINWORK_INLINE void AddToolTips() {}
   int ListWidth() const;
   CRect ClientRect() const;
+  // Rows were moved, shown or hidden: the next scroll step lays out every row.
+  SKINWORK_INLINE void MarkLayoutStale() { m_layoutStale = true; }
 
   int OnCreate(LPCREATESTRUCTW cs) override;
   BOOL OnEraseBkgnd(HDC dc) override;
@@ -160,7 +162,9 @@ class SKINWORK_API CSkinListView : public CWnd,
   std::unique_ptr<Gdiplus::Bitmap> m_bitmap;
   Ombra::CSkinScrollBar m_scrollBar;
   int m_scrollBarWidth = kScrollBarWidth;
-  std::map<int, int> m_itemTops;
+  // Each row's top in the content (its client y plus the scroll offset) at the last layout of
+  // every row; rows appended since have none.
+  std::vector<int> m_itemTops;
   std::multimap<unsigned long, ISkinListViewItem*> m_byCustomData;
   CXSuperTooltip m_tooltip;
   int m_lastWidth = 0;
@@ -170,6 +174,19 @@ class SKINWORK_API CSkinListView : public CWnd,
   // The handlers of a left press, shared by WM_LBUTTONDBLCLK on rows without double clicks.
   void LeftButtonDown(UINT flags, CPoint point);
   void RemoveFromCustomDataIndex(ISkinListViewItem* item);
+  // A scroll step: when the rows are as the last layout of every row left them (none added,
+  // moved, shown or hidden through the list, the same size), only the visible ones are laid
+  // out again, found among the recorded tops; otherwise RedrawAll.
+  void RedrawScrolled();
+  bool IsLayoutCurrent() const;
+  void LayOutVisibleItems();
+  // The first row whose bottom lies below content y, or -1; rows as the last layout left them.
+  int FirstRowEndingBelow(int y) const;
+
+  int m_contentHeight = 0;  // content bottom at the last layout of every row
+  int m_layoutWidth = 0;    // the list width and client height of that layout
+  int m_layoutHeight = 0;
+  bool m_layoutStale = false;  // rows moved, shown or hidden since
 };
 
 class SKINWORK_API CSkinListTreeView : public CSkinListView {

@@ -1,6 +1,5 @@
 #include "ui/windows/SkinDialog.h"
 
-#include "ui/layout/MouseTrack.h"
 #include "ui/windows/SkinWindow.h"
 
 namespace Ombra {
@@ -8,7 +7,7 @@ namespace Client {
 namespace UI {
 
 CSkinDialog::CSkinDialog(UINT templateId, CWnd* parent)
-    : CDialog(templateId, parent), m_bands(DefaultFrameBands()), m_leaveArmed(FALSE) {
+    : CDialog(templateId, parent), m_bands(DefaultFrameBands()) {
   m_children.Add(&m_layout, this);
 }
 
@@ -122,59 +121,41 @@ LRESULT CSkinDialog::OnNcHitTest(CPoint screenPoint) {
 }
 
 void CSkinDialog::OnMouseMove(UINT flags, CPoint point) {
-  if (!m_leaveArmed) {
-    m_leaveArmed = TrackMouse(m_hWnd, TME_LEAVE);
-  }
-  m_children.Forward(&CWindowlessUI::OnMouseMove, flags, point);
-  Default();
+  m_children.OnMouseMove(*this, flags, point);
 }
 
 void CSkinDialog::OnLButtonDown(UINT flags, CPoint point) {
-  SetCapture();
-  m_children.Forward(&CWindowlessUI::OnLButtonDown, flags, point);
-  Default();
+  m_children.OnLButtonDown(*this, flags, point);
 }
 
 void CSkinDialog::OnLButtonUp(UINT flags, CPoint point) {
-  if (::GetCapture() == m_hWnd) ReleaseCapture();
-  m_children.Forward(&CWindowlessUI::OnLButtonUp, flags, point);
-  Default();
+  m_children.OnLButtonUp(*this, flags, point);
 }
 
 void CSkinDialog::OnLButtonDblClk(UINT flags, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnLButtonDblClk, flags, point);
-  Default();
+  m_children.OnLButtonDblClk(*this, flags, point);
 }
 
 void CSkinDialog::OnMButtonDown(UINT flags, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnMButtonDown, flags, point);
-  Default();
+  m_children.OnMButtonDown(*this, flags, point);
 }
 
 void CSkinDialog::OnMButtonUp(UINT flags, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnMButtonUp, flags, point);
-  Default();
+  m_children.OnMButtonUp(*this, flags, point);
 }
 
 BOOL CSkinDialog::OnMouseWheel(UINT flags, short delta, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnMouseWheel, flags, delta, point);
-  return static_cast<BOOL>(Default());
+  return m_children.OnMouseWheel(*this, flags, delta, point);
 }
 
 void CSkinDialog::OnContextMenu(CWnd* window, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnContextMenu, window, point);
+  m_children.OnContextMenu(window, point);
 }
 
-LRESULT CSkinDialog::OnMouseLeave(WPARAM, LPARAM) {
-  m_leaveArmed = FALSE;
-  if (::GetCapture() == m_hWnd) return 0;  // a press goes on through Wine's leave
-  m_children.Forward(&CWindowlessUI::OnMouseLeave);
-  return 0;
-}
+LRESULT CSkinDialog::OnMouseLeave(WPARAM, LPARAM) { return m_children.OnMouseLeave(*this); }
 
 void CSkinDialog::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
-  m_children.Forward(&CWindowlessUI::OnKeyDown, key, repeatCount, flags);
-  Default();
+  m_children.OnKeyDown(*this, key, repeatCount, flags);
 }
 
 }  // namespace UI

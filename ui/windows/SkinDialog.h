@@ -66,8 +66,7 @@ class SKINWORK_API CSkinDialog : public CDialog, public IWindowlessHost {
 
   FrameBands m_bands;
   CDockLayout m_layout;
-  BOOL m_leaveArmed;
-  CWindowlessChildren m_children;
+  CWindowlessChildren m_children;  // with the leave tracking of the input it is fed
 };
 
 }  // namespace UI

@@ -2,8 +2,6 @@
 
 #include <shellapi.h>
 
-#include "ui/layout/MouseTrack.h"
-
 namespace Ombra {
 namespace Client {
 namespace UI {
@@ -41,7 +39,7 @@ void DrawPlaceholderFrame(Gdiplus::Graphics* graphics, const RECT& client, const
   graphics->Restore(state);
 }
 
-CSkinWindow::CSkinWindow() : m_eventHandler(nullptr), m_leaveArmed(FALSE) {}
+CSkinWindow::CSkinWindow() : m_eventHandler(nullptr) {}
 
 CSkinWindow::~CSkinWindow() {
   // The derived parts are gone once CWnd's destructor destroys a window still bound.
@@ -157,60 +155,41 @@ void CSkinWindow::OnGetMinMaxInfo(MINMAXINFO* info) {
 }
 
 void CSkinWindow::OnMouseMove(UINT flags, CPoint point) {
-  if (!m_leaveArmed) {
-    m_leaveArmed = TrackMouse(m_hWnd, TME_LEAVE);
-  }
-  m_children.Forward(&CWindowlessUI::OnMouseMove, flags, point);
-  Default();
+  m_children.OnMouseMove(*this, flags, point);
 }
 
 void CSkinWindow::OnLButtonDown(UINT flags, CPoint point) {
-  SetCapture();
-  m_children.Forward(&CWindowlessUI::OnLButtonDown, flags, point);
-  Default();
+  m_children.OnLButtonDown(*this, flags, point);
 }
 
 void CSkinWindow::OnLButtonUp(UINT flags, CPoint point) {
-  if (::GetCapture() == m_hWnd) ReleaseCapture();
-  m_children.Forward(&CWindowlessUI::OnLButtonUp, flags, point);
-  Default();
+  m_children.OnLButtonUp(*this, flags, point);
 }
 
 void CSkinWindow::OnLButtonDblClk(UINT flags, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnLButtonDblClk, flags, point);
-  Default();
+  m_children.OnLButtonDblClk(*this, flags, point);
 }
 
 void CSkinWindow::OnMButtonDown(UINT flags, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnMButtonDown, flags, point);
-  Default();
+  m_children.OnMButtonDown(*this, flags, point);
 }
 
 void CSkinWindow::OnMButtonUp(UINT flags, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnMButtonUp, flags, point);
-  Default();
+  m_children.OnMButtonUp(*this, flags, point);
 }
 
 BOOL CSkinWindow::OnMouseWheel(UINT flags, short delta, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnMouseWheel, flags, delta, point);
-  return static_cast<BOOL>(Default());
+  return m_children.OnMouseWheel(*this, flags, delta, point);
 }
 
 void CSkinWindow::OnContextMenu(CWnd* window, CPoint point) {
-  m_children.Forward(&CWindowlessUI::OnContextMenu, window, point);
+  m_children.OnContextMenu(window, point);
 }
 
-LRESULT CSkinWindow::OnMouseLeave(WPARAM, LPARAM) {
-  m_leaveArmed = FALSE;
-  // Wine reports a leave while the window holds the capture for a press: the press goes on.
-  if (::GetCapture() == m_hWnd) return 0;
-  m_children.Forward(&CWindowlessUI::OnMouseLeave);
-  return 0;
-}
+LRESULT CSkinWindow::OnMouseLeave(WPARAM, LPARAM) { return m_children.OnMouseLeave(*this); }
 
 void CSkinWindow::OnKeyDown(UINT key, UINT repeatCount, UINT flags) {
-  m_children.Forward(&CWindowlessUI::OnKeyDown, key, repeatCount, flags);
-  Default();
+  m_children.OnKeyDown(*this, key, repeatCount, flags);
 }
 
 void CSkinWindow::OnDestroy() {

@@ -75,9 +75,8 @@ class SKINWORK_API CSkinWindow : public CWnd, public CWindowedUI, public IWindow
   void OnDestroy() override;
 
   CDockLayout m_layout;
-  CWindowlessChildren m_children;
+  CWindowlessChildren m_children;  // with the leave tracking of the input it is fed
   ISkinWindowEvent* m_eventHandler;
-  BOOL m_leaveArmed;
 };
 
 class SKINWORK_API CSkinFrameWindow : public CSkinWindow {
