@@ -7,6 +7,8 @@
 #include "video/capture/VideoDeviceMgr.h"
 #include "video/capture/VideoEngine.h"
 
+using Ombra::Client::Utility::CComPointer;
+
 // Declared by no mingw header; defined in libstrmiids.
 EXTERN_C const CLSID CLSID_SampleGrabber;
 EXTERN_C const CLSID CLSID_NullRenderer;

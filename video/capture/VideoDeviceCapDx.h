@@ -8,7 +8,7 @@
 #include <dshow.h>
 #include <qedit.h>
 
-#include "video/capture/ComPointer.h"
+#include "utility/ComPointer.h"
 #include "video/capture/VideoDeviceBase.h"
 
 class CVideoDeviceCapDx : public CVideoDeviceBase {
@@ -30,11 +30,11 @@ class CVideoDeviceCapDx : public CVideoDeviceBase {
   HWND m_window = nullptr;
   bool m_comStarted = false;
   int m_deviceIndex = -1;  // the device the graph opened
-  CComPointer<IGraphBuilder> m_graph;
-  CComPointer<ISampleGrabber> m_grabber;
-  CComPointer<IMediaControl> m_control;
-  CComPointer<ICaptureGraphBuilder2> m_builder;
-  CComPointer<IAMStreamConfig> m_config;
+  Ombra::Client::Utility::CComPointer<IGraphBuilder> m_graph;
+  Ombra::Client::Utility::CComPointer<ISampleGrabber> m_grabber;
+  Ombra::Client::Utility::CComPointer<IMediaControl> m_control;
+  Ombra::Client::Utility::CComPointer<ICaptureGraphBuilder2> m_builder;
+  Ombra::Client::Utility::CComPointer<IAMStreamConfig> m_config;
 };
 
 // The one sample-grabber callback of the process and its current camera source; exposed so
