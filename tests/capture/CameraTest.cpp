@@ -151,7 +151,7 @@ TEST(CameraCallback, FramesAreStoredCutToTheFrameBufferAndStopOnceDetached) {
   std::vector<uint8_t> frame = Picture(4);
   EXPECT_EQ(S_OK, callback->BufferCB(0, frame.data(), static_cast<LONG>(frame.size())));
   {
-    CNamedMutexGuard guard(camera.FrameMutex());
+    CVideoDeviceBase::CFrameGuard guard(camera);
     EXPECT_TRUE(camera.HasNewFrame());
     EXPECT_EQ(kFrameBytes, camera.FrameLength());
     EXPECT_EQ(0, std::memcmp(frame.data(), camera.FrameBuffer(), kFrameBytes));
@@ -160,14 +160,14 @@ TEST(CameraCallback, FramesAreStoredCutToTheFrameBufferAndStopOnceDetached) {
   std::vector<uint8_t> longer(kFrameBytes * 2, 0x77);
   callback->BufferCB(0, longer.data(), static_cast<LONG>(longer.size()));
   {
-    CNamedMutexGuard guard(camera.FrameMutex());
+    CVideoDeviceBase::CFrameGuard guard(camera);
     EXPECT_EQ(camera.FrameCapacity(), camera.FrameLength());
     camera.SetNewFrame(false);
   }
   // Stopping detaches the callback: later buffers do not reach the source.
   camera.Stop();
   callback->BufferCB(0, frame.data(), static_cast<LONG>(frame.size()));
-  CNamedMutexGuard guard(camera.FrameMutex());
+  CVideoDeviceBase::CFrameGuard guard(camera);
   EXPECT_FALSE(camera.HasNewFrame());
 }
 

@@ -1,5 +1,5 @@
 // CNamedMutex: one handle of a named mutex that threads and processes share ("MutexLock",
-// "UserBuffer", "VideoDeviceBase"). Owned by one object; lockable from any thread; a thread
+// "UserBuffer"). Owned by one object; lockable from any thread; a thread
 // may take it again while holding it. A wait that finds the mutex abandoned by a thread or
 // process that died holding it counts as acquired: the data it guards is checked by every
 // reader anyway, and refusing would block every later frame.
@@ -102,6 +102,5 @@ class CNamedMutexesGuard {
 namespace CamrillNames {
 constexpr const wchar_t* kUserListMutex = L"MutexLock";
 constexpr const wchar_t* kUserBufferMutex = L"UserBuffer";
-constexpr const wchar_t* kFrameSourceMutex = L"VideoDeviceBase";
 constexpr const wchar_t* kShareMemory = L"VIDEOSHAREMEM";
 }  // namespace CamrillNames

@@ -456,12 +456,11 @@ void CVideoDeviceMgr::CaptureTick() {
   // A look without the lock: a tick without a new frame costs no round trip, and a frame
   // stored just after it is taken by the next tick.
   if (!source->HasNewFrame()) return;
-  CNamedMutexGuard frame(source->FrameMutex());
+  CVideoDeviceBase::CFrameGuard frame(*source);
   if (!source->HasNewFrame()) return;
   // "MutexLock" and "UserBuffer" in one wait, one round trip to Wine's server instead of two.
   // Both or none is held, so this fits the order "MutexLock" before "UserBuffer" of every
-  // other thread and process. (A wait for the frame's mutex as well measured far slower
-  // under Wine, so that one stays apart.)
+  // other thread and process.
   CNamedMutexesGuard held({&m_userListLock, &m_bufferLock});
   if (!held.Owns()) return;
   source->SetNewFrame(false);
