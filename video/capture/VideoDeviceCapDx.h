@@ -18,13 +18,29 @@ class CVideoDeviceCapDx : public CVideoDeviceBase {
 
   int Start() override;
   int Stop() override;
+  // Builds and runs the graph, step by step below; a failure traces its step and ends it.
   HRESULT InitGraph();
   void DestroyGraph();
   // The property pages of the device this source opened; false without one.
   bool ShowPropertyPages(HWND parent);
 
+ protected:
+  // The sample grabber of the graph (null without one); a test puts its own in.
+  Ombra::Client::Utility::CComPointer<ISampleGrabber>& Grabber() { return m_grabber; }
+
  private:
+  typedef Ombra::Client::Utility::CComPointer<IBaseFilter> FilterPointer;
   HRESULT Fail(const char* position, HRESULT result);
+  // The steps of InitGraph, in their order.
+  HRESULT CreateGraph();
+  HRESULT AddCaptureFilter(FilterPointer* capture);
+  HRESULT AddGrabber(FilterPointer* grabberFilter);
+  HRESULT SetCaptureFormat(IBaseFilter* capture);
+  HRESULT AddRendererForVideoPort(IBaseFilter* capture, FilterPointer* renderer);
+  HRESULT RenderThroughGrabber(IBaseFilter* capture, IBaseFilter* grabber, IBaseFilter* renderer);
+  HRESULT AttachCallback();
+  HRESULT HideVideoWindow();
+  HRESULT RunGraph();
   bool ConnectedFormatFits();
 
   HWND m_window = nullptr;
