@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include "video/capture/LockOrder.h"
+
 class CVideoDeviceMgr;
 
 class CVideoDeviceBase {
@@ -33,9 +35,13 @@ class CVideoDeviceBase {
   class CFrameGuard {
    public:
     explicit CFrameGuard(CVideoDeviceBase& source) : m_lock(source.m_frameLock) {
+      CamrillLockOrder::Acquire(CamrillLockOrder::kFrame);
       EnterCriticalSection(&m_lock);
     }
-    ~CFrameGuard() { LeaveCriticalSection(&m_lock); }
+    ~CFrameGuard() {
+      LeaveCriticalSection(&m_lock);
+      CamrillLockOrder::Release(CamrillLockOrder::kFrame);
+    }
     CFrameGuard(const CFrameGuard&) = delete;
     CFrameGuard& operator=(const CFrameGuard&) = delete;
 

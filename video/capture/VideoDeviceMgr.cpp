@@ -27,17 +27,26 @@ BOOL CALLBACK InitInstanceLock(PINIT_ONCE, void*, void**) {
   return TRUE;
 }
 
+// Holds a critical section for one scope; one of the engine's locks has its level (checked
+// in debug builds), the instance lock none.
 class CSection {
  public:
-  explicit CSection(CRITICAL_SECTION& section) : m_section(section) {
+  explicit CSection(CRITICAL_SECTION& section,
+                    CamrillLockOrder::Level level = CamrillLockOrder::kLevels)
+      : m_section(section), m_level(level) {
+    if (m_level != CamrillLockOrder::kLevels) CamrillLockOrder::Acquire(m_level);
     EnterCriticalSection(&m_section);
   }
-  ~CSection() { LeaveCriticalSection(&m_section); }
+  ~CSection() {
+    LeaveCriticalSection(&m_section);
+    if (m_level != CamrillLockOrder::kLevels) CamrillLockOrder::Release(m_level);
+  }
   CSection(const CSection&) = delete;
   CSection& operator=(const CSection&) = delete;
 
  private:
   CRITICAL_SECTION& m_section;
+  CamrillLockOrder::Level m_level;
 };
 
 // Starts a thread that runs a message loop and waits until its queue exists, so that
@@ -94,7 +103,7 @@ CVideoDeviceMgr::~CVideoDeviceMgr() {
   DeleteAllUser();
   std::map<unsigned long, std::unique_ptr<CUserBuffer>> buffers;
   {
-    CSection guard(m_lock);
+    CSection guard(m_lock, CamrillLockOrder::kManager);
     buffers.swap(m_buffers);
   }
   buffers.clear();
@@ -105,8 +114,9 @@ CVideoDeviceMgr::~CVideoDeviceMgr() {
 
 void CVideoDeviceMgr::Init(unsigned long uin, int width, int height, HWND notifyWindow,
                            const char* settings) {
+  OMBRA_ASSERT_THREAD(m_callerThread);
   {
-    CSection guard(m_lock);
+    CSection guard(m_lock, CamrillLockOrder::kManager);
     // A second Init would start threads beside the running ones: refused.
     if (m_initialised) {
       if (m_settings.TracesOn()) CamrillTrace("CVideoDeviceMgr::Init: already initialised\n");
@@ -127,13 +137,13 @@ void CVideoDeviceMgr::Init(unsigned long uin, int width, int height, HWND notify
 }
 
 void CVideoDeviceMgr::SetUIWnd(HWND window) {
-  CSection guard(m_lock);
+  CSection guard(m_lock, CamrillLockOrder::kManager);
   m_notifyWindow = window;
 }
 
 void CVideoDeviceMgr::SetMyUin(unsigned long uin) {
   CNamedMutexGuard users(m_userListLock);
-  CSection guard(m_lock);
+  CSection guard(m_lock, CamrillLockOrder::kManager);
   m_uin = uin;
 }
 
@@ -141,7 +151,7 @@ int CVideoDeviceMgr::AddUser(unsigned long uin) {
   int width;
   int height;
   {
-    CSection guard(m_lock);
+    CSection guard(m_lock, CamrillLockOrder::kManager);
     if (m_buffers.count(uin)) return 0;
     width = m_width;
     height = m_height;
@@ -153,7 +163,7 @@ int CVideoDeviceMgr::AddUser(unsigned long uin) {
       new CVideoReceiver(uin, buffer.get(), width, height, m_settings.TracesOn()));
   receiver->Start();
   {
-    CSection guard(m_lock);
+    CSection guard(m_lock, CamrillLockOrder::kManager);
     // Another thread added the user meanwhile: ours go (the receiver first) after the lock.
     if (m_buffers.count(uin) || m_receivers.count(uin)) return 0;
     m_buffers[uin] = std::move(buffer);
@@ -174,7 +184,7 @@ int CVideoDeviceMgr::DeleteUser(unsigned long uin) {
   std::unique_ptr<CVideoReceiver> receiver;
   std::unique_ptr<CUserBuffer> buffer;
   {
-    CSection guard(m_lock);
+    CSection guard(m_lock, CamrillLockOrder::kManager);
     auto found = m_buffers.find(uin);
     if (found == m_buffers.end()) return 0;
     buffer = std::move(found->second);
@@ -208,7 +218,7 @@ void CVideoDeviceMgr::DeleteAllUser() {
     for (const UserEntry& entry : m_users) uins.push_back(entry.uin);
   }
   {
-    CSection guard(m_lock);
+    CSection guard(m_lock, CamrillLockOrder::kManager);
     for (const auto& buffer : m_buffers) uins.push_back(buffer.first);
   }
   for (unsigned long uin : uins) DeleteUser(uin);
@@ -217,11 +227,13 @@ void CVideoDeviceMgr::DeleteAllUser() {
 }
 
 int CVideoDeviceMgr::EnumerateDevices() {
+  OMBRA_ASSERT_THREAD(m_callerThread);
   m_deviceCount = EnumerateCaptureDevices(m_deviceNames, kMaxDevices);
   return m_deviceCount;
 }
 
 int CVideoDeviceMgr::StartVideoCapture(int on) {
+  OMBRA_ASSERT_THREAD(m_callerThread);
   if (on) {
     if (m_camera || EnumerateDevices() == 0) return 0;
     m_frameCounter = 0;
@@ -242,6 +254,7 @@ int CVideoDeviceMgr::StartVideoCapture(int on) {
 }
 
 void CVideoDeviceMgr::StartMediaPlayer(int on) {
+  OMBRA_ASSERT_THREAD(m_callerThread);
   if (on) {
     if (m_mediaPlayer) return;
     int width;
@@ -252,7 +265,7 @@ void CVideoDeviceMgr::StartMediaPlayer(int on) {
   }
   if (!m_mediaPlayer) return;
   {
-    CSection guard(m_sourceLock);
+    CSection guard(m_sourceLock, CamrillLockOrder::kSourceList);
     m_sourceType = m_camera ? CVideoDeviceBase::kCamera : CVideoDeviceBase::kNone;
   }
   m_mediaPlayer->Stop();
@@ -261,7 +274,7 @@ void CVideoDeviceMgr::StartMediaPlayer(int on) {
 }
 
 void CVideoDeviceMgr::FrameSize(int* width, int* height) {
-  CSection guard(m_lock);
+  CSection guard(m_lock, CamrillLockOrder::kManager);
   *width = m_width;
   *height = m_height;
 }
@@ -270,7 +283,7 @@ void CVideoDeviceMgr::StartSource(std::unique_ptr<CVideoDeviceBase>& slot,
                                   CVideoDeviceBase* source) {
   slot.reset(source);
   {
-    CSection guard(m_sourceLock);
+    CSection guard(m_sourceLock, CamrillLockOrder::kSourceList);
     m_sourceType = source->Type();
   }
   // A camera that fails to start stays in place; the caller learns of it by notification.
@@ -281,7 +294,8 @@ void CVideoDeviceMgr::StartSource(std::unique_ptr<CVideoDeviceBase>& slot,
 }
 
 void CVideoDeviceMgr::SwitchDevice(int type) {
-  CSection guard(m_sourceLock);
+  OMBRA_ASSERT_THREAD(m_callerThread);
+  CSection guard(m_sourceLock, CamrillLockOrder::kSourceList);
   if ((type == CVideoDeviceBase::kCamera && !m_camera) ||
       (type == CVideoDeviceBase::kMediaPlayer && !m_mediaPlayer)) {
     type = CVideoDeviceBase::kNone;
@@ -290,11 +304,12 @@ void CVideoDeviceMgr::SwitchDevice(int type) {
 }
 
 int CVideoDeviceMgr::CurrentSourceType() {
-  CSection guard(m_sourceLock);
+  CSection guard(m_sourceLock, CamrillLockOrder::kSourceList);
   return m_sourceType;
 }
 
 void CVideoDeviceMgr::UpdateCaptureTimer() {
+  OMBRA_ASSERT_THREAD(m_callerThread);
   WPARAM on = (m_camera || m_mediaPlayer) ? 1 : 0;
   if (m_captureThread.IsValid())
     PostThreadMessageW(m_captureThreadId, kCaptureSwitchMessage, on, 0);
@@ -320,13 +335,13 @@ void CVideoDeviceMgr::SendAll(int flag) {
 
 void CVideoDeviceMgr::ReciveData(unsigned long uin, const char* data, int length) {
   if (data == nullptr || length <= 0) return;
-  CSection guard(m_lock);
+  CSection guard(m_lock, CamrillLockOrder::kManager);
   auto found = m_receivers.find(uin);
   if (found != m_receivers.end()) found->second->Post(data, length);
 }
 
 uint32_t CVideoDeviceMgr::DroppedDatagrams(unsigned long uin) {
-  CSection guard(m_lock);
+  CSection guard(m_lock, CamrillLockOrder::kManager);
   auto found = m_receivers.find(uin);
   return found == m_receivers.end() ? 0 : found->second->DroppedDatagrams();
 }
@@ -339,30 +354,37 @@ char* CVideoDeviceMgr::GetVideoCapDevName(int index) {
   return m_deviceNames[index];
 }
 
-int CVideoDeviceMgr::IsVideoCapInit() { return m_camera && m_camera->IsRunning() ? 1 : 0; }
+int CVideoDeviceMgr::IsVideoCapInit() {
+  OMBRA_ASSERT_THREAD(m_callerThread);
+  return m_camera && m_camera->IsRunning() ? 1 : 0;
+}
 
-void CVideoDeviceMgr::SetDefaultCap(int index) { m_settings.WriteVideoDev(index); }
+void CVideoDeviceMgr::SetDefaultCap(int index) {
+  OMBRA_ASSERT_THREAD(m_callerThread);
+  m_settings.WriteVideoDev(index);
+}
 
 bool CVideoDeviceMgr::ShowPropertyPages(HWND parent) {
+  OMBRA_ASSERT_THREAD(m_callerThread);
   if (!m_camera) return false;
   return static_cast<CVideoDeviceCapDx*>(m_camera.get())->ShowPropertyPages(parent);
 }
 
 void CVideoDeviceMgr::RegisterSource(CVideoDeviceBase* source) {
-  CSection guard(m_sourceLock);
+  CSection guard(m_sourceLock, CamrillLockOrder::kSourceList);
   if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
     m_sources.push_back(source);
 }
 
 void CVideoDeviceMgr::UnregisterSource(CVideoDeviceBase* source) {
-  CSection guard(m_sourceLock);
+  CSection guard(m_sourceLock, CamrillLockOrder::kSourceList);
   m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
 }
 
 void CVideoDeviceMgr::Notify(UINT message) {
   HWND window;
   {
-    CSection guard(m_lock);
+    CSection guard(m_lock, CamrillLockOrder::kManager);
     window = m_notifyWindow;
   }
   unsigned long uin = 0;
@@ -380,12 +402,13 @@ void CVideoDeviceMgr::Notify(UINT message) {
 
 size_t CVideoDeviceMgr::ThreadCount() {
   size_t count = (m_captureThread.IsValid() ? 1 : 0) + (m_idleThread.IsValid() ? 1 : 0);
-  CSection guard(m_lock);
+  CSection guard(m_lock, CamrillLockOrder::kManager);
   for (const auto& receiver : m_receivers) count += receiver.second->IsRunning() ? 1 : 0;
   return count;
 }
 
 void CVideoDeviceMgr::StartThreads() {
+  OMBRA_ASSERT_THREAD(m_callerThread);
   for (int which = 0; which < 2; ++which) {
     Ombra::Client::Utility::CScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     ThreadStart start = {this, ready.Get()};
@@ -405,6 +428,7 @@ void CVideoDeviceMgr::StartThreads() {
 }
 
 void CVideoDeviceMgr::StopThreads() {
+  OMBRA_ASSERT_THREAD(m_callerThread);
   StopMessageThread(m_captureThread, m_captureThreadId);
   StopMessageThread(m_idleThread, m_idleThreadId);
 }
@@ -444,7 +468,7 @@ void CVideoDeviceMgr::RunCaptureThread() {
 }
 
 void CVideoDeviceMgr::CaptureTick() {
-  CSection sources(m_sourceLock);
+  CSection sources(m_sourceLock, CamrillLockOrder::kSourceList);
   CVideoDeviceBase* source = nullptr;
   for (CVideoDeviceBase* candidate : m_sources) {
     if (candidate->Type() == m_sourceType) {
@@ -465,7 +489,7 @@ void CVideoDeviceMgr::CaptureTick() {
   if (!held.Owns()) return;
   source->SetNewFrame(false);
   {
-    CSection guard(m_lock);
+    CSection guard(m_lock, CamrillLockOrder::kManager);
     auto own = m_buffers.find(m_uin);
     void* pixels = own != m_buffers.end() ? own->second->GetBufferPtr() : nullptr;
     if (pixels != nullptr) {
@@ -495,7 +519,7 @@ void CVideoDeviceMgr::EncodeAndSend(const uint8_t* frame) {
   std::memcpy(m_framed.data() + ChunkFormat::kFrameHeaderBytes, encoded, static_cast<size_t>(size));
   unsigned long own;
   {
-    CSection guard(m_lock);
+    CSection guard(m_lock, CamrillLockOrder::kManager);
     own = m_uin;
   }
   bool traces = m_settings.TracesOn();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "utility/ScopedHandle.h"
+#include "utility/ThreadChecker.h"
 #include "video/capture/AVSetting.h"
 #include "video/capture/CodecLock.h"
 #include "video/capture/NamedMutex.h"
@@ -111,7 +112,8 @@ class CVideoDeviceMgr {
   std::map<unsigned long, std::unique_ptr<CUserBuffer>> m_buffers;
   std::map<unsigned long, std::unique_ptr<CVideoReceiver>> m_receivers;
 
-  // Caller's thread only.
+  // Caller's thread only (the thread of the first such call, checked in debug builds).
+  Ombra::Client::Utility::CThreadChecker m_callerThread;
   std::unique_ptr<CVideoDeviceBase> m_camera;
   std::unique_ptr<CVideoDeviceBase> m_mediaPlayer;
   CAVSetting m_settings;
