@@ -5,6 +5,8 @@
 // release builds check nothing and keep no state.
 #pragma once
 
+#include <windows.h>
+
 #include <cassert>
 
 namespace CamrillLockOrder {
@@ -42,5 +44,26 @@ inline void Release(Level level) {
   --held[level];
 }
 #endif
+
+// Holds a critical section for one scope; one of the engine's locks has its level, another
+// lock (the instance lock) none.
+class CSection {
+ public:
+  explicit CSection(CRITICAL_SECTION& section, Level level = kLevels)
+      : m_section(section), m_level(level) {
+    if (m_level != kLevels) Acquire(m_level);
+    EnterCriticalSection(&m_section);
+  }
+  ~CSection() {
+    LeaveCriticalSection(&m_section);
+    if (m_level != kLevels) Release(m_level);
+  }
+  CSection(const CSection&) = delete;
+  CSection& operator=(const CSection&) = delete;
+
+ private:
+  CRITICAL_SECTION& m_section;
+  Level m_level;
+};
 
 }  // namespace CamrillLockOrder
