@@ -3,12 +3,17 @@
 //   send:    the source's store of a captured frame and the engine's capture tick (frame to
 //            the own buffer, encode, frame header, chunks, transport) against a bare
 //            xvid_encore call; same pictures, same XviD settings, BGR in on both sides
-//   receive: the engine's datagrams to the user's frame buffer (parse, reassemble, decode
-//            under its locks) against a bare xvid_decore of the same bitstream
+//   receive: the path a datagram takes, from the transport's call (ReciveData: the copy into
+//            the user's receiver queue, the wake of its thread) through parse, reassembly and
+//            the decode under its locks to the update flag in the user's frame buffer,
+//            against a bare xvid_decore of the same bitstream. Frames are 75 ms apart, so the
+//            receiver's 70 ms decode spacing never sleeps; a frame is decoded when the first
+//            datagram of the next arrives, so each measure posts the rest of the frame's
+//            datagrams and the first of the next one, then waits for the flag
 //   latency: a frame written into VIDEOSHAREMEM until the remote user's update flag, with a
 //            loopback transport (the frame is decoded when the next one begins)
-//   profile: one wait and release of a named mutex, one frame copy (a sent frame takes four
-//            named mutexes, a received one takes two in one wait)
+//   profile: one wait and release of a named mutex, one frame copy (a sent frame and a
+//            received one each take "MutexLock" and "UserBuffer" in one wait)
 // Prints "name value" lines; run_bench.sh adds the ratios.
 #include <windows.h>
 
@@ -21,9 +26,7 @@
 #include "bench/BenchSupport.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/RawXvid.h"
-#include "video/capture/ChunkFormat.h"
-#include "video/capture/CodecLock.h"
-#include "video/capture/FrameAssembler.h"
+#include "video/capture/NamedMutex.h"
 #include "video/capture/UserBuffer.h"
 #include "video/capture/VideoDeviceBase.h"
 #include "video/capture/VideoDeviceMgr.h"
@@ -40,8 +43,11 @@ using Ombra::Bench::Percentile;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 3;
-constexpr int kFramesPerBlock = 20;
+constexpr int kFramesPerBlock = 10;
 constexpr int kBlocks = 15;
+// Between two received frames: more than the receiver's 70 ms decode spacing.
+constexpr double kFrameSpacingUs = 75000;
+constexpr double kFlagWaitUs = 2e6;
 
 // Keeps each frame's datagrams in one flat buffer whose capacity stays: the transport's own
 // cost (an allocation per datagram) must not count as the engine's.
@@ -85,19 +91,20 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
   engine.StartMediaPlayer(1);  // type 2 current; the bench source is found first
   CollectingTransport transport;
   engine.SetVideoTransport(&transport);
-  CUserBuffer remote(3, kWidth, kHeight, "QMZ");
+  CUserBuffer remote(2, kWidth, kHeight, "QMZ");  // the engine's buffer of user 2
   std::vector<uint8_t> output(kFrameBytes);
   CNamedMutex userListLock(CamrillNames::kUserListMutex);
   CNamedMutex bufferLock(CamrillNames::kUserBufferMutex);
 
   // Both sides keep their codecs across blocks, as the engine does. The engine decodes a frame
   // when the next one begins, so a block decodes the previous block's last frame and its
-  // own first nineteen: twenty frames on either side once the warm-up block (-1) is past.
+  // own first nine: ten frames on either side once the warm-up block (-1) is past.
   CaptureTest::CRawXvidEncoder rawEncoder(kWidth, kHeight);
   CaptureTest::CRawXvidDecoder rawDecoder(kWidth);
-  CCodecLock decoder;
-  decoder.Init(CxvidVideoCodec::kDecoder, kWidth, kHeight);
-  CFrameAssembler assembler;
+  // The previous frame's datagrams after its first, posted with the next frame's first.
+  std::vector<std::vector<uint8_t>> pending;
+  double lastFlagUs = 0;
+  bool flagMissed = false;
   std::vector<double> engineSend, rawSend, engineReceive, rawReceive;
   for (int block = -1; block < kBlocks; ++block) {
     double engineSendUs = 0, rawSendUs = 0, engineReceiveUs = 0, rawReceiveUs = 0;
@@ -116,25 +123,25 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
       manager.CaptureTick();
       double t1 = NowUs();
       engineSendUs += t1 - t0;
-      // The receive path of one user's thread (CVideoReceiver::Handle and DecodeInto), without
-      // its queue hand-over and spacing sleep: both mutexes in one wait.
-      size_t begin = 0;
-      for (size_t end : transport.ends) {
-        ChunkFormat::Chunk chunk;
-        bool parsed = ChunkFormat::ParseChunk(transport.bytes.data() + begin, end - begin, &chunk);
-        begin = end;
-        if (!parsed) continue;
-        const uint8_t* encoded = nullptr;
-        size_t bytes = 0;
-        if (assembler.OnChunk(chunk, &encoded, &bytes)) {
-          CNamedMutexesGuard turn({&userListLock, &bufferLock});
-          if (turn.Owns() &&
-              decoder.DecodeHeld(encoded, bytes, remote.GetBufferPtr(), remote.GetPixelBytes()) > 0)
-            remote.SetbUpdate(1);
-          assembler.TakePending();
-        }
-      }
-      engineReceiveUs += NowUs() - t1;
+      // The receive path as the transport drives it, once the decode spacing has passed.
+      if (transport.ends.empty()) return;
+      while (NowUs() - lastFlagUs < kFrameSpacingUs) Sleep(1);
+      remote.SetbUpdate(0);
+      char* bytes = reinterpret_cast<char*>(transport.bytes.data());
+      double t2 = NowUs();
+      for (std::vector<uint8_t>& datagram : pending)
+        engine.ReciveData(2, reinterpret_cast<char*>(datagram.data()),
+                          static_cast<int>(datagram.size()));
+      engine.ReciveData(2, bytes, static_cast<int>(transport.ends.front()));
+      bool decoded = pending.empty();  // the stream's first frame: nothing to decode yet
+      while (!decoded && NowUs() - t2 < kFlagWaitUs) decoded = remote.IsUpdate() == 1;
+      lastFlagUs = NowUs();
+      engineReceiveUs += lastFlagUs - t2;
+      flagMissed = flagMissed || !decoded;
+      pending.clear();
+      for (size_t i = 1; i < transport.ends.size(); ++i)
+        pending.emplace_back(transport.bytes.begin() + transport.ends[i - 1],
+                             transport.bytes.begin() + transport.ends[i]);
     };
     for (int i = 0; i < kFramesPerBlock; ++i) {
       const std::vector<uint8_t>& picture =
@@ -147,6 +154,10 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
         viaEngine(picture);
         raw(picture);
       }
+    }
+    if (flagMissed) {
+      std::printf("receive: a frame was not decoded within %.0f s\n", kFlagWaitUs / 1e6);
+      break;
     }
     if (block < 0) continue;
     engineSend.push_back(engineSendUs / kFramesPerBlock);

@@ -22,6 +22,7 @@
 #include "room/processors/IGameRuleProcessor.h"
 #include "room/protocol/Commands.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
+#include "tests/support/HandleCount.h"
 #include "tests/support/HostUser.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/WireRecord.h"
@@ -142,20 +143,7 @@ struct Figures {
   long long privateBytes = 0;
 };
 
-// Open handles. Wine's GetProcessHandleCount gives 0, so there they are counted by asking
-// for every handle value in turn (Wine hands out small multiples of 4).
-long HandleCount() {
-  DWORD count = 0;
-  if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0)
-    return static_cast<long>(count);
-  constexpr uintptr_t kLastProbedHandle = 4 * 65536;
-  long probed = 0;
-  for (uintptr_t value = 4; value <= kLastProbedHandle; value += 4) {
-    DWORD flags = 0;
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++probed;
-  }
-  return probed;
-}
+using Ombra::TestSupport::HandleCount;
 
 // Committed private memory. Wine's process memory counters give 0, so there it is the sum of
 // the committed private regions of the address space.

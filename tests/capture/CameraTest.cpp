@@ -151,7 +151,7 @@ TEST(CameraCallback, FramesAreStoredCutToTheFrameBufferAndStopOnceDetached) {
   std::vector<uint8_t> frame = Picture(4);
   EXPECT_EQ(S_OK, callback->BufferCB(0, frame.data(), static_cast<LONG>(frame.size())));
   {
-    CNamedMutexGuard guard(camera.FrameMutex());
+    CVideoDeviceBase::CFrameGuard guard(camera);
     EXPECT_TRUE(camera.HasNewFrame());
     EXPECT_EQ(kFrameBytes, camera.FrameLength());
     EXPECT_EQ(0, std::memcmp(frame.data(), camera.FrameBuffer(), kFrameBytes));
@@ -160,15 +160,75 @@ TEST(CameraCallback, FramesAreStoredCutToTheFrameBufferAndStopOnceDetached) {
   std::vector<uint8_t> longer(kFrameBytes * 2, 0x77);
   callback->BufferCB(0, longer.data(), static_cast<LONG>(longer.size()));
   {
-    CNamedMutexGuard guard(camera.FrameMutex());
+    CVideoDeviceBase::CFrameGuard guard(camera);
     EXPECT_EQ(camera.FrameCapacity(), camera.FrameLength());
     camera.SetNewFrame(false);
   }
   // Stopping detaches the callback: later buffers do not reach the source.
   camera.Stop();
   callback->BufferCB(0, frame.data(), static_cast<LONG>(frame.size()));
-  CNamedMutexGuard guard(camera.FrameMutex());
+  CVideoDeviceBase::CFrameGuard guard(camera);
   EXPECT_FALSE(camera.HasNewFrame());
+}
+
+// A sample grabber that keeps the callback it was given, as DirectShow's would, and calls it
+// on Deliver as its streaming thread would.
+class RecordingGrabber : public ISampleGrabber {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = iid == IID_IUnknown || iid == IID_ISampleGrabber ? this : nullptr;
+    return *out != nullptr ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_references); }
+  STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--m_references); }
+  STDMETHODIMP SetOneShot(BOOL) override { return S_OK; }
+  STDMETHODIMP SetMediaType(const AM_MEDIA_TYPE*) override { return S_OK; }
+  STDMETHODIMP GetConnectedMediaType(AM_MEDIA_TYPE*) override { return E_FAIL; }
+  STDMETHODIMP SetBufferSamples(BOOL) override { return S_OK; }
+  STDMETHODIMP GetCurrentBuffer(LONG*, LONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCurrentSample(IMediaSample**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetCallback(ISampleGrabberCB* callback, LONG) override {
+    m_callback = callback;
+    return S_OK;
+  }
+  void Deliver(std::vector<uint8_t>& frame) {
+    if (m_callback) m_callback->BufferCB(0, frame.data(), static_cast<LONG>(frame.size()));
+  }
+  ISampleGrabberCB* Callback() const { return m_callback; }
+  int References() const { return m_references; }
+
+ private:
+  int m_references = 1;
+  ISampleGrabberCB* m_callback = nullptr;
+};
+
+// A camera whose graph has only the test's grabber, with the callback attached as a built
+// graph has it.
+class GrabbingCamera : public CVideoDeviceCapDx {
+ public:
+  explicit GrabbingCamera(RecordingGrabber* grabber) : CVideoDeviceCapDx(nullptr, kWidth, kHeight) {
+    grabber->AddRef();
+    Grabber().Attach(grabber);
+    SetCameraCallbackSource(this);
+    grabber->SetCallback(CameraGrabberCallback(), 1);
+  }
+};
+
+TEST(CameraCallback, StoppingDetachesTheCallbackFromTheGrabber) {
+  RecordingGrabber grabber;
+  {
+    GrabbingCamera camera(&grabber);
+    std::vector<uint8_t> frame = Picture(5);
+    grabber.Deliver(frame);
+    EXPECT_TRUE(camera.HasNewFrame());
+    camera.SetNewFrame(false);
+    camera.Stop();
+    // The grabber no longer calls the engine: a frame it delivers now reaches no source.
+    EXPECT_EQ(nullptr, grabber.Callback());
+    grabber.Deliver(frame);
+    EXPECT_FALSE(camera.HasNewFrame());
+  }
+  EXPECT_EQ(1, grabber.References());
 }
 
 TEST(CameraCallback, AnswersOnlyForItsInterfaces) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/HandleCount.h"
+#include "tests/support/ImportPatch.h"
 #include "video/capture/ChunkFormat.h"
 #include "video/capture/UserBuffer.h"
 #include "video/capture/VideoDeviceBase.h"
@@ -71,6 +73,50 @@ class TestSource : public CVideoDeviceBase {
   int Stop() override { return 1; }
 };
 
+// Tells when one thread is about to block in WaitForSingleObject: the test's stand-in for
+// WaitForSingleObject sets an event before that thread's first wait that would not return at
+// once. The capture engine is linked into this program, so its calls come here.
+class BlockedWaitWatch {
+ public:
+  BlockedWaitWatch()
+      : m_blocked(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        m_patch(L"kernel32.dll", "WaitForSingleObject", reinterpret_cast<const void*>(&Wait)) {
+    s_watch = this;
+  }
+  ~BlockedWaitWatch() {
+    s_watch = nullptr;
+    CloseHandle(m_blocked);
+  }
+  BlockedWaitWatch(const BlockedWaitWatch&) = delete;
+  BlockedWaitWatch& operator=(const BlockedWaitWatch&) = delete;
+  bool IsActive() const { return m_patch.IsActive(); }
+  void Watch(DWORD threadId) { m_thread = threadId; }
+  bool WaitBlocked(DWORD timeoutMs) { return Real()(m_blocked, timeoutMs) == WAIT_OBJECT_0; }
+
+ private:
+  typedef DWORD(WINAPI* WaitFunction)(HANDLE, DWORD);
+  static WaitFunction Real() {
+    static WaitFunction real = reinterpret_cast<WaitFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WaitForSingleObject")));
+    return real;
+  }
+  static DWORD WINAPI Wait(HANDLE handle, DWORD timeoutMs) {
+    BlockedWaitWatch* watch = s_watch;
+    if (watch == nullptr || GetCurrentThreadId() != watch->m_thread)
+      return Real()(handle, timeoutMs);
+    // A wait that succeeds at once has taken what it waited for: its result stands.
+    DWORD now = Real()(handle, 0);
+    if (now != WAIT_TIMEOUT || timeoutMs == 0) return now;
+    SetEvent(watch->m_blocked);
+    return Real()(handle, timeoutMs);
+  }
+  static BlockedWaitWatch* volatile s_watch;
+  HANDLE m_blocked;
+  volatile DWORD m_thread = 0;
+  Ombra::TestSupport::CImportPatch m_patch;
+};
+BlockedWaitWatch* volatile BlockedWaitWatch::s_watch = nullptr;
+
 size_t ThreadsOfThisProcess() {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   THREADENTRY32 entry = {};
@@ -117,13 +163,17 @@ TEST_F(VideoEngineTest, AddingAUserWhileMutexLockIsHeldLeavesTheManagersLockFree
   engine.Init(1, kWidth, kHeight, nullptr, "");
   CNamedMutex userList(CamrillNames::kUserListMutex);
   ASSERT_TRUE(userList.Lock(5000));  // as a tick that encodes
+  BlockedWaitWatch watch;
+  ASSERT_TRUE(watch.IsActive());
   HANDLE adder = CreateThread(
       nullptr, 0,
       [](void*) -> DWORD { return static_cast<DWORD>(CVideoDeviceMgr::Instance()->AddUser(7)); },
-      nullptr, 0, nullptr);
+      nullptr, CREATE_SUSPENDED, nullptr);
   ASSERT_NE(nullptr, adder);
-  // The adder has made the user's frame buffer and goes on to its receiver.
-  EXPECT_TRUE(WaitUntil([this] { return MappingExists(7); }));
+  watch.Watch(GetThreadId(adder));
+  ResumeThread(adder);
+  // The adder waits for "MutexLock" (its receiver's decoder), the one wait that blocks it.
+  ASSERT_TRUE(watch.WaitBlocked(10000));
   // What the tick does next: a call that takes the manager's lock, on a thread of its own so
   // that a deadlock shows as a timeout.
   HANDLE looker = CreateThread(
@@ -320,21 +370,35 @@ TEST(VideoReceiver, AFullQueueDropsTheOldestDatagrams) {
   CUserBuffer buffer(32, kWidth, kHeight, "QMZ");
   CVideoReceiver receiver(32, &buffer, kWidth, kHeight, false);
   ASSERT_TRUE(receiver.Start());
-  // Holding "MutexLock" stops the receiver at its first decode.
+  auto post = [&](const std::vector<uint8_t>& d) {
+    receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
+  };
+  // Holding "MutexLock" stops the receiver in its first decode, that of the first stream's
+  // key frame, which begins when the next frame's first datagram arrives.
   CNamedMutex codecTurn(CamrillNames::kUserListMutex);
   codecTurn.Lock();
-  std::vector<std::vector<uint8_t>> datagrams = EncodeDatagrams(2);
-  for (const auto& d : datagrams)
-    receiver.Post(reinterpret_cast<const char*>(d.data()), static_cast<int>(d.size()));
+  std::vector<std::vector<uint8_t>> stream = EncodeDatagrams(2);
+  for (const auto& d : stream) {
+    post(d);
+    ChunkFormat::Chunk chunk;
+    if (ChunkFormat::ParseChunk(d.data(), d.size(), &chunk) && chunk.frameNumber == 1) break;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return receiver.RecentDecodeStarts().size() == 1; }));
+  // A flood of junk, then a whole stream again (its key frame and the next frame's start):
+  // only the oldest may go, so the newest stream is still there when the decode ends.
   const size_t flood = 600;
   std::vector<uint8_t> junk(30, 0xEE);
-  for (size_t i = 0; i < flood; ++i) receiver.Post(reinterpret_cast<const char*>(junk.data()), 30);
-  uint32_t dropped = receiver.DroppedDatagrams();
-  size_t posted = datagrams.size() + flood;
-  EXPECT_GE(dropped, posted - CVideoReceiver::kMaxQueued - datagrams.size());
-  EXPECT_LE(dropped, posted - CVideoReceiver::kMaxQueued);
+  for (size_t i = 0; i < flood; ++i) post(junk);
+  size_t newest = 0;
+  for (const auto& d : stream) {
+    post(d);
+    ++newest;
+  }
+  EXPECT_EQ(flood + newest - CVideoReceiver::kMaxQueued, receiver.DroppedDatagrams());
   codecTurn.Unlock();
+  EXPECT_TRUE(WaitUntil([&] { return receiver.DecodedFrames() == 2; }));
   receiver.Stop();
+  EXPECT_EQ(2u, receiver.DecodedFrames());
 }
 
 TEST(VideoReceiver, HostileDatagramsLeaveTheBufferUntouched) {
@@ -388,17 +452,15 @@ TEST(EngineSoak, StartStopAndUsersWhileFramesFlowLeaveNoThreadOrHandle) {
   };
   cycle(0);  // the first round loads what stays loaded
   size_t threads = ThreadsOfThisProcess();
-  DWORD handles = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  long handles = Ombra::TestSupport::HandleCount();
+  ASSERT_GT(handles, 0);
   HANDLE writer = StartPeer(L"writer 40 moving");
   DWORD start = GetTickCount();
   for (int round = 1; GetTickCount() - start < 3000; ++round) cycle(round);
   TerminateProcess(writer, 0);
   CloseHandle(writer);
   EXPECT_EQ(threads, ThreadsOfThisProcess());
-  DWORD after = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &after);
-  EXPECT_LE(after, handles + 2);
+  EXPECT_LE(Ombra::TestSupport::HandleCount(), handles + 2);
 }
 
 }  // namespace

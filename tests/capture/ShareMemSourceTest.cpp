@@ -90,7 +90,7 @@ TEST(ShareMemSource, FramesOfAWriterProcessArriveWhole) {
   CVideoDeviceMediaPlayer source(nullptr, kWidth, kHeight);
   ASSERT_EQ(1, source.Start());
   ASSERT_EQ(0, WaitPeer(StartPeer(L"writer 5 moving")));
-  CNamedMutexGuard guard(source.FrameMutex());
+  CVideoDeviceBase::CFrameGuard guard(source);
   EXPECT_TRUE(source.HasNewFrame());
   ASSERT_EQ(static_cast<uint32_t>(kFrameBytes), source.FrameLength());
   EXPECT_EQ(0, std::memcmp(Picture(15).data(), source.FrameBuffer(), kFrameBytes));
@@ -100,7 +100,7 @@ TEST(ShareMemSource, AWriterThatLiesAboutTheLengthIsCutToTheFrameBuffer) {
   CVideoDeviceMediaPlayer source(nullptr, kWidth, kHeight);
   ASSERT_EQ(1, source.Start());
   ASSERT_EQ(0, WaitPeer(StartPeer(L"writer 2 lie")));
-  CNamedMutexGuard guard(source.FrameMutex());
+  CVideoDeviceBase::CFrameGuard guard(source);
   EXPECT_TRUE(source.HasNewFrame());
   EXPECT_EQ(source.FrameCapacity(), source.FrameLength());
   EXPECT_EQ(kFrameBytes + 8, source.FrameCapacity());

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "ui/framework/FrameworkInternal.h"
 
 using namespace Ombra::Framework;
+using Ombra::Client::Utility::CComPointer;
 
 namespace {
 
@@ -22,14 +24,6 @@ constexpr long kPixelsPerInch = 96;
 
 long PixelsToHimetric(long pixels) { return MulDiv(pixels, kHimetricPerInch, kPixelsPerInch); }
 long HimetricToPixels(long himetric) { return MulDiv(himetric, kPixelsPerInch, kHimetricPerInch); }
-
-template <typename T>
-void SafeRelease(T*& object) {
-  if (object != nullptr) {
-    object->Release();
-    object = nullptr;
-  }
-}
 
 // Reference counting of the container's COM objects.
 class RefCounted {
@@ -92,7 +86,7 @@ class CControlSite {
   CWnd* Wrapper() const { return m_wrapper; }
   HWND Container() const { return m_container; }
   HWND ControlWindow() const { return m_window; }
-  IUnknown* Control() const { return m_control; }
+  IUnknown* Control() const { return m_control.Get(); }
   IDispatch* Dispatch();
   void SetObjectRects(const RECT& rect);
 
@@ -100,7 +94,7 @@ class CControlSite {
   void FireEvent(DISPID dispid, DISPPARAMS* params);
   const RECT& Rect() const { return m_rect; }
   IOleInPlaceFrame* Frame() const;
-  IOleInPlaceObject* InPlaceObject() const { return m_inPlace; }
+  IOleInPlaceObject* InPlaceObject() const { return m_inPlace.Get(); }
 
  private:
   bool AdviseEvents(REFCLSID clsid);
@@ -111,15 +105,15 @@ class CControlSite {
   UINT m_id;
   RECT m_rect;
   HWND m_window = nullptr;
-  IUnknown* m_control = nullptr;
-  IOleObject* m_oleObject = nullptr;
-  IOleInPlaceObject* m_inPlace = nullptr;
-  IDispatch* m_dispatch = nullptr;
-  IConnectionPoint* m_connectionPoint = nullptr;
+  CComPointer<IUnknown> m_control;
+  CComPointer<IOleObject> m_oleObject;
+  CComPointer<IOleInPlaceObject> m_inPlace;
+  CComPointer<IDispatch> m_dispatch;
+  CComPointer<IConnectionPoint> m_connectionPoint;
   DWORD m_cookie = 0;
-  SiteObject* m_site = nullptr;
-  FrameObject* m_frame = nullptr;
-  SinkObject* m_sink = nullptr;
+  CComPointer<SiteObject> m_site;
+  CComPointer<FrameObject> m_frame;
+  CComPointer<SinkObject> m_sink;
   bool m_torndown = false;
 };
 
@@ -358,16 +352,15 @@ bool DefaultSourceOf(ITypeInfo* coclass, IID* iid) {
         continue;
       }
       HREFTYPE reference = 0;
-      ITypeInfo* source = nullptr;
+      CComPointer<ITypeInfo> source;
       if (SUCCEEDED(coclass->GetRefTypeOfImplType(i, &reference)) &&
-          SUCCEEDED(coclass->GetRefTypeInfo(reference, &source))) {
+          SUCCEEDED(coclass->GetRefTypeInfo(reference, source.Receive()))) {
         TYPEATTR* sourceAttributes = nullptr;
         if (SUCCEEDED(source->GetTypeAttr(&sourceAttributes))) {
           *iid = sourceAttributes->guid;
           found = true;
           source->ReleaseTypeAttr(sourceAttributes);
         }
-        source->Release();
       }
     }
   }
@@ -381,96 +374,73 @@ bool DefaultSourceOf(ITypeInfo* coclass, IID* iid) {
 
 CControlSite::~CControlSite() { Teardown(); }
 
-IOleInPlaceFrame* CControlSite::Frame() const { return m_frame; }
+IOleInPlaceFrame* CControlSite::Frame() const { return m_frame.Get(); }
 
 IDispatch* CControlSite::Dispatch() {
-  if (m_dispatch == nullptr && m_control != nullptr && !m_torndown) {
-    m_control->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_dispatch));
-  }
-  return m_dispatch;
+  if (!m_dispatch && m_control && !m_torndown) m_dispatch.QueryFrom(m_control.Get(), IID_IDispatch);
+  return m_dispatch.Get();
 }
 
 bool CControlSite::FindEventInterface(REFCLSID clsid, IID* iid) {
   // The control's own word first, then its class's type information, then its class in the
   // type library of its dispatch interface.
-  IProvideClassInfo2* info2 = nullptr;
-  if (SUCCEEDED(
-          m_control->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(&info2)))) {
-    HRESULT result = info2->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, iid);
-    info2->Release();
-    if (SUCCEEDED(result)) return true;
+  CComPointer<IProvideClassInfo2> info2;
+  if (SUCCEEDED(info2.QueryFrom(m_control.Get(), IID_IProvideClassInfo2)) &&
+      SUCCEEDED(info2->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, iid))) {
+    return true;
   }
-  IProvideClassInfo* info = nullptr;
-  if (SUCCEEDED(
-          m_control->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&info)))) {
-    ITypeInfo* coclass = nullptr;
-    bool found = SUCCEEDED(info->GetClassInfo(&coclass)) && coclass != nullptr &&
-                 DefaultSourceOf(coclass, iid);
-    if (coclass != nullptr) coclass->Release();
-    info->Release();
-    if (found) return true;
+  CComPointer<IProvideClassInfo> info;
+  if (SUCCEEDED(info.QueryFrom(m_control.Get(), IID_IProvideClassInfo))) {
+    CComPointer<ITypeInfo> coclass;
+    if (SUCCEEDED(info->GetClassInfo(coclass.Receive())) && coclass &&
+        DefaultSourceOf(coclass.Get(), iid)) {
+      return true;
+    }
   }
   IDispatch* dispatch = Dispatch();
-  ITypeInfo* interfaceInfo = nullptr;
+  CComPointer<ITypeInfo> interfaceInfo;
   if (dispatch == nullptr ||
-      FAILED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, &interfaceInfo)) ||
-      interfaceInfo == nullptr) {
+      FAILED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, interfaceInfo.Receive())) ||
+      !interfaceInfo) {
     return false;
   }
-  bool found = false;
-  ITypeLib* library = nullptr;
+  CComPointer<ITypeLib> library;
   UINT index = 0;
-  if (SUCCEEDED(interfaceInfo->GetContainingTypeLib(&library, &index)) && library != nullptr) {
-    ITypeInfo* coclass = nullptr;
-    found = SUCCEEDED(library->GetTypeInfoOfGuid(clsid, &coclass)) && coclass != nullptr &&
-            DefaultSourceOf(coclass, iid);
-    if (coclass != nullptr) coclass->Release();
-    library->Release();
-  }
-  interfaceInfo->Release();
-  return found;
+  if (FAILED(interfaceInfo->GetContainingTypeLib(library.Receive(), &index)) || !library)
+    return false;
+  CComPointer<ITypeInfo> coclass;
+  return SUCCEEDED(library->GetTypeInfoOfGuid(clsid, coclass.Receive())) && coclass &&
+         DefaultSourceOf(coclass.Get(), iid);
 }
 
 bool CControlSite::AdviseEvents(REFCLSID clsid) {
   IID events;
   if (!FindEventInterface(clsid, &events)) return false;
-  IConnectionPointContainer* points = nullptr;
-  if (FAILED(m_control->QueryInterface(IID_IConnectionPointContainer,
-                                       reinterpret_cast<void**>(&points)))) {
-    return false;
-  }
-  bool advised = false;
-  if (SUCCEEDED(points->FindConnectionPoint(events, &m_connectionPoint))) {
-    m_sink = new SinkObject(this, events);
-    advised = SUCCEEDED(m_connectionPoint->Advise(static_cast<IDispatch*>(m_sink), &m_cookie));
-    if (!advised) SafeRelease(m_connectionPoint);
-  }
-  points->Release();
+  CComPointer<IConnectionPointContainer> points;
+  if (FAILED(points.QueryFrom(m_control.Get(), IID_IConnectionPointContainer))) return false;
+  if (FAILED(points->FindConnectionPoint(events, m_connectionPoint.Receive()))) return false;
+  m_sink.Attach(new SinkObject(this, events));
+  const bool advised =
+      SUCCEEDED(m_connectionPoint->Advise(static_cast<IDispatch*>(m_sink.Get()), &m_cookie));
+  if (!advised) m_connectionPoint.Reset();
   return advised;
 }
 
 bool CControlSite::Create(REFCLSID clsid, LPCWSTR windowName, DWORD style) {
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                              IID_IUnknown, reinterpret_cast<void**>(&m_control)))) {
+  if (FAILED(m_control.Create(clsid, IID_IUnknown, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER)))
     return false;
-  }
-  if (FAILED(m_control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&m_oleObject))))
-    return false;
-  m_site = new SiteObject(this);
-  m_frame = new FrameObject(this);
-  IOleClientSite* clientSite = static_cast<IOleClientSite*>(m_site);
+  if (FAILED(m_oleObject.QueryFrom(m_control.Get(), IID_IOleObject))) return false;
+  m_site.Attach(new SiteObject(this));
+  m_frame.Attach(new FrameObject(this));
+  IOleClientSite* clientSite = static_cast<IOleClientSite*>(m_site.Get());
 
   DWORD misc = 0;
   m_oleObject->GetMiscStatus(DVASPECT_CONTENT, &misc);
   const bool siteFirst = (misc & OLEMISC_SETCLIENTSITEFIRST) != 0;
   if (siteFirst && FAILED(m_oleObject->SetClientSite(clientSite))) return false;
   // No persisted state: a new, empty control.
-  IPersistStreamInit* persist = nullptr;
-  if (SUCCEEDED(
-          m_control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)))) {
-    persist->InitNew();
-    persist->Release();
-  }
+  CComPointer<IPersistStreamInit> persist;
+  if (SUCCEEDED(persist.QueryFrom(m_control.Get(), IID_IPersistStreamInit))) persist->InitNew();
   if (!siteFirst && FAILED(m_oleObject->SetClientSite(clientSite))) return false;
   // A control without events is still usable.
   AdviseEvents(clsid);
@@ -482,8 +452,7 @@ bool CControlSite::Create(REFCLSID clsid, LPCWSTR windowName, DWORD style) {
                                  &m_rect))) {
     return false;
   }
-  if (FAILED(
-          m_control->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_inPlace))) ||
+  if (FAILED(m_inPlace.QueryFrom(m_control.Get(), IID_IOleInPlaceObject)) ||
       FAILED(m_inPlace->GetWindow(&m_window)) || m_window == nullptr) {
     return false;  // windowless controls are not hosted
   }
@@ -495,7 +464,7 @@ bool CControlSite::Create(REFCLSID clsid, LPCWSTR windowName, DWORD style) {
 
 void CControlSite::SetObjectRects(const RECT& rect) {
   m_rect = rect;
-  if (m_inPlace != nullptr) m_inPlace->SetObjectRects(&m_rect, &m_rect);
+  if (m_inPlace) m_inPlace->SetObjectRects(&m_rect, &m_rect);
 }
 
 void CControlSite::FireEvent(DISPID dispid, DISPPARAMS* params) {
@@ -512,46 +481,40 @@ void CControlSite::Teardown() {
   if (m_torndown) return;
   m_torndown = true;
   // No events while the control goes.
-  if (m_connectionPoint != nullptr) {
+  if (m_connectionPoint) {
     m_connectionPoint->Unadvise(m_cookie);
-    SafeRelease(m_connectionPoint);
+    m_connectionPoint.Reset();
   }
-  if (m_sink != nullptr) m_sink->Detach();
-  if (m_inPlace != nullptr) m_inPlace->InPlaceDeactivate();
-  if (m_oleObject != nullptr) m_oleObject->Close(OLECLOSE_NOSAVE);
+  if (m_sink) m_sink->Detach();
+  if (m_inPlace) m_inPlace->InPlaceDeactivate();
+  if (m_oleObject) m_oleObject->Close(OLECLOSE_NOSAVE);
   // The wrapper lets go of the window; a window the control left behind goes now.
   if (m_window != nullptr) {
     if (m_wrapper->m_hWnd == m_window) UnbindWindow(m_wrapper);
     if (IsWindow(m_window)) DestroyWindow(m_window);
     m_window = nullptr;
   }
-  if (m_oleObject != nullptr) m_oleObject->SetClientSite(nullptr);
-  SafeRelease(m_dispatch);
-  SafeRelease(m_inPlace);
-  SafeRelease(m_oleObject);
-  if (m_control != nullptr) {
+  if (m_oleObject) m_oleObject->SetClientSite(nullptr);
+  m_dispatch.Reset();
+  m_inPlace.Reset();
+  m_oleObject.Reset();
+  if (m_control) {
     ThreadState& state = CurrentThreadState();
     if (state.depth > 0 || state.controlCalls > 0) {
-      state.deferredControls.push_back(m_control);  // one of its calls may be on the stack
+      state.deferredControls.push_back(std::move(m_control));  // a call may be on the stack
     } else {
-      m_control->Release();
+      m_control.Reset();
     }
-    m_control = nullptr;
   }
-  if (m_site != nullptr) {
+  if (m_site) {
     m_site->Detach();
-    m_site->Release();
-    m_site = nullptr;
+    m_site.Reset();
   }
-  if (m_frame != nullptr) {
+  if (m_frame) {
     m_frame->Detach();
-    m_frame->Release();
-    m_frame = nullptr;
+    m_frame.Reset();
   }
-  if (m_sink != nullptr) {
-    m_sink->Release();
-    m_sink = nullptr;
-  }
+  m_sink.Reset();
 }
 
 // ---------------------------------------------------------------- registry
@@ -572,9 +535,10 @@ void DestroyControlSite(CWnd* control) {
 void ReleaseDeferredControls() {
   ThreadState& state = CurrentThreadState();
   if (state.depth > 0 || state.controlCalls > 0 || state.deferredControls.empty()) return;
-  std::vector<IUnknown*> controls;
+  // Released after the swap: a control's release may defer another one.
+  std::vector<CComPointer<IUnknown>> controls;
   controls.swap(state.deferredControls);
-  for (IUnknown* control : controls) control->Release();
+  controls.clear();
 }
 
 void MoveControlSite(CWnd* control, const RECT& rect) {

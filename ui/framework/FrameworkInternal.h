@@ -9,6 +9,7 @@
 
 #include "ui/framework/ImageList.h"
 #include "ui/framework/Wnd.h"
+#include "utility/ComPointer.h"
 
 namespace Ombra {
 namespace Framework {
@@ -48,7 +49,7 @@ struct ThreadState {
   // keeps its last reference here until no such call and no window message is on the stack,
   // so it is never freed under its own feet.
   int controlCalls = 0;
-  std::vector<IUnknown*> deferredControls;
+  std::vector<Ombra::Client::Utility::CComPointer<IUnknown>> deferredControls;
 };
 
 ThreadState& CurrentThreadState();

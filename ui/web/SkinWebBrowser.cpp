@@ -3,11 +3,15 @@
 #include <exdisp.h>
 #include <exdispid.h>
 
+#include "utility/ComPointer.h"
+
 namespace Ombra {
 namespace Client {
 namespace UI {
 
 namespace {
+
+using Utility::CComPointer;
 
 const DWORD kControlStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;  // 0x54000000
 
@@ -83,13 +87,9 @@ const CLSID CWebBrowser::kClsid = {
     0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
 
 IWebBrowser2* CWebBrowser::GetBrowser() const {
-  IUnknown* control = GetControlUnknown();
-  IWebBrowser2* browser = nullptr;
-  if (control == nullptr ||
-      FAILED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)))) {
-    return nullptr;
-  }
-  return browser;
+  CComPointer<IWebBrowser2> browser;
+  browser.QueryFrom(GetControlUnknown(), IID_IWebBrowser2);
+  return browser.Detach();
 }
 
 CSkinWebBrowser::CSkinWebBrowser() = default;
@@ -117,10 +117,9 @@ int CSkinWebBrowser::OnCreate(LPCREATESTRUCTW cs) {
 void CSkinWebBrowser::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   if (!IsWebBrowserControlValid()) return;
-  if (IWebBrowser2* browser = m_browser.GetBrowser()) {
+  if (CComPointer<IWebBrowser2> browser{m_browser.GetBrowser()}) {
     browser->put_Width(cx);
     browser->put_Height(cy);
-    browser->Release();
   }
 }
 
@@ -132,20 +131,17 @@ void CSkinWebBrowser::OnDestroy() {
 
 BOOL CSkinWebBrowser::GetControlSize(long* width, long* height) {
   if (!IsWebBrowserControlValid()) return FALSE;
-  IWebBrowser2* browser = m_browser.GetBrowser();
-  if (browser == nullptr) return FALSE;
+  CComPointer<IWebBrowser2> browser(m_browser.GetBrowser());
+  if (!browser) return FALSE;
   const bool ok = SUCCEEDED(browser->get_Width(width)) && SUCCEEDED(browser->get_Height(height));
-  browser->Release();
   return ok ? TRUE : FALSE;
 }
 
-#define OMBRA_WEB_COMMAND(name)                           \
-  void CSkinWebBrowser::name() {                          \
-    if (!IsWebBrowserControlValid()) return;              \
-    if (IWebBrowser2* browser = m_browser.GetBrowser()) { \
-      browser->name();                                    \
-      browser->Release();                                 \
-    }                                                     \
+#define OMBRA_WEB_COMMAND(name)                                \
+  void CSkinWebBrowser::name() {                               \
+    if (!IsWebBrowserControlValid()) return;                   \
+    CComPointer<IWebBrowser2> browser(m_browser.GetBrowser()); \
+    if (browser) browser->name();                              \
   }
 OMBRA_WEB_COMMAND(GoBack)
 OMBRA_WEB_COMMAND(GoForward)
@@ -157,12 +153,11 @@ OMBRA_WEB_COMMAND(Stop)
 void CSkinWebBrowser::Navigate(const wchar_t* url, VARIANT* flags, VARIANT* targetFrameName,
                                VARIANT* postData, VARIANT* headers) {
   if (!IsWebBrowserControlValid()) return;
-  IWebBrowser2* browser = m_browser.GetBrowser();
-  if (browser == nullptr) return;
+  CComPointer<IWebBrowser2> browser(m_browser.GetBrowser());
+  if (!browser) return;
   BSTR address = SysAllocString(url != nullptr ? url : L"");
   browser->Navigate(address, flags, targetFrameName, postData, headers);
   SysFreeString(address);
-  browser->Release();
 }
 
 BOOL CSkinWebBrowser::OnControlEvent(UINT controlId, DISPID dispid, DISPPARAMS* params) {

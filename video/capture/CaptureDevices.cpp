@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-#include "video/capture/ComPointer.h"
+#include "utility/ComPointer.h"
+
+using Ombra::Client::Utility::CComPointer;
+using Ombra::Client::Utility::CComScope;
 
 namespace {
 

@@ -1,28 +1,51 @@
 // CNamedMutex: one handle of a named mutex that threads and processes share ("MutexLock",
-// "UserBuffer", "VideoDeviceBase"). Owned by one object; lockable from any thread; a thread
+// "UserBuffer"). Owned by one object; lockable from any thread; a thread
 // may take it again while holding it. A wait that finds the mutex abandoned by a thread or
 // process that died holding it counts as acquired: the data it guards is checked by every
-// reader anyway, and refusing would block every later frame.
+// reader anyway, and refusing would block every later frame. "MutexLock" and "UserBuffer"
+// take their place in the engine's lock order (LockOrder.h), checked in debug builds.
 #pragma once
 
 #include <windows.h>
 
+#include <cwchar>
 #include <initializer_list>
 
 #include "utility/ScopedHandle.h"
+#include "video/capture/LockOrder.h"
+
+// Names shared with other modules and processes; letter for letter.
+namespace CamrillNames {
+constexpr const wchar_t* kUserListMutex = L"MutexLock";
+constexpr const wchar_t* kUserBufferMutex = L"UserBuffer";
+constexpr const wchar_t* kShareMemory = L"VIDEOSHAREMEM";
+}  // namespace CamrillNames
 
 class CNamedMutex {
  public:
-  explicit CNamedMutex(const wchar_t* name) : m_handle(CreateMutexW(nullptr, FALSE, name)) {}
+  explicit CNamedMutex(const wchar_t* name)
+      : m_handle(CreateMutexW(nullptr, FALSE, name)), m_level(LevelOf(name)) {}
   CNamedMutex(const CNamedMutex&) = delete;
   CNamedMutex& operator=(const CNamedMutex&) = delete;
 
   bool IsValid() const { return m_handle.IsValid(); }
   HANDLE Get() const { return m_handle.Get(); }
   // Waits at most timeoutMs; true when this thread now holds the mutex.
-  bool Lock(DWORD timeoutMs = INFINITE) const { return WaitAcquired(m_handle.Get(), timeoutMs); }
+  bool Lock(DWORD timeoutMs = INFINITE) const {
+    Ordered(CamrillLockOrder::Acquire);
+    bool acquired = WaitAcquired(m_handle.Get(), timeoutMs);
+    if (!acquired) Ordered(CamrillLockOrder::Release);
+    return acquired;
+  }
   void Unlock() const {
-    if (m_handle.IsValid()) ReleaseMutex(m_handle.Get());
+    if (!m_handle.IsValid()) return;
+    ReleaseMutex(m_handle.Get());
+    Ordered(CamrillLockOrder::Release);
+  }
+  // The place in the lock order, kLevels for a name outside it.
+  CamrillLockOrder::Level Level() const { return m_level; }
+  void Ordered(void (*step)(CamrillLockOrder::Level)) const {
+    if (m_level != CamrillLockOrder::kLevels) step(m_level);
   }
 
   // The one reading of a wait result on these mutexes.
@@ -33,7 +56,16 @@ class CNamedMutex {
   }
 
  private:
+  static CamrillLockOrder::Level LevelOf(const wchar_t* name) {
+    if (name != nullptr && std::wcscmp(name, CamrillNames::kUserListMutex) == 0)
+      return CamrillLockOrder::kUserList;
+    if (name != nullptr && std::wcscmp(name, CamrillNames::kUserBufferMutex) == 0)
+      return CamrillLockOrder::kUserBuffer;
+    return CamrillLockOrder::kLevels;
+  }
+
   Ombra::Client::Utility::CScopedHandle m_handle;
+  CamrillLockOrder::Level m_level;
 };
 
 // Holds a CNamedMutex for one scope; Owns() tells whether the wait succeeded.
@@ -70,10 +102,14 @@ class CNamedMutexesGuard {
       handles[m_count++] = mutex->Get();
     }
     if (m_count == 0) return;
+    // Taken all at once, so their order among themselves does not matter; against the locks
+    // this thread holds it does, as if they were taken one by one from the first in order.
+    Ordered(CamrillLockOrder::Acquire);
     DWORD result = WaitForMultipleObjects(static_cast<DWORD>(m_count), handles, TRUE, timeoutMs);
     // With a wait for all, an abandoned result means every one is held as well.
     m_owns = result < WAIT_OBJECT_0 + m_count ||
              (result >= WAIT_ABANDONED_0 && result < WAIT_ABANDONED_0 + m_count);
+    if (!m_owns) Ordered(CamrillLockOrder::Release);
   }
   ~CNamedMutexesGuard() {
     for (size_t i = m_count; m_owns && i > 0; --i)
@@ -93,15 +129,14 @@ class CNamedMutexesGuard {
   }
 
  private:
+  // The held ones' levels, lowest first: as if taken one by one in the order.
+  void Ordered(void (*step)(CamrillLockOrder::Level)) const {
+    for (int level = 0; level < CamrillLockOrder::kLevels; ++level)
+      for (size_t i = 0; i < m_count; ++i)
+        if (m_held[i]->Level() == level) step(m_held[i]->Level());
+  }
+
   const CNamedMutex* m_held[kMost] = {};
   size_t m_count;
   bool m_owns;
 };
-
-// Names shared with other modules and processes; letter for letter.
-namespace CamrillNames {
-constexpr const wchar_t* kUserListMutex = L"MutexLock";
-constexpr const wchar_t* kUserBufferMutex = L"UserBuffer";
-constexpr const wchar_t* kFrameSourceMutex = L"VideoDeviceBase";
-constexpr const wchar_t* kShareMemory = L"VIDEOSHAREMEM";
-}  // namespace CamrillNames

@@ -16,27 +16,30 @@ size_t CVideoDeviceBase::FrameBufferBytes(int width, int height) {
 CVideoDeviceBase::CVideoDeviceBase(CVideoDeviceMgr* manager, int type, int width, int height)
     : m_manager(manager),
       m_running(false),
-      m_frameMutex(CamrillNames::kFrameSourceMutex),
       m_type(type),
       m_width(width),
       m_height(height),
       m_frame(FrameBufferBytes(width, height)),
       m_frameLength(0),
       m_newFrame(false) {
+  InitializeCriticalSection(&m_frameLock);
   if (m_manager) m_manager->RegisterSource(this);
 }
 
 CVideoDeviceBase::~CVideoDeviceBase() {
   // Leaving the list waits for a capture tick that is using this source.
   if (m_manager) m_manager->UnregisterSource(this);
-  CNamedMutexGuard guard(m_frameMutex);
-  m_frame.clear();
-  m_frameLength = 0;
+  {
+    CFrameGuard guard(*this);
+    m_frame.clear();
+    m_frameLength = 0;
+  }
+  DeleteCriticalSection(&m_frameLock);
 }
 
 int CVideoDeviceBase::StoreFrame(const void* data, uint32_t length) {
   if (data == nullptr) return 1;
-  CNamedMutexGuard guard(m_frameMutex);
+  CFrameGuard guard(*this);
   size_t bytes = length < m_frame.size() ? length : m_frame.size();
   std::memcpy(m_frame.data(), data, bytes);
   m_frameLength = static_cast<uint32_t>(bytes);

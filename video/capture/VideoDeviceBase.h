@@ -1,6 +1,8 @@
 // CVideoDeviceBase: a frame source of the engine (1 camera, 2 shared-memory "media player").
-// It holds the last frame in a buffer guarded by the named mutex "VideoDeviceBase", which
-// the source's own thread fills and the capture tick empties. A source registers itself in
+// It holds the last frame in a buffer guarded by its frame lock, which the source's own
+// thread fills and the capture tick empties. The buffer is this process's memory, so the lock
+// is an in-process one: taking it costs no round trip to Wine's server (a named mutex did,
+// twice per stored frame and twice per tick). A source registers itself in
 // the device manager's source list when made and leaves it when destroyed; the owner stops
 // it (Stop) before destroying it, so no thread of the source still writes.
 #pragma once
@@ -10,7 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "video/capture/NamedMutex.h"
+#include <windows.h>
+
+#include "video/capture/LockOrder.h"
 
 class CVideoDeviceMgr;
 
@@ -27,7 +31,25 @@ class CVideoDeviceBase {
   virtual int Start() = 0;
   virtual int Stop() = 0;
 
-  // Under the frame mutex: keeps a copy of the frame, at most the buffer's size, and marks
+  // Holds a source's frame lock for one scope (reentrant).
+  class CFrameGuard {
+   public:
+    explicit CFrameGuard(CVideoDeviceBase& source) : m_lock(source.m_frameLock) {
+      CamrillLockOrder::Acquire(CamrillLockOrder::kFrame);
+      EnterCriticalSection(&m_lock);
+    }
+    ~CFrameGuard() {
+      LeaveCriticalSection(&m_lock);
+      CamrillLockOrder::Release(CamrillLockOrder::kFrame);
+    }
+    CFrameGuard(const CFrameGuard&) = delete;
+    CFrameGuard& operator=(const CFrameGuard&) = delete;
+
+   private:
+    CRITICAL_SECTION& m_lock;
+  };
+
+  // Under the frame lock: keeps a copy of the frame, at most the buffer's size, and marks
   // it new. Returns 1.
   int StoreFrame(const void* data, uint32_t length);
 
@@ -35,9 +57,8 @@ class CVideoDeviceBase {
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   bool IsRunning() const { return m_running; }
-  const CNamedMutex& FrameMutex() const { return m_frameMutex; }
 
-  // Guarded by the frame mutex.
+  // Guarded by the frame lock.
   uint8_t* FrameBuffer() { return m_frame.data(); }
   size_t FrameCapacity() const { return m_frame.size(); }
   uint32_t FrameLength() const { return m_frameLength; }
@@ -53,11 +74,11 @@ class CVideoDeviceBase {
   bool m_running;
 
  private:
-  CNamedMutex m_frameMutex;
+  CRITICAL_SECTION m_frameLock;
   const int m_type;
   const int m_width;
   const int m_height;
   std::vector<uint8_t> m_frame;
   uint32_t m_frameLength;
-  std::atomic<bool> m_newFrame;  // written under the frame mutex; a tick looks without it
+  std::atomic<bool> m_newFrame;  // written under the frame lock; a tick looks without it
 };

@@ -7,6 +7,8 @@
 #include "video/capture/VideoDeviceMgr.h"
 #include "video/capture/VideoEngine.h"
 
+using Ombra::Client::Utility::CComPointer;
+
 // Declared by no mingw header; defined in libstrmiids.
 EXTERN_C const CLSID CLSID_SampleGrabber;
 EXTERN_C const CLSID CLSID_NullRenderer;
@@ -133,22 +135,45 @@ HRESULT CVideoDeviceCapDx::InitGraph() {
   if (m_manager == nullptr) return Fail("if(m_pMgr==NULL)", E_FAIL);
   if (m_graph) return Fail("if(m_pGraph)", E_FAIL);
   if (m_manager->DeviceCount() <= 0) return Fail("if(pCapInfo->nCapNum<=0)", E_FAIL);
+  // Each step traces its own failure; the first failure ends the set-up with its result.
+  CComPointer<IBaseFilter> capture;
+  CComPointer<IBaseFilter> grabber;
+  CComPointer<IBaseFilter> renderer;
+  HRESULT result = CreateGraph();
+  if (SUCCEEDED(result)) result = AddCaptureFilter(&capture);
+  if (SUCCEEDED(result)) result = AddGrabber(&grabber);
+  if (SUCCEEDED(result)) result = SetCaptureFormat(capture.Get());
+  if (SUCCEEDED(result)) result = AddRendererForVideoPort(capture.Get(), &renderer);
+  if (SUCCEEDED(result))
+    result = RenderThroughGrabber(capture.Get(), grabber.Get(), renderer.Get());
+  if (SUCCEEDED(result)) result = AttachCallback();
+  if (SUCCEEDED(result)) result = HideVideoWindow();
+  if (SUCCEEDED(result)) result = RunGraph();
+  return result;
+}
 
+HRESULT CVideoDeviceCapDx::CreateGraph() {
   if (!m_comStarted) m_comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   if (FAILED(m_graph.Create(CLSID_FilterGraph))) return Fail("if(!m_pGraph )", E_FAIL);
+  return S_OK;
+}
 
-  CComPointer<IBaseFilter> capture;
+HRESULT CVideoDeviceCapDx::AddCaptureFilter(FilterPointer* capture) {
+  // The device of the "VideoDev" setting, else the first one.
   int device = m_manager->VideoDevSetting();
-  GetCaptureFilter(static_cast<unsigned>(device), capture.Receive());
-  if (!capture) {
+  GetCaptureFilter(static_cast<unsigned>(device), capture->Receive());
+  if (!*capture) {
     device = 0;
-    GetCaptureFilter(0, capture.Receive());
+    GetCaptureFilter(0, capture->Receive());
   }
-  if (!capture) return Fail("if(!pCap)", E_FAIL);
+  if (!*capture) return Fail("if(!pCap)", E_FAIL);
   m_deviceIndex = device;
-  if (FAILED(m_graph->AddFilter(capture.Get(), L"Cap")))
+  if (FAILED(m_graph->AddFilter(capture->Get(), L"Cap")))
     return Fail("hr = m_pGraph->AddFilter(pCap,", E_FAIL);
+  return S_OK;
+}
 
+HRESULT CVideoDeviceCapDx::AddGrabber(FilterPointer* grabberFilter) {
   HRESULT result = m_grabber.Create(CLSID_SampleGrabber);
   if (FAILED(result))
     return Fail("hr = m_pGrabber.CoCreateInstance( CLSID_SampleGrabber );", result);
@@ -157,78 +182,90 @@ HRESULT CVideoDeviceCapDx::InitGraph() {
   videoType.subtype = MEDIASUBTYPE_RGB24;
   if (FAILED(m_grabber->SetMediaType(&videoType)))
     return Fail("hr = m_pGrabber->SetMediaType( &VideoType );", E_FAIL);
-  CComPointer<IBaseFilter> grabberFilter;
-  grabberFilter.QueryFrom(m_grabber.Get());
-  result = m_graph->AddFilter(grabberFilter.Get(), L"Grabber");
+  grabberFilter->QueryFrom(m_grabber.Get());
+  result = m_graph->AddFilter(grabberFilter->Get(), L"Grabber");
   if (FAILED(result)) return Fail("hr = m_pGraph->AddFilter( pGrabBase,", result);
+  return S_OK;
+}
 
+HRESULT CVideoDeviceCapDx::SetCaptureFormat(IBaseFilter* capture) {
   if (FAILED(m_builder.Create(CLSID_CaptureGraphBuilder2, CLSCTX_INPROC)))
     return Fail("hr = m_pCGB2.CoCreateInstance (CLSID_CaptureGraphBuilder2, NULL, CLSCTX_INPROC);",
                 E_FAIL);
   if (FAILED(m_builder->SetFiltergraph(m_graph.Get())))
     return Fail("hr = m_pCGB2->SetFiltergraph( m_pGraph );", E_FAIL);
-
-  result =
-      m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, capture.Get(),
+  HRESULT result =
+      m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved, capture,
                                IID_IAMStreamConfig, reinterpret_cast<void**>(m_config.Receive()));
   if (FAILED(result))
     result =
-        m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.Get(),
+        m_builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture,
                                  IID_IAMStreamConfig, reinterpret_cast<void**>(m_config.Receive()));
   if (FAILED(result)) return Fail("hr = m_pCGB2->FindInterface", E_FAIL);
 
   // A capabilities entry of the engine's size, whatever its subtype: the grabber's RGB24
   // type makes the graph insert the converter.
-  bool formatSet = false;
   int count = 0;
   int capsBytes = 0;
-  if (SUCCEEDED(m_config->GetNumberOfCapabilities(&count, &capsBytes)) && capsBytes > 0) {
-    std::vector<BYTE> caps(static_cast<size_t>(capsBytes));
-    for (int i = 0; i < count && !formatSet; ++i) {
-      AM_MEDIA_TYPE* type = nullptr;
-      if (FAILED(m_config->GetStreamCaps(i, &type, caps.data())) || type == nullptr) continue;
-      if (type->formattype == FORMAT_VideoInfo && type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
-        VIDEOINFOHEADER* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
-        LONG height =
-            info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-        if (info->bmiHeader.biWidth == Width() && height == Height())
-          formatSet = SUCCEEDED(m_config->SetFormat(type));
-      }
-      DeleteMediaType(type);
+  if (FAILED(m_config->GetNumberOfCapabilities(&count, &capsBytes)) || capsBytes <= 0)
+    return Fail("hr = m_pVSC->SetFormat(pmt);", E_FAIL);
+  std::vector<BYTE> caps(static_cast<size_t>(capsBytes));
+  for (int i = 0; i < count; ++i) {
+    AM_MEDIA_TYPE* type = nullptr;
+    if (FAILED(m_config->GetStreamCaps(i, &type, caps.data())) || type == nullptr) continue;
+    bool formatSet = false;
+    if (type->formattype == FORMAT_VideoInfo && type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+      VIDEOINFOHEADER* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+      LONG height =
+          info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+      if (info->bmiHeader.biWidth == Width() && height == Height())
+        formatSet = SUCCEEDED(m_config->SetFormat(type));
     }
+    DeleteMediaType(type);
+    if (formatSet) return S_OK;
   }
-  if (!formatSet) return Fail("hr = m_pVSC->SetFormat(pmt);", E_FAIL);
+  return Fail("hr = m_pVSC->SetFormat(pmt);", E_FAIL);
+}
 
-  CComPointer<IBaseFilter> renderer;
+HRESULT CVideoDeviceCapDx::AddRendererForVideoPort(IBaseFilter* capture, FilterPointer* renderer) {
+  // Without a video-port pin there is no renderer.
   CComPointer<IPin> videoPort;
-  if (SUCCEEDED(m_builder->FindPin(capture.Get(), PINDIR_OUTPUT, &PIN_CATEGORY_VIDEOPORT, nullptr,
-                                   FALSE, 0, videoPort.Receive())) &&
-      videoPort) {
-    if (FAILED(renderer.Create(CLSID_NullRenderer)))
-      return Fail("hr = pRenderer.CoCreateInstance(CLSID_NullRenderer);", E_FAIL);
-    result = m_graph->AddFilter(renderer.Get(), L"NULL renderer");
-    if (FAILED(result)) return Fail("hr = m_pGraph->AddFilter(pRenderer,", result);
+  if (FAILED(m_builder->FindPin(capture, PINDIR_OUTPUT, &PIN_CATEGORY_VIDEOPORT, nullptr, FALSE, 0,
+                                videoPort.Receive())) ||
+      !videoPort) {
+    return S_OK;
   }
+  if (FAILED(renderer->Create(CLSID_NullRenderer)))
+    return Fail("hr = pRenderer.CoCreateInstance(CLSID_NullRenderer);", E_FAIL);
+  HRESULT result = m_graph->AddFilter(renderer->Get(), L"NULL renderer");
+  if (FAILED(result)) return Fail("hr = m_pGraph->AddFilter(pRenderer,", result);
+  return S_OK;
+}
 
-  result = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Interleaved, capture.Get(),
-                                   grabberFilter.Get(), renderer.Get());
+HRESULT CVideoDeviceCapDx::RenderThroughGrabber(IBaseFilter* capture, IBaseFilter* grabber,
+                                                IBaseFilter* renderer) {
+  HRESULT result = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Interleaved, capture,
+                                           grabber, renderer);
   if (FAILED(result))
-    result = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, capture.Get(),
-                                     grabberFilter.Get(), renderer.Get());
+    result = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, capture, grabber,
+                                     renderer);
   if (FAILED(result))
-    result = m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.Get(),
-                                     grabberFilter.Get(), renderer.Get());
-  if (FAILED(result)) {
-    m_manager->Notify(CVideoEngine::kCameraNoStreamMessage);
-    return result;
-  }
+    result = m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture, grabber,
+                                     renderer);
+  if (FAILED(result)) m_manager->Notify(CVideoEngine::kCameraNoStreamMessage);
+  return result;
+}
 
+HRESULT CVideoDeviceCapDx::AttachCallback() {
   if (!ConnectedFormatFits()) return Fail("hr = m_pGrabber->GetConnectedMediaType( &mt );", E_FAIL);
   Callback().SetSource(this);
   m_grabber->SetOneShot(FALSE);
   m_grabber->SetBufferSamples(FALSE);
   m_grabber->SetCallback(&Callback(), 1);
+  return S_OK;
+}
 
+HRESULT CVideoDeviceCapDx::HideVideoWindow() {
   CComPointer<IVideoWindow> window;
   if (FAILED(window.QueryFrom(m_graph.Get(), IID_IVideoWindow)))
     return Fail("CComQIPtr< IVideoWindow, &IID_IVideoWindow > pWindow = m_pGraph;", E_FAIL);
@@ -236,9 +273,12 @@ HRESULT CVideoDeviceCapDx::InitGraph() {
   window->SetWindowPosition(0, 0, 0, 0);
   window->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS);
   window->put_Visible(OAFALSE);
+  return S_OK;
+}
 
+HRESULT CVideoDeviceCapDx::RunGraph() {
   if (FAILED(m_control.QueryFrom(m_graph.Get()))) return Fail("hr = m_pControl->Run( );", E_FAIL);
-  result = m_control->Run();
+  HRESULT result = m_control->Run();
   if (FAILED(result)) return Fail("hr = m_pControl->Run( );", result);
   return result;
 }

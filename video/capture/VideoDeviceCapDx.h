@@ -8,7 +8,7 @@
 #include <dshow.h>
 #include <qedit.h>
 
-#include "video/capture/ComPointer.h"
+#include "utility/ComPointer.h"
 #include "video/capture/VideoDeviceBase.h"
 
 class CVideoDeviceCapDx : public CVideoDeviceBase {
@@ -18,23 +18,39 @@ class CVideoDeviceCapDx : public CVideoDeviceBase {
 
   int Start() override;
   int Stop() override;
+  // Builds and runs the graph, step by step below; a failure traces its step and ends it.
   HRESULT InitGraph();
   void DestroyGraph();
   // The property pages of the device this source opened; false without one.
   bool ShowPropertyPages(HWND parent);
 
+ protected:
+  // The sample grabber of the graph (null without one); a test puts its own in.
+  Ombra::Client::Utility::CComPointer<ISampleGrabber>& Grabber() { return m_grabber; }
+
  private:
+  typedef Ombra::Client::Utility::CComPointer<IBaseFilter> FilterPointer;
   HRESULT Fail(const char* position, HRESULT result);
+  // The steps of InitGraph, in their order.
+  HRESULT CreateGraph();
+  HRESULT AddCaptureFilter(FilterPointer* capture);
+  HRESULT AddGrabber(FilterPointer* grabberFilter);
+  HRESULT SetCaptureFormat(IBaseFilter* capture);
+  HRESULT AddRendererForVideoPort(IBaseFilter* capture, FilterPointer* renderer);
+  HRESULT RenderThroughGrabber(IBaseFilter* capture, IBaseFilter* grabber, IBaseFilter* renderer);
+  HRESULT AttachCallback();
+  HRESULT HideVideoWindow();
+  HRESULT RunGraph();
   bool ConnectedFormatFits();
 
   HWND m_window = nullptr;
   bool m_comStarted = false;
   int m_deviceIndex = -1;  // the device the graph opened
-  CComPointer<IGraphBuilder> m_graph;
-  CComPointer<ISampleGrabber> m_grabber;
-  CComPointer<IMediaControl> m_control;
-  CComPointer<ICaptureGraphBuilder2> m_builder;
-  CComPointer<IAMStreamConfig> m_config;
+  Ombra::Client::Utility::CComPointer<IGraphBuilder> m_graph;
+  Ombra::Client::Utility::CComPointer<ISampleGrabber> m_grabber;
+  Ombra::Client::Utility::CComPointer<IMediaControl> m_control;
+  Ombra::Client::Utility::CComPointer<ICaptureGraphBuilder2> m_builder;
+  Ombra::Client::Utility::CComPointer<IAMStreamConfig> m_config;
 };
 
 // The one sample-grabber callback of the process and its current camera source; exposed so

@@ -55,7 +55,7 @@ void CVideoDeviceMediaPlayer::Run() {
 void CVideoDeviceMediaPlayer::Poll() {
   if (!m_reader) return;
   m_reader->SetFormat(Width(), Height(), 3);
-  CNamedMutexGuard guard(FrameMutex());
+  CFrameGuard guard(*this);
   uint32_t length = 0;
   int width = 0;
   int height = 0;

@@ -1,28 +1,29 @@
-// CVideoDeviceMgr: the process-wide engine behind CVideoEngine. Owns the frame sources, the
-// users (frame buffer, receiver, send flag), the settings, the encoder, the capture thread
-// (a 1000 / 7 ms tick that encodes the current source's new frame and sends its chunks) and
-// an idle thread. Made by the first facade call, destroyed by Terminate; its operations run
-// on the caller's thread. Locks, always taken in this order and never while waiting for a
-// thread: the source list (held across a tick) -> "MutexLock" (user entries, transport,
-// codecs) -> m_lock (buffers, receivers, fields) -> "UserBuffer".
+// CVideoDeviceMgr: the process-wide engine behind CVideoEngine, in three parts by job: this
+// class keeps the frame sources and the capture tick (the source list, the current source
+// type, the camera and the shared-memory source, the encoder, the capture thread with its
+// 1000 / 7 ms tick and the idle thread); CVideoUsers the users, their frame buffers and
+// receivers and the transport; CVideoDeviceSettings the capture devices and the settings.
+// Made by the first facade call, destroyed by Terminate. Threads: facade operations on the
+// caller's thread (checked in debug builds where the part is that thread's only), the tick
+// on the capture thread, ReciveData on any. Locks, in the order of LockOrder.h and never
+// while waiting for a thread: the source list (held across a tick) -> the source's frame
+// lock -> "MutexLock" -> "UserBuffer" -> the users' lock.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "utility/ScopedHandle.h"
-#include "video/capture/AVSetting.h"
+#include "utility/ThreadChecker.h"
 #include "video/capture/CodecLock.h"
-#include "video/capture/NamedMutex.h"
+#include "video/capture/VideoDeviceSettings.h"
+#include "video/capture/VideoUsers.h"
 
-class CUserBuffer;
 class CVideoDeviceBase;
 class CVideoExportTransport;
-class CVideoReceiver;
 
 class CVideoDeviceMgr {
  public:
@@ -30,9 +31,6 @@ class CVideoDeviceMgr {
   static constexpr UINT kIdleSwitchMessage = 1225;
   static constexpr UINT kCaptureSwitchMessage = 1226;
   static constexpr int kFrameRate = 7;  // capture tick: 1000 / 7 = 142 ms
-  static constexpr int kMaxDevices = 256;
-  static constexpr int kDeviceNameBytes = 256;
-  static constexpr const char* kBufferPrefix = "QMZ";
 
   static CVideoDeviceMgr* Instance();
   static void DestroyInstance();
@@ -60,9 +58,9 @@ class CVideoDeviceMgr {
   void RegisterSource(CVideoDeviceBase* source);
   void UnregisterSource(CVideoDeviceBase* source);
   void Notify(UINT message);
-  int VideoDevSetting() const { return m_settings.VideoDev(); }
-  int DeviceCount() const { return m_deviceCount; }
-  bool TracesOn() const { return m_settings.TracesOn(); }
+  int VideoDevSetting() const { return m_devices.VideoDev(); }
+  int DeviceCount() const { return m_devices.Count(); }
+  bool TracesOn() const { return m_devices.TracesOn(); }
 
   // One capture tick, as the capture thread runs it.
   void CaptureTick();
@@ -73,58 +71,37 @@ class CVideoDeviceMgr {
   uint32_t DroppedDatagrams(unsigned long uin);
 
  private:
-  struct UserEntry {
-    unsigned long uin;
-    int send;
-  };
-
   CVideoDeviceMgr();
   ~CVideoDeviceMgr();
-  int EnumerateDevices();
   void StartThreads();
   void StopThreads();
   void UpdateCaptureTimer();
-  void FrameSize(int* width, int* height);
   // Makes source the one of its kind held in slot and the current source, and starts it.
   void StartSource(std::unique_ptr<CVideoDeviceBase>& slot, CVideoDeviceBase* source);
-  // The caller holds "MutexLock".
+  // The caller holds the source list and "MutexLock".
   void EncodeAndSend(const uint8_t* frame);
   static unsigned __stdcall CaptureThreadProcedure(void* context);
   static unsigned __stdcall IdleThreadProcedure(void* context);
   void RunCaptureThread();
 
-  CNamedMutex m_userListLock;  // "MutexLock": m_users, m_transport
-  CNamedMutex m_bufferLock;    // "UserBuffer", the frame buffers' contents
-  std::vector<UserEntry> m_users;
-  CVideoExportTransport* m_transport;
+  CVideoUsers m_users;
+  CVideoDeviceSettings m_devices;
 
   CRITICAL_SECTION m_sourceLock;  // m_sources, m_sourceType; held across a tick
   std::vector<CVideoDeviceBase*> m_sources;
   int m_sourceType;
 
-  CRITICAL_SECTION m_lock;  // the fields below
-  bool m_initialised;
-  unsigned long m_uin;
-  int m_width;
-  int m_height;
-  HWND m_notifyWindow;
-  std::map<unsigned long, std::unique_ptr<CUserBuffer>> m_buffers;
-  std::map<unsigned long, std::unique_ptr<CVideoReceiver>> m_receivers;
-
-  // Caller's thread only.
+  // Caller's thread only (the thread of the first such call, checked in debug builds).
+  Ombra::Client::Utility::CThreadChecker m_callerThread;
   std::unique_ptr<CVideoDeviceBase> m_camera;
   std::unique_ptr<CVideoDeviceBase> m_mediaPlayer;
-  CAVSetting m_settings;
-  char m_deviceNames[kMaxDevices][kDeviceNameBytes];
-  int m_deviceCount;
   Ombra::Client::Utility::CScopedHandle m_captureThread;
   DWORD m_captureThreadId;
   Ombra::Client::Utility::CScopedHandle m_idleThread;
   DWORD m_idleThreadId;
 
-  // Capture thread only, after Init.
+  // Under the source list lock (the capture thread's tick, or a test's), after Init.
   CCodecLock m_encoder;
   std::vector<uint8_t> m_framed;
-  std::vector<UserEntry> m_sendTargets;  // the users a frame goes to
   volatile LONG m_frameCounter;
 };

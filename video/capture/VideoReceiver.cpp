@@ -32,6 +32,7 @@ CVideoReceiver::CVideoReceiver(unsigned long uin, CUserBuffer* buffer, int width
       m_lastDecode(0),
       m_decodedOnce(false),
       m_stopping(false),
+      m_waiting(false),
       m_dropped(0),
       m_decoded(0) {
   InitializeCriticalSection(&m_queueLock);
@@ -51,6 +52,7 @@ bool CVideoReceiver::Start() {
   if (!m_wake.IsValid()) return false;
   EnterCriticalSection(&m_queueLock);
   m_stopping = false;
+  m_waiting = false;
   LeaveCriticalSection(&m_queueLock);
   m_decodedOnce = false;
   m_thread.Reset(
@@ -75,6 +77,7 @@ bool CVideoReceiver::Post(const char* data, int length) {
   if (data == nullptr || length <= 0) return false;
   EnterCriticalSection(&m_queueLock);
   bool accepted = m_thread.IsValid() && !m_stopping;
+  bool wake = false;
   if (accepted) {
     std::vector<uint8_t> copy;
     if (m_queue.size() >= kMaxQueued) {
@@ -88,9 +91,13 @@ bool CVideoReceiver::Post(const char* data, int length) {
     // A recycled buffer keeps its capacity: no allocation per datagram once the stream runs.
     copy.assign(data, data + length);
     m_queue.push_back(std::move(copy));
+    // SetEvent is a round trip to Wine's server (a kernel call on Windows): only a thread
+    // that waits is woken; a busy one finds the datagram when it looks at the queue again.
+    wake = m_waiting;
+    m_waiting = false;
   }
   LeaveCriticalSection(&m_queueLock);
-  if (accepted) SetEvent(m_wake.Get());
+  if (wake) SetEvent(m_wake.Get());
   return accepted;
 }
 
@@ -116,23 +123,26 @@ unsigned __stdcall CVideoReceiver::ThreadProcedure(void* context) {
 void CVideoReceiver::Run() {
   std::vector<uint8_t> datagram;
   for (;;) {
-    WaitForSingleObject(m_wake.Get(), INFINITE);
-    for (;;) {
-      EnterCriticalSection(&m_queueLock);
-      bool stopping = m_stopping;
-      // The handled datagram's buffer goes back for Post to fill again.
-      if (datagram.capacity() > 0 && m_spare.size() < kMaxQueued)
-        m_spare.push_back(std::move(datagram));
-      datagram.clear();
-      if (!stopping && !m_queue.empty()) {
-        datagram = std::move(m_queue.front());
-        m_queue.pop_front();
-      }
-      LeaveCriticalSection(&m_queueLock);
-      if (stopping) return;
-      if (datagram.empty()) break;
-      Handle(datagram);
+    EnterCriticalSection(&m_queueLock);
+    bool stopping = m_stopping;
+    // The handled datagram's buffer goes back for Post to fill again.
+    if (datagram.capacity() > 0 && m_spare.size() < kMaxQueued)
+      m_spare.push_back(std::move(datagram));
+    datagram.clear();
+    bool idle = m_queue.empty();
+    if (!stopping && !idle) {
+      datagram = std::move(m_queue.front());
+      m_queue.pop_front();
     }
+    // Said under the lock, so a Post after it sets the event and the wait below returns.
+    m_waiting = idle;
+    LeaveCriticalSection(&m_queueLock);
+    if (stopping) return;
+    if (idle) {
+      WaitForSingleObject(m_wake.Get(), INFINITE);
+      continue;
+    }
+    Handle(datagram);
   }
 }
 

@@ -1,5 +1,5 @@
 // CVideoReceiver: one remote user's receive path. ReciveData (any thread) queues a copy of
-// each datagram; the receiver's thread parses it, reassembles frames and decodes each into
+// each datagram and wakes the receiver's thread only when it waits; that thread parses it, reassembles frames and decodes each into
 // the user's frame buffer, at least kDecodeSpacingMs apart. The queue is bounded: when full,
 // the oldest datagram is dropped and counted. Owned by the device manager; Stop joins the
 // thread, after which the frame buffer (borrowed) may be freed.
@@ -65,12 +65,13 @@ class CVideoReceiver {
   bool m_decodedOnce;
 
   Ombra::Client::Utility::CScopedHandle m_thread;
-  Ombra::Client::Utility::CScopedHandle m_wake;  // auto reset: datagrams or stop
+  Ombra::Client::Utility::CScopedHandle m_wake;  // auto reset: datagrams for a waiter, or stop
   mutable CRITICAL_SECTION m_queueLock;
   // Protected by m_queueLock.
   std::deque<std::vector<uint8_t>> m_queue;
   std::vector<std::vector<uint8_t>> m_spare;  // handled datagrams' buffers, for reuse
   bool m_stopping;
+  bool m_waiting;  // the thread found the queue empty and waits (or is about to) for the event
   uint32_t m_dropped;
   static constexpr size_t kKeptDecodeStarts = 16;
   std::deque<uint64_t> m_decodeStarts;
