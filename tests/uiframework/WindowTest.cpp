@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/framework/Framework.h"
@@ -273,6 +274,20 @@ TEST_F(FrameworkWindows, ForeignWindowsGetTemporaryWrappersThatNeverDestroyThem)
   ::GetWindowTextW(foreign, text, 16);
   EXPECT_STREQ(text, L"after");
   ::DestroyWindow(foreign);
+}
+
+}  // namespace
+
+namespace {
+
+// A window object is used only on the thread that owns its window: the test tree checks it.
+TEST_F(FrameworkWindows, DestroyingAWindowFromAnotherThreadEndsTheProgram) {
+  EXPECT_DEATH(
+      {
+        std::thread other([this] { m_parent.DestroyWindow(); });
+        other.join();
+      },
+      "called from a thread that does not own the object");
 }
 
 }  // namespace

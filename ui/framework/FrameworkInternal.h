@@ -10,6 +10,7 @@
 #include "ui/framework/ImageList.h"
 #include "ui/framework/Wnd.h"
 #include "utility/ComPointer.h"
+#include "utility/ThreadChecker.h"
 
 namespace Ombra {
 namespace Framework {
@@ -55,6 +56,26 @@ struct ThreadState {
 ThreadState& CurrentThreadState();
 void FreeThreadState();  // the calling thread's, at thread end
 void SetFrameworkInstance(HINSTANCE instance);
+
+// The thread contract of every window object: its window is used, bound, unbound and
+// destroyed only on the thread that owns the window (the thread's message state, captures and
+// focus are per thread). Checked where thread checks are on (utility/ThreadChecker.h); a window
+// that is gone, or none, passes.
+#define OMBRA_ASSERT_WINDOW_THREAD(window) \
+  OMBRA_ASSERT_THREAD(::Ombra::Framework::CWindowThread(window))
+
+// Adapts a window to OMBRA_ASSERT_THREAD: current when the window is on the calling thread.
+class CWindowThread {
+ public:
+  explicit CWindowThread(HWND window) : m_window(window) {}
+  bool IsCurrent() const {
+    const DWORD owner = m_window != nullptr ? GetWindowThreadProcessId(m_window, nullptr) : 0;
+    return owner == 0 || owner == GetCurrentThreadId();
+  }
+
+ private:
+  HWND m_window;
+};
 
 // Permanent map (process-wide, locked).
 CWnd* LookupPermanent(HWND window);

@@ -31,6 +31,7 @@ namespace Ombra {
 namespace Framework {
 
 bool BindWindow(CWnd* object, HWND window) {
+  OMBRA_ASSERT_WINDOW_THREAD(window);
   if (!InsertPermanent(window, object)) return false;
   object->m_hWnd = window;
   try {
@@ -198,6 +199,7 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
 
 BOOL CWnd::DestroyWindow() {
   if (m_hWnd == nullptr) return FALSE;
+  OMBRA_ASSERT_WINDOW_THREAD(m_hWnd);
   if (m_controlSite != nullptr) DestroyControlSite(this);
   if (m_hWnd == nullptr) return TRUE;  // the control took its window with it
   // A bound window unbinds this object at WM_NCDESTROY; a wrapper's stays named.
@@ -217,6 +219,7 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
 
 HWND CWnd::UnsubclassWindow() {
   HWND window = m_hWnd;
+  OMBRA_ASSERT_WINDOW_THREAD(window);
   if (window == nullptr || LookupPermanent(window) != this) return nullptr;
   UnbindWindow(this);
   return window;
@@ -228,11 +231,13 @@ void CWnd::PreSubclassWindow() {}
 // ---------------------------------------------------------------- messages
 
 const MSG* CWnd::GetCurrentMessage() const {
+  OMBRA_ASSERT_WINDOW_THREAD(m_hWnd);
   MessageFrame* frame = m_hWnd != nullptr ? FindFrame(m_hWnd) : nullptr;
   return frame != nullptr ? &frame->message : nullptr;
 }
 
 LRESULT CWnd::Default() {
+  OMBRA_ASSERT_WINDOW_THREAD(m_hWnd);
   MessageFrame* frame = m_hWnd != nullptr ? FindFrame(m_hWnd) : nullptr;
   if (frame == nullptr) return 0;
   LRESULT result =
