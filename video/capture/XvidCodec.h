@@ -3,7 +3,7 @@
 // Owned by a codec lock (CodecLock.h); one thread at a time. XviD itself is initialised once
 // per process by CamrillInitXvid, never here. The encoder writes into a scratch buffer of its
 // own that holds any frame (XviD does not honour an output limit); the decoder refuses a
-// stream whose picture size is not its own before XviD writes a picture anywhere.
+// stream whose picture size is not its own before XviD allocates or writes anything.
 #pragma once
 
 #include <cstddef>

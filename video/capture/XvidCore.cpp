@@ -1,5 +1,7 @@
 #include "video/capture/XvidCore.h"
 
+#include "video/capture/XvidVol.h"
+
 using namespace XvidSettings;
 
 const XvidEntries& LibraryXvidEntries() {
@@ -38,7 +40,9 @@ int CXvidCore::CreateDecoder(int width, int height) {
 int CXvidCore::MakeDecoder() {
   xvid_dec_create_t create = {};
   create.version = kStructVersion;
-  // Width and height 0: taken from the stream.
+  // The size it serves, not 0 (taken from the stream): XviD then never resizes for a VOL.
+  create.width = m_width;
+  create.height = m_height;
   int result = m_xvid.decore(nullptr, XVID_DEC_CREATE, &create, nullptr);
   if (result < 0) return result;
   m_decoder = create.handle;
@@ -72,16 +76,24 @@ int CXvidCore::Encode(const void* pixels, void* bitstream, int* xvidFlags) {
 
 CXvidCore::Decoded CXvidCore::Decode(const uint8_t* bitstream, size_t length, void* output) {
   if (bitstream == nullptr || output == nullptr || length == 0) return Decoded::kFailed;
-  if (m_decoder == nullptr) return Decoded::kFailed;
+  // A decoder left behind broken is made again before the next bitstream.
+  if (m_decoder == nullptr && (!m_decoderWanted || MakeDecoder() != 0)) return Decoded::kFailed;
+  if (!XvidVol::AllVolsState(bitstream, length, m_width, m_height)) return Decoded::kFailed;
   size_t used = 0;
   while (used < length) {
     xvid_dec_frame_t frame;
-    // Until a VOL of our size was seen, XviD decodes without writing a picture.
+    // Until a VOL was seen, XviD decodes without writing a picture.
     FillDecodeFrame(bitstream + used, static_cast<int>(length - used), output, m_width,
                     m_volSeen ? XVID_CSP_BGR : XVID_CSP_NULL, &frame);
     xvid_dec_stats_t stats = {};
     stats.version = kStructVersion;
     int consumed = m_xvid.decore(m_decoder, XVID_DEC_DECODE, &frame, &stats);
+    if (consumed == XVID_ERR_MEMORY) {
+      // XviD's state is half torn down: a further decode or destroy crashes inside it.
+      m_decoder = nullptr;
+      MakeDecoder();
+      return Decoded::kFailed;
+    }
     if (consumed < 0 || static_cast<size_t>(consumed) > length - used) return Decoded::kFailed;
     if (stats.type == XVID_TYPE_VOL) {
       m_volSeen = stats.data.vol.width == m_width && stats.data.vol.height == m_height;

@@ -2,8 +2,10 @@
 // bytes: the XviD calls behind the capture engine's codec (CxvidVideoCodec) and the channel's
 // (xvidCodec). XviD's global set-up (CamrillInitXvid) is the wrapper's to run first. Owned by
 // one wrapper; one thread at a time; destroys its XviD handles with itself.
-// A decoder writes a picture only while the stream's last VOL has its own size, so a stream
-// of another size never writes past the caller's buffer.
+// A decoder is made for the picture size it serves and is never handed a bitstream whose VOL
+// header states another, so a peer cannot make XviD allocate for a picture of its choosing;
+// pictures come out only after a VOL has been seen. A decoder that XviD reports out of memory
+// is left behind (destroying it crashes inside XviD) and made again.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +47,8 @@ class CXvidCore {
   // for one frame. XviD's result: the bytes produced, negative on error; *xvidFlags gets
   // XviD's output flags (XVID_KEYFRAME for a key frame).
   int Encode(const void* pixels, void* bitstream, int* xvidFlags);
-  // Decodes up to one picture into output (PictureBytes()). kFailed for a picture of
-  // another size, an error of XviD or more bytes consumed than given.
+  // Decodes up to one picture into output (PictureBytes()). kFailed for a bitstream of
+  // another picture size, an error of XviD or more bytes consumed than given.
   Decoded Decode(const uint8_t* bitstream, size_t length, void* output);
 
  private:
@@ -59,5 +61,5 @@ class CXvidCore {
   void* m_encoder = nullptr;
   void* m_decoder = nullptr;
   bool m_decoderWanted = false;  // a decoder was made and not destroyed since
-  bool m_volSeen = false;        // the stream's last VOL has our size
+  bool m_volSeen = false;        // a VOL of our size came since the decoder was made
 };

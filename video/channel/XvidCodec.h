@@ -1,9 +1,9 @@
 // xvidCodec: the channel's XviD for one direction, encoder (mode 0) or decoder (any other
 // mode), 24-bit BGR pictures, over the one XviD core (video/capture/XvidCore.h). XviD's
 // global set-up runs once per process through the capture engine (CamrillInitXvid), never
-// here. Owned by one encoder or decoder of a channel; one thread. The decoder writes a picture
-// only while the stream's last VOL has this codec's size, so a stream of another size never
-// writes past the caller's width x height x 3 bytes.
+// here. Owned by one encoder or decoder of a channel; one thread. The decoder is made for its
+// own picture size and refuses a stream whose VOL states another before XviD allocates or
+// writes anything, so a peer's stream never sets the picture size.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ class xvidCodec final {
   virtual int Encode(const void* pixels, int length, void* output, int* outputLength, int* keyFlag);
   // Decodes up to one picture into output (width x height x 3 bytes). 0 with outputLength =
   // width x height x 3 for a picture, 0 with outputLength 0 when none came out, -1 when XviD
-  // consumed more than given, refused the stream, or the picture has another size.
+  // consumed more than given, refused the stream, or the stream has another picture size.
   virtual int Decode(const void* bitstream, int length, void* output, int* outputLength);
 
   int Mode() const { return m_mode; }
