@@ -337,6 +337,70 @@ TEST_F(ChannelFactoryTest, APeersVolOfAnotherSizeIsRefusedBeforeXvidAllocatesFor
   factory.ReleaseChannel(channel);
 }
 
+TEST_F(ChannelFactoryTest, AChannelReleasedInsideItsRemoteImageNotificationGoesWhenItReturns) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* channel = factory.CreateChannel(2);
+  ASSERT_NE(channel, nullptr);
+  const std::vector<uint8_t> own = OwnKeyFrame();
+  ASSERT_FALSE(own.empty());
+  RecordingObserver observer;
+  size_t releasedDuringNotification = 0;
+  observer.onRemote = [&](IAVChannel* current) {
+    factory.ReleaseChannel(current);
+    releasedDuringNotification += transporters.released.size();
+    // Still whole until the notification returns.
+    EXPECT_NE(current->GetRemoteImage(), nullptr);
+    // The host takes a new channel for the same peer at once.
+    channel = factory.CreateChannel(2);
+    ASSERT_NE(channel, nullptr);
+    channel->AddObserver(&observer);
+  };
+  channel->AddObserver(&observer);
+  const int frames = 40;
+  for (int n = 0; n < frames; ++n) {
+    DeliverKeyFrame(channel, own, 1);
+    ASSERT_EQ(observer.remote, n + 1);
+    ASSERT_EQ(transporters.released.size(), static_cast<size_t>(n + 1));
+    // Each transporter went back once, after the channel let go of its event.
+    EXPECT_EQ(transporters.released[n], transporters.transporters[n].get());
+    EXPECT_EQ(transporters.eventsAtRelease[n], nullptr);
+  }
+  EXPECT_EQ(releasedDuringNotification, static_cast<size_t>(frames * (frames - 1) / 2));
+  factory.ReleaseChannel(channel);
+  EXPECT_EQ(factory.ReferenceCount(2), 0);
+}
+
+TEST_F(ChannelFactoryTest, AChannelReleasedInsideItsLocalImageNotificationGoesWhenItReturns) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* channel = factory.CreateChannel(5);
+  ASSERT_NE(channel, nullptr);
+  RecordingObserver observer;
+  bool releasedAtOnce = false;
+  observer.onLocal = [&](IAVChannel* current) {
+    const size_t released = transporters.released.size();
+    factory.ReleaseChannel(current);
+    releasedAtOnce = releasedAtOnce || transporters.released.size() != released;
+    EXPECT_NE(current->GetLocalImage(), nullptr);
+    channel = factory.CreateChannel(5);
+    ASSERT_NE(channel, nullptr);
+    channel->AddObserver(&observer);
+  };
+  channel->AddObserver(&observer);
+  const BITMAPINFO header = FrameHeader();
+  const int frames = 40;
+  for (int n = 0; n < frames; ++n) {
+    const std::vector<uint8_t> frame = MovingFrame(n);
+    static_cast<CAVChannel*>(channel)->OnVideoData(&header, frame.data());
+    ASSERT_EQ(observer.local, n + 1);
+    ASSERT_EQ(transporters.released.size(), static_cast<size_t>(n + 1));
+    EXPECT_EQ(transporters.eventsAtRelease[n], nullptr);
+    // A released channel's frame goes no further: nothing was encoded or sent for it.
+    EXPECT_TRUE(transporters.transporters[n]->sent.empty());
+  }
+  EXPECT_FALSE(releasedAtOnce);
+  factory.ReleaseChannel(channel);
+}
+
 TEST_F(ChannelFactoryTest, CrossWiredChannelsShowEachOthersPicture) {
   RecordingTransporter* byId[2] = {nullptr, nullptr};
   transporters.onCreate = [&](int id, RecordingTransporter& t) { byId[id - 1] = &t; };
