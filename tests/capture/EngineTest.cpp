@@ -377,15 +377,8 @@ TEST(VideoReceiver, APeersVolOfAnotherSizeIsRefusedBeforeXvidAllocatesForIt) {
   CUserBuffer buffer(34, kWidth, kHeight, "QMZ");
   CVideoReceiver receiver(34, &buffer, kWidth, kHeight, false);
   ASSERT_TRUE(receiver.Start());
-  CxvidVideoCodec encoder;
-  ASSERT_EQ(0, encoder.Init(kWidth, kHeight, CxvidVideoCodec::kEncoder));
-  std::vector<uint8_t> picture = Picture(7);
-  const uint8_t* encoded = nullptr;
-  bool key = false;
-  int size = encoder.Encode(picture.data(), &encoded, &key);
-  ASSERT_GT(size, 0);
-  ASSERT_TRUE(key);
-  const std::vector<uint8_t> own(encoded, encoded + size);
+  const std::vector<uint8_t> own = EncodedKeyFrame(7);
+  ASSERT_FALSE(own.empty());
   // Sizes that alternate: each would have XviD resize its buffers (8191 x 8191 is ~850 MB).
   const uint32_t sides[] = {8191, 640, 8191, 16, 8191, 1024};
   std::vector<std::vector<uint8_t>> frames;

@@ -8,7 +8,6 @@
 
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/VolBuilder.h"
-#include "video/capture/XvidCodec.h"
 #include "video/capture/XvidCore.h"
 #include "video/capture/XvidVol.h"
 
@@ -85,15 +84,8 @@ TEST(XvidVol, OnlyCompleteRectangularVolsOfTheSizeAreAccepted) {
 }
 
 TEST(XvidVol, TheEncodersOwnStreamStatesItsSize) {
-  CxvidVideoCodec encoder;
-  ASSERT_EQ(0, encoder.Init(kWidth, kHeight, CxvidVideoCodec::kEncoder));
-  std::vector<uint8_t> picture = Picture(1);
-  const uint8_t* encoded = nullptr;
-  bool key = false;
-  int size = encoder.Encode(picture.data(), &encoded, &key);
-  ASSERT_GT(size, 0);
-  ASSERT_TRUE(key);
-  std::vector<uint8_t> stream(encoded, encoded + size);
+  const std::vector<uint8_t> stream = EncodedKeyFrame(1);
+  ASSERT_FALSE(stream.empty());
   EXPECT_TRUE(States(stream));
   EXPECT_FALSE(States(stream, 640, 480));
 }
