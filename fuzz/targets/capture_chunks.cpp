@@ -1,13 +1,15 @@
 // The capture engine's chunk datagrams: ParseChunk over each datagram, then the frame
 // assembler as a receiver thread drives it. The input is a run of datagrams, each behind a
 // one-byte length. Checks: a parsed chunk lies inside its datagram, and a frame handed out
-// for decoding lies inside the assembler's buffer and within the largest frame a sender makes.
+// for decoding lies inside the assembler's buffer and within the largest frame a sender makes;
+// the VOL reader that the decoder runs first reads it without leaving it.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/targets/FuzzInput.h"
 #include "video/capture/ChunkFormat.h"
 #include "video/capture/FrameAssembler.h"
+#include "video/capture/XvidVol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CFrameAssembler assembler;
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(bytes + ChunkFormat::kFrameHeaderBytes <= CFrameAssembler::kBufferBytes);
       volatile uint8_t last = bytes ? encoded[bytes - 1] : 0;  // inside the buffer
       (void)last;
+      XvidVol::AllVolsState(encoded, bytes, 320, 240);
       assembler.TakePending();
     }
   });

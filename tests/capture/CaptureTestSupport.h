@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "video/capture/XvidCodec.h"
+
 namespace CaptureTest {
 
 constexpr int kWidth = 320;
@@ -99,6 +101,18 @@ bool WaitUntil(Cond cond, DWORD timeoutMs = 10000) {
     Sleep(5);
   }
   return true;
+}
+
+// A key frame of the engine's own stream of Picture(seed); empty when XviD made none.
+inline std::vector<uint8_t> EncodedKeyFrame(uint32_t seed) {
+  CxvidVideoCodec encoder;
+  if (encoder.Init(kWidth, kHeight, CxvidVideoCodec::kEncoder) != 0) return {};
+  std::vector<uint8_t> picture = Picture(seed);
+  const uint8_t* encoded = nullptr;
+  bool key = false;
+  int size = encoder.Encode(picture.data(), &encoded, &key);
+  if (size <= 0 || !key) return {};
+  return std::vector<uint8_t>(encoded, encoded + size);
 }
 
 }  // namespace CaptureTest

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/VolBuilder.h"
 #include "tests/support/HandleCount.h"
 #include "tests/support/ImportPatch.h"
 #include "video/capture/ChunkFormat.h"
@@ -425,6 +428,53 @@ TEST(VideoReceiver, HostileDatagramsLeaveTheBufferUntouched) {
   }
   receiver.Stop();
   EXPECT_EQ(0, buffer.IsUpdate());
+}
+
+// The most memory the process has held so far, in bytes.
+size_t PeakMemory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return counters.PeakWorkingSetSize;
+}
+
+TEST(VideoReceiver, APeersVolOfAnotherSizeIsRefusedBeforeXvidAllocatesForIt) {
+  CUserBuffer buffer(34, kWidth, kHeight, "QMZ");
+  CVideoReceiver receiver(34, &buffer, kWidth, kHeight, false);
+  ASSERT_TRUE(receiver.Start());
+  const std::vector<uint8_t> own = EncodedKeyFrame(7);
+  ASSERT_FALSE(own.empty());
+  // Sizes that alternate: each would have XviD resize its buffers (8191 x 8191 is ~850 MB).
+  const uint32_t sides[] = {8191, 640, 8191, 16, 8191, 1024};
+  std::vector<std::vector<uint8_t>> frames;
+  for (uint32_t side : sides) {
+    frames.push_back(own);
+    VolTest::VolFields vol;
+    vol.width = vol.height = side;
+    std::vector<uint8_t> hostile = VolTest::BuildVol(vol);
+    hostile.insert(hostile.end(), own.begin(), own.end());
+    frames.push_back(hostile);
+  }
+  frames.push_back(own);
+  frames.push_back(own);  // its start has the frame before it decoded
+
+  const size_t before = PeakMemory();
+  std::vector<uint8_t> framed(ChunkFormat::kMaxFramedBytes);
+  for (uint32_t number = 0; number < frames.size(); ++number) {
+    const std::vector<uint8_t>& frame = frames[number];
+    ChunkFormat::WriteFrameHeader(framed.data(), true, number, frame.size());
+    std::memcpy(framed.data() + 16, frame.data(), frame.size());
+    ChunkFormat::ForEachDatagram(framed.data(), 16 + frame.size(), number,
+                                 [&](const uint8_t* d, size_t n, uint32_t, uint16_t, size_t) {
+                                   receiver.Post(reinterpret_cast<const char*>(d),
+                                                 static_cast<int>(n));
+                                 });
+  }
+  // Every frame of its own size is decoded, the hostile ones between them included.
+  const uint32_t ownFrames = static_cast<uint32_t>(std::size(sides)) + 1;
+  ASSERT_TRUE(WaitUntil([&] { return receiver.DecodedFrames() >= ownFrames; }));
+  receiver.Stop();
+  EXPECT_EQ(ownFrames, receiver.DecodedFrames());
+  EXPECT_LT(PeakMemory(), before + 32u * 1024u * 1024u);
 }
 
 // ---- lifetimes

@@ -68,6 +68,28 @@ TEST(ShareMemReader, AnnouncesItsFormatAndTakesOnlyNumberedFramesWithData) {
   EXPECT_EQ(0, std::memcmp(Picture(5).data(), frame.data(), kFrameBytes));
 }
 
+TEST(ShareMemReader, ASmallerMemoryOfThatNameMadeByAnotherProgramIsNotUsed) {
+  // One page where the reader would write its header fields and copy up to 921600 bytes.
+  HANDLE small =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"VIDEOSHAREMEM");
+  ASSERT_NE(nullptr, small);
+  uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(small, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(nullptr, view);
+  PutField(view, kLengthOffset, 999);
+  {
+    CVideoShareMem reader;
+    EXPECT_FALSE(reader.IsOpen());
+    std::vector<uint8_t> frame(kFrameBytes + 8);
+    uint32_t length = 0;
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(0, reader.ReadFrame(frame.data(), frame.size(), &length, &width, &height));
+  }
+  EXPECT_EQ(999u, GetField(view, kLengthOffset));
+  UnmapViewOfFile(view);
+  CloseHandle(small);
+}
+
 TEST(ShareMemReader, AFrameInAnotherFormatIsNotTaken) {
   SharedView writer;
   CVideoShareMem reader;

@@ -3,17 +3,20 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "tests/channel/ChannelTestSupport.h"
 #include "tests/support/GuardedMemory.h"
 #include "tests/channel/WireBuilder.h"
+#include "tests/capture/VolBuilder.h"
 #include "video/channel/AVChannel.h"
 #include "tests/support/MessagePump.h"
 #include "video/capture/UserBuffer.h"
 #include "video/channel/AVChannelFactory.h"
 #include "video/channel/LegacyVideoProvider.h"
 #include "video/channel/VideoWire.h"
+#include "video/channel/XvidCodec.h"
 
 using namespace ChannelTest;
 
@@ -263,6 +266,139 @@ TEST(Channel, RemotePictureKeepsItsOwnPixelsAndLeaksNoneOfThem) {
   // committed page-file bytes are the same figure on Windows.)
   EXPECT_LT(after.PagefileUsage, before.PagefileUsage + 20u * 1024u * 1024u);
   EXPECT_EQ(observer.remote, 401);
+}
+
+namespace {
+
+// One key frame of the channels' own 320x240 stream, as a peer's encoder makes it.
+std::vector<uint8_t> OwnKeyFrame() {
+  xvidCodec encoder;
+  std::vector<uint8_t> stream(MaxEncodedFrameSize(kWidth, kHeight));
+  int size = 0;
+  int key = 0;
+  const std::vector<uint8_t> frame = MovingFrame(2);
+  if (encoder.Init(0, kWidth, kHeight, 5, 20) != 0 ||
+      encoder.Encode(frame.data(), 0, stream.data(), &size, &key) <= 0 || key == 0)
+    return {};
+  stream.resize(static_cast<size_t>(size));
+  return stream;
+}
+
+// Hands stream to the channel as key frame number, in pieces of 1024 bytes in envelopes.
+void DeliverKeyFrame(IAVChannel* channel, const std::vector<uint8_t>& stream, uint32_t number) {
+  const size_t count = (stream.size() + 1023) / 1024;
+  for (size_t index = 0; index < count; ++index) {
+    TestPiece piece;
+    piece.keyFlag = 1;
+    piece.keyReference = number;
+    piece.frameNumber = number;
+    piece.pieceCount = static_cast<uint32_t>(count);
+    piece.pieceIndex = static_cast<uint32_t>(index);
+    const size_t begin = index * 1024;
+    piece.data.assign(stream.begin() + begin,
+                      stream.begin() + std::min(stream.size(), begin + 1024));
+    const std::vector<uint8_t> envelope = VideoEnvelope(BuildPiece(piece));
+    static_cast<CAVChannel*>(channel)->OnReceive(envelope.data(),
+                                                 static_cast<uint32_t>(envelope.size()));
+  }
+}
+
+}  // namespace
+
+TEST_F(ChannelFactoryTest, APeersVolOfAnotherSizeIsRefusedBeforeXvidAllocatesForIt) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* channel = factory.CreateChannel(2);
+  ASSERT_NE(channel, nullptr);
+  RecordingObserver observer;
+  channel->AddObserver(&observer);
+  const std::vector<uint8_t> own = OwnKeyFrame();
+  ASSERT_FALSE(own.empty());
+  PROCESS_MEMORY_COUNTERS before{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
+  // Sizes that alternate, each behind a VOL that would have XviD resize (8191 x 8191 is
+  // ~850 MB), and the channel's own key frames between them.
+  uint32_t number = 0;
+  int ownFrames = 0;
+  for (uint32_t side : {8191u, 640u, 8191u, 16u, 8191u, 1024u}) {
+    DeliverKeyFrame(channel, own, ++number);
+    ++ownFrames;
+    VolTest::VolFields vol;
+    vol.width = vol.height = side;
+    std::vector<uint8_t> hostile = VolTest::BuildVol(vol);
+    hostile.insert(hostile.end(), own.begin(), own.end());
+    DeliverKeyFrame(channel, hostile, ++number);
+    EXPECT_EQ(observer.remote, ownFrames) << side;
+  }
+  DeliverKeyFrame(channel, own, ++number);
+  EXPECT_EQ(observer.remote, ownFrames + 1);
+  PROCESS_MEMORY_COUNTERS after{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
+  EXPECT_LT(after.PeakWorkingSetSize, before.PeakWorkingSetSize + 32u * 1024u * 1024u);
+  factory.ReleaseChannel(channel);
+}
+
+TEST_F(ChannelFactoryTest, AChannelReleasedInsideItsRemoteImageNotificationGoesWhenItReturns) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* channel = factory.CreateChannel(2);
+  ASSERT_NE(channel, nullptr);
+  const std::vector<uint8_t> own = OwnKeyFrame();
+  ASSERT_FALSE(own.empty());
+  RecordingObserver observer;
+  size_t releasedDuringNotification = 0;
+  observer.onRemote = [&](IAVChannel* current) {
+    factory.ReleaseChannel(current);
+    releasedDuringNotification += transporters.released.size();
+    // Still whole until the notification returns.
+    EXPECT_NE(current->GetRemoteImage(), nullptr);
+    // The host takes a new channel for the same peer at once.
+    channel = factory.CreateChannel(2);
+    ASSERT_NE(channel, nullptr);
+    channel->AddObserver(&observer);
+  };
+  channel->AddObserver(&observer);
+  const int frames = 40;
+  for (int n = 0; n < frames; ++n) {
+    DeliverKeyFrame(channel, own, 1);
+    ASSERT_EQ(observer.remote, n + 1);
+    ASSERT_EQ(transporters.released.size(), static_cast<size_t>(n + 1));
+    // Each transporter went back once, after the channel let go of its event.
+    EXPECT_EQ(transporters.released[n], transporters.transporters[n].get());
+    EXPECT_EQ(transporters.eventsAtRelease[n], nullptr);
+  }
+  EXPECT_EQ(releasedDuringNotification, static_cast<size_t>(frames * (frames - 1) / 2));
+  factory.ReleaseChannel(channel);
+  EXPECT_EQ(factory.ReferenceCount(2), 0);
+}
+
+TEST_F(ChannelFactoryTest, AChannelReleasedInsideItsLocalImageNotificationGoesWhenItReturns) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* channel = factory.CreateChannel(5);
+  ASSERT_NE(channel, nullptr);
+  RecordingObserver observer;
+  bool releasedAtOnce = false;
+  observer.onLocal = [&](IAVChannel* current) {
+    const size_t released = transporters.released.size();
+    factory.ReleaseChannel(current);
+    releasedAtOnce = releasedAtOnce || transporters.released.size() != released;
+    EXPECT_NE(current->GetLocalImage(), nullptr);
+    channel = factory.CreateChannel(5);
+    ASSERT_NE(channel, nullptr);
+    channel->AddObserver(&observer);
+  };
+  channel->AddObserver(&observer);
+  const BITMAPINFO header = FrameHeader();
+  const int frames = 40;
+  for (int n = 0; n < frames; ++n) {
+    const std::vector<uint8_t> frame = MovingFrame(n);
+    static_cast<CAVChannel*>(channel)->OnVideoData(&header, frame.data());
+    ASSERT_EQ(observer.local, n + 1);
+    ASSERT_EQ(transporters.released.size(), static_cast<size_t>(n + 1));
+    EXPECT_EQ(transporters.eventsAtRelease[n], nullptr);
+    // A released channel's frame goes no further: nothing was encoded or sent for it.
+    EXPECT_TRUE(transporters.transporters[n]->sent.empty());
+  }
+  EXPECT_FALSE(releasedAtOnce);
+  factory.ReleaseChannel(channel);
 }
 
 TEST_F(ChannelFactoryTest, CrossWiredChannelsShowEachOthersPicture) {

@@ -1,21 +1,23 @@
-// CxvidVideoCodec: XviD for one direction (mode 0 encoder, 1 decoder) at one picture size,
-// BGR 24-bit rows of width x 3 bytes. Owned by a codec lock (CodecLock.h); one thread at a
-// time. XviD itself is initialised once per process by CamrillInitXvid, never here.
-// The encoder writes into a scratch buffer of its own that holds any frame (XviD does not
-// honour an output limit); the decoder refuses a stream whose picture size is not its own
-// before XviD writes a picture anywhere.
+// CxvidVideoCodec: the capture engine's XviD for one direction (mode 0 encoder, 1 decoder) at
+// one picture size, BGR 24-bit rows of width x 3 bytes, over the one XviD core (XvidCore.h).
+// Owned by a codec lock (CodecLock.h); one thread at a time. XviD itself is initialised once
+// per process by CamrillInitXvid, never here. The encoder writes into a scratch buffer of its
+// own that holds any frame (XviD does not honour an output limit); the decoder refuses a
+// stream whose picture size is not its own before XviD allocates or writes anything.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "video/capture/XvidCore.h"
+
 class CxvidVideoCodec {
  public:
   enum Mode { kEncoder = 0, kDecoder = 1 };
 
-  CxvidVideoCodec();
-  ~CxvidVideoCodec();
+  CxvidVideoCodec() = default;
+  ~CxvidVideoCodec() = default;
   CxvidVideoCodec(const CxvidVideoCodec&) = delete;
   CxvidVideoCodec& operator=(const CxvidVideoCodec&) = delete;
 
@@ -33,17 +35,10 @@ class CxvidVideoCodec {
   // picture came out, else 0 (also for a stream of another picture size).
   int Decode(const void* bitstream, size_t length, void* output, size_t outputBytes);
 
-  int Width() const { return m_width; }
-  int Height() const { return m_height; }
+  int Width() const { return m_core.Width(); }
+  int Height() const { return m_core.Height(); }
 
  private:
-  int m_mode;
-  int m_width;
-  int m_height;
-  void* m_encoder;
-  void* m_decoder;
+  CXvidCore m_core;
   std::vector<uint8_t> m_scratch;
-  // The decoder's stream size, from its last VOL header; pictures are written only when it
-  // matches ours.
-  bool m_sizeMatches;
 };

@@ -27,6 +27,12 @@ Gdiplus::Bitmap* MakeBitmap(const BITMAPINFO* header, const void* pixels) {
 
 }  // namespace
 
+CAVChannel::CCallScope::~CCallScope() {
+  if (--m_channel->m_callDepth > 0 || m_channel->m_idleHandler == nullptr) return;
+  // Last: the handler deletes the channel, and nothing of it is touched afterwards.
+  m_channel->m_idleHandler->OnChannelIdle(m_channel);
+}
+
 void CAVChannel::BitmapDelete::operator()(Gdiplus::Bitmap* bitmap) const { delete bitmap; }
 
 CAVChannel::CAVChannel() = default;
@@ -64,11 +70,14 @@ void CAVChannel::SetTransporter(ITransporter* transporter) {
 void CAVChannel::OnVideoData(const BITMAPINFO* header, const void* pixels) {
   TALKCAST_ASSERT_OWNER_THREAD(m_thread);
   if (header == nullptr || pixels == nullptr) return;
+  CCallScope call(this);
   try {
     m_localImage.reset();
     m_localImage.reset(MakeBitmap(header, pixels));
     m_observers.Fire(&IAVChannelObserver::OnLocalImage, static_cast<IAVChannel*>(this));
-    if (m_encoder != nullptr) m_encoder->Encode(pixels, header->bmiHeader.biSizeImage);
+    // Released by an observer: the frame goes no further.
+    if (m_encoder != nullptr && m_idleHandler == nullptr)
+      m_encoder->Encode(pixels, header->bmiHeader.biSizeImage);
   } catch (...) {
     // Out of memory: the frame is lost, the channel stays usable.
   }
@@ -76,6 +85,7 @@ void CAVChannel::OnVideoData(const BITMAPINFO* header, const void* pixels) {
 
 void CAVChannel::OnDecoded(const BITMAPINFO* header, const void* pixels) {
   if (header == nullptr || pixels == nullptr) return;
+  CCallScope call(this);
   // The decoder's pixels live only during this call: the bitmap gets a copy, and the old
   // bitmap goes before the pixels it refers to.
   m_remoteImage.reset();
@@ -87,7 +97,9 @@ void CAVChannel::OnDecoded(const BITMAPINFO* header, const void* pixels) {
 }
 
 void CAVChannel::OnEncoded(const uint8_t* piece, uint32_t length) {
-  if (piece == nullptr || length == 0 || m_transporter == nullptr) return;
+  if (piece == nullptr || length == 0 || m_transporter == nullptr || m_idleHandler != nullptr)
+    return;
+  CCallScope call(this);
   m_envelope.resize(kEnvelopeHeaderSize + static_cast<size_t>(length));
   const size_t written =
       WriteEnvelope(m_envelope.data(), m_envelope.size(), kEnvelopeTypeVideo, piece, length);
@@ -102,6 +114,7 @@ void CAVChannel::OnReceive(const uint8_t* data, uint32_t length) {
   const uint8_t* payload = nullptr;
   if (!ReadEnvelope(data, length, envelope, payload)) return;
   if (envelope.type != kEnvelopeTypeVideo || m_decoder == nullptr) return;
+  CCallScope call(this);
   try {
     m_decoder->OnPiece(payload, envelope.payloadLength);
   } catch (...) {

@@ -23,6 +23,14 @@ namespace Client {
 namespace Utility {
 namespace Talkcast {
 
+class CAVChannel;
+
+// Told when the outermost running call into a channel returns; it may delete the channel.
+class IChannelIdleHandler {
+ public:
+  virtual void OnChannelIdle(CAVChannel* channel) = 0;
+};
+
 class CAVChannel : public IAVChannel,
                    public IVideoDataConsumer,
                    public IVideoDecoderEvent,
@@ -48,7 +56,25 @@ class CAVChannel : public IAVChannel,
   void OnEncoded(const uint8_t* piece, uint32_t length) override;
   void OnReceive(const uint8_t* data, uint32_t length) override;
 
+  // True while one of the channel's calls runs: a release waits for its end.
+  bool InCall() const { return m_callDepth > 0; }
+  // handler hears once, when the outermost running call returns, that the channel may go.
+  // The rest of that call does no more work for the channel (no further piece is sent).
+  void ReleaseWhenIdle(IChannelIdleHandler* handler) { m_idleHandler = handler; }
+
  private:
+  // Counts a call into the channel; the outermost one hands a waiting release over last.
+  class CCallScope {
+   public:
+    explicit CCallScope(CAVChannel* channel) : m_channel(channel) { ++channel->m_callDepth; }
+    ~CCallScope();
+    CCallScope(const CCallScope&) = delete;
+    CCallScope& operator=(const CCallScope&) = delete;
+
+   private:
+    CAVChannel* const m_channel;
+  };
+
   struct BitmapDelete {
     void operator()(Gdiplus::Bitmap* bitmap) const;
   };
@@ -64,6 +90,8 @@ class CAVChannel : public IAVChannel,
   IVideoEncoder* m_encoder = nullptr;
   ITransporter* m_transporter = nullptr;
   std::vector<uint8_t> m_envelope;  // the outgoing envelope, reused
+  int m_callDepth = 0;
+  IChannelIdleHandler* m_idleHandler = nullptr;  // set by a release made during a call
 };
 
 }  // namespace Talkcast

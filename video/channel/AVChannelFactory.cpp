@@ -13,6 +13,8 @@ CAVChannelFactory::CAVChannelFactory() = default;
 CAVChannelFactory::~CAVChannelFactory() {
   for (auto& item : m_channels) Destroy(item.second);
   m_channels.clear();
+  for (ChannelEntry& entry : m_leaving) Destroy(entry);
+  m_leaving.clear();
 }
 
 bool CAVChannelFactory::Startup() { return m_provider.Startup(); }
@@ -69,7 +71,38 @@ void CAVChannelFactory::ReleaseChannel(IAVChannel* channel) {
     // Out of the map first: a host called back during teardown finds no half-gone channel.
     ChannelEntry entry = std::move(item->second);
     m_channels.erase(item);
+    CAVChannel* leaving = entry.channel.get();
+    if (leaving->InCall()) {
+      // Inside the channel's own call (a host releasing it from its notification): the
+      // channel, its codecs and its transporter go when that call returns.
+      try {
+        m_leaving.push_back(std::move(entry));
+        leaving->ReleaseWhenIdle(this);
+        return;
+      } catch (...) {
+        // No room to wait: the channel is kept until the process ends rather than freed
+        // under the running call.
+        entry.channel.release();
+        entry.decoder.release();
+        entry.encoder.release();
+        return;
+      }
+    }
     Destroy(entry);
+    return;
+  }
+}
+
+void CAVChannelFactory::OnChannelIdle(CAVChannel* channel) {
+  for (auto item = m_leaving.begin(); item != m_leaving.end(); ++item) {
+    if (item->channel.get() != channel) continue;
+    ChannelEntry entry = std::move(*item);
+    m_leaving.erase(item);
+    try {
+      Destroy(entry);
+    } catch (...) {
+      // The host's ReleaseTransporter threw: nothing more is ours to undo.
+    }
     return;
   }
 }

@@ -2,12 +2,15 @@
 // every channel with its encoder and decoder, counts the references of each channel id, and
 // owns the one camera provider that all channels share. Transporters belong to the host's
 // transporter factory; each goes back to the factory that made it, even after the host
-// replaced or cleared its factory. Made on the first CreateAVChanelFactory call, on the
-// thread that then makes every call; never deleted.
+// replaced or cleared its factory. A channel released inside one of its own calls (an
+// observer's notification, a transporter's Send) goes, with its codecs and transporter, when
+// that call returns. Made on the first CreateAVChanelFactory call, on the thread that then
+// makes every call; never deleted.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "video/channel/AVChannel.h"
 #include "video/channel/LegacyVideoProvider.h"
@@ -31,7 +34,7 @@ constexpr int kChannelHeight = 240;
 constexpr int kChannelQuantiser = 5;
 constexpr int kChannelKeyInterval = 20;
 
-class CAVChannelFactory : public IAVChannelFactory {
+class CAVChannelFactory : public IAVChannelFactory, private IChannelIdleHandler {
  public:
   CAVChannelFactory();
   ~CAVChannelFactory();
@@ -64,6 +67,8 @@ class CAVChannelFactory : public IAVChannelFactory {
   };
 
   IAVChannel* MakeChannel(int channelId);
+  // A released channel whose call has returned: destroyed now.
+  void OnChannelIdle(CAVChannel* channel) override;
   // Deletes channel, decoder and encoder in that order, then gives the transporter back.
   static void Destroy(ChannelEntry& entry);
 
@@ -71,6 +76,8 @@ class CAVChannelFactory : public IAVChannelFactory {
   ITransporterFactory* m_transporterFactory = nullptr;
   CLegacyVideoProvider m_provider;
   std::map<int, ChannelEntry> m_channels;
+  // Released during one of their own calls; out of the map, destroyed when the call returns.
+  std::vector<ChannelEntry> m_leaving;
 };
 
 }  // namespace Talkcast

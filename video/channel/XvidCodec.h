@@ -1,20 +1,22 @@
-// xvidCodec: one direction of XviD (MPEG-4 Part 2) for 24-bit BGR pictures, encoder (mode 0)
-// or decoder (any other mode). XviD's global set-up runs once per process through the capture
-// engine (CamrillInitXvid), never here. Owned by one encoder or decoder of a channel; one
-// thread. The decoder writes a picture only while the stream's last VOL has this codec's
-// size, so a stream of another size never writes past the caller's width x height x 3 bytes.
+// xvidCodec: the channel's XviD for one direction, encoder (mode 0) or decoder (any other
+// mode), 24-bit BGR pictures, over the one XviD core (video/capture/XvidCore.h). XviD's
+// global set-up runs once per process through the capture engine (CamrillInitXvid), never
+// here. Owned by one encoder or decoder of a channel; one thread. The decoder is made for its
+// own picture size and refuses a stream whose VOL states another before XviD allocates or
+// writes anything, so a peer's stream never sets the picture size.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-// XviD structure version of the 1.1 interface; the library checks only its major number.
-constexpr int kXvidStructVersion = 0x10183;
+#include "video/capture/XvidCore.h"
 
-class xvidCodec {
+// Its four operations are virtual, in this order, and nothing else is: the destructor is
+// not, as nothing derives from it.
+class xvidCodec final {
  public:
-  xvidCodec();
-  virtual ~xvidCodec();
+  xvidCodec() = default;
+  ~xvidCodec() = default;
   xvidCodec(const xvidCodec&) = delete;
   xvidCodec& operator=(const xvidCodec&) = delete;
 
@@ -28,7 +30,7 @@ class xvidCodec {
   virtual int Encode(const void* pixels, int length, void* output, int* outputLength, int* keyFlag);
   // Decodes up to one picture into output (width x height x 3 bytes). 0 with outputLength =
   // width x height x 3 for a picture, 0 with outputLength 0 when none came out, -1 when XviD
-  // consumed more than given, refused the stream, or the picture has another size.
+  // consumed more than given, refused the stream, or the stream has another picture size.
   virtual int Decode(const void* bitstream, int length, void* output, int* outputLength);
 
   int Mode() const { return m_mode; }
@@ -37,18 +39,10 @@ class xvidCodec {
   size_t PictureSize() const { return m_picture.size(); }
 
  private:
-  int CreateEncoder();
-  int CreateDecoder();
-
   int m_mode = 0;
-  int m_width = 160;
-  int m_height = 120;
   int m_quantiser = 8;
   int m_maxKeyInterval = 20;
   double m_frameRate = 10.0;
-  void* m_encoder = nullptr;
-  void* m_decoder = nullptr;
-  // Size of the stream's last VOL matches m_width x m_height; false until one came.
-  bool m_streamFits = false;
+  CXvidCore m_core;
   std::vector<unsigned char> m_picture;  // decoder mode: width x height x 3
 };
