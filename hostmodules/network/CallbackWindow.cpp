@@ -26,7 +26,26 @@ HINSTANCE ModuleInstance() {
   return module;
 }
 
+LONGLONG PerformanceCounter() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+LONGLONG SliceTicks() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return frequency.QuadPart * CallbackWindow::kMessageSliceMs / 1000;
+}
+
 }  // namespace
+
+MessageSlice::MessageSlice() {
+  static const LONGLONG ticks = SliceTicks();
+  m_end = PerformanceCounter() + ticks;
+}
+
+bool MessageSlice::Spent() const { return PerformanceCounter() >= m_end; }
 
 void UnregisterCallbackWindowClass(HINSTANCE instance) { UnregisterClassW(kClassName, instance); }
 
@@ -70,6 +89,7 @@ DWORD CallbackWindow::WaitingMessages() {
 
 void CallbackWindow::Drain() {
   std::shared_ptr<bool> alive = m_alive;
+  const MessageSlice slice;
   for (size_t done = 0;; ++done) {
     std::function<void()> work;
     {
@@ -78,11 +98,13 @@ void CallbackWindow::Drain() {
         m_notified = false;
         return;
       }
-      if (done == kBatch) {
+      const bool spent = done > 0 && slice.Spent();
+      if (done == kBatch || spent) {
         // The rest waits its turn behind what else the thread has to do; when nothing
-        // else waits, it goes on at once (a drain message would come straight back).
-        const DWORD waiting = WaitingMessages();
-        if (waiting == 0) {
+        // else waits, it goes on at once (a drain message would come straight back) until
+        // the message's slice is spent.
+        const DWORD waiting = spent ? HIWORD(GetQueueStatus(QS_ALLINPUT)) : WaitingMessages();
+        if (!spent && waiting == 0) {
           done = 0;
         } else {
           if (InputOrTimerAmong(waiting) &&
@@ -106,7 +128,11 @@ void CallbackWindow::RepeatSocketMessage(WPARAM wParam, LPARAM lParam) {
   Repeat(wParam, lParam, InputOrTimerAmong(HIWORD(GetQueueStatus(QS_ALLINPUT))));
 }
 
-bool CallbackWindow::YieldSocketMessage(WPARAM wParam, LPARAM lParam) {
+bool CallbackWindow::YieldSocketMessage(WPARAM wParam, LPARAM lParam, const MessageSlice& slice) {
+  if (slice.Spent()) {
+    RepeatSocketMessage(wParam, lParam);
+    return true;
+  }
   const DWORD waiting = WaitingMessages();
   if (waiting == 0) return false;
   Repeat(wParam, lParam, InputOrTimerAmong(waiting));

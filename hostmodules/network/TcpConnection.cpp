@@ -244,12 +244,14 @@ void TcpConnection::ReadAndDeliver() {
   m_readRepeat = false;
   std::shared_ptr<bool> alive = m_alive;
   const unsigned generation = m_generation;
+  const MessageSlice slice;
   for (size_t delivered = 0;;) {
-    if (delivered == CallbackWindow::kBatch) {
-      // The rest waits its turn behind the thread's other messages, if it has any.
+    if (delivered == CallbackWindow::kBatch || (delivered > 0 && slice.Spent())) {
+      // The rest waits its turn behind the thread's other messages, if it has any, and
+      // behind the thread's own loop once this message has run its slice.
       if (m_readRepeat) return;
       if (m_callbacks.YieldSocketMessage(static_cast<WPARAM>(m_socket.Get()),
-                                         WSAMAKESELECTREPLY(kRepeatedRead, 0))) {
+                                         WSAMAKESELECTREPLY(kRepeatedRead, 0), slice)) {
         m_readRepeat = true;
         return;
       }
