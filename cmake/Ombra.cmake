@@ -16,7 +16,8 @@ endfunction()
 #            [OUTPUT_DIRECTORY dir] [RESOURCE_LOCK name ...])
 # A GoogleTest executable whose cases are discovered under Wine at test time, each run
 # in its own process; it may use the shared pieces of tests/support, and it ends at the
-# first fault of any of its threads (tests/support/EndOnFault.cpp). OUTPUT_DIRECTORY puts
+# first fault of any of its threads (tests/support/EndOnFault.cpp) and writes its start marker
+# when asked (tests/support/StartMarker.cpp). OUTPUT_DIRECTORY puts
 # the EXE in a folder of its own, for tests that need their own program folder (Config\,
 # Games\ beside the EXE). RESOURCE_LOCK keeps cases that share a named system object (shared
 # memory, mutex) of the Wine prefix from running at the same time.
@@ -25,7 +26,8 @@ function(ombra_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY;OUTPUT_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp)
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/StartMarker.cpp)
   ombra_target(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_OUTPUT_DIRECTORY)
