@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "utility/ScopedHandle.h"
+
 namespace Ombra {
 namespace Network {
 
@@ -19,15 +21,12 @@ class DeliveryBudget {
       : m_maxItems(maxItems),
         m_maxBytes(maxBytes),
         m_space(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-  ~DeliveryBudget() {
-    if (m_space) CloseHandle(m_space);
-  }
   DeliveryBudget(const DeliveryBudget&) = delete;
   DeliveryBudget& operator=(const DeliveryBudget&) = delete;
 
-  bool IsValid() const { return m_space != nullptr; }
+  bool IsValid() const { return m_space.IsValid(); }
   // Set (auto-reset) when the worker found the budget spent and some came back since.
-  HANDLE SpaceEvent() const { return m_space; }
+  HANDLE SpaceEvent() const { return m_space.Get(); }
 
   // Worker: true when one more item may be posted now. An empty budget always admits one,
   // however large, so no item can be stuck. False means: stop reading and wait on SpaceEvent.
@@ -46,7 +45,7 @@ class DeliveryBudget {
   void Give(size_t bytes) {
     m_items.fetch_sub(1);
     m_bytes.fetch_sub(bytes);
-    if (m_waiting.exchange(false)) SetEvent(m_space);
+    if (m_waiting.exchange(false)) SetEvent(m_space.Get());
   }
 
  private:
@@ -57,7 +56,7 @@ class DeliveryBudget {
 
   const size_t m_maxItems;
   const size_t m_maxBytes;
-  HANDLE m_space;
+  Client::Utility::CScopedHandle m_space;
   std::atomic<size_t> m_items{0};
   std::atomic<size_t> m_bytes{0};
   std::atomic<bool> m_waiting{false};

@@ -18,25 +18,15 @@ DownloadReport Error(int code, int64_t a = 0, int64_t b = 0) {
   return {DownloadReport::kError, code, a, b};
 }
 
-// Closes a file handle when the scope ends.
-struct FileCloser {
-  HANDLE handle;
-  ~FileCloser() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-
 }  // namespace
 
 DownloadTask::DownloadTask(DownloadRequest request, Sink sink)
     : m_request(std::move(request)), m_sink(std::move(sink)) {}
 
 DownloadTask::~DownloadTask() {
-  if (m_stopEvent) SetEvent(m_stopEvent);
+  if (m_stopEvent) SetEvent(m_stopEvent.Get());
   if (m_thread.joinable()) m_thread.join();
   m_socket.Close();  // before WSACleanup
-  if (m_stopEvent) CloseHandle(m_stopEvent);
-  if (m_netEvent) CloseHandle(m_netEvent);
   if (m_winsockStarted) WSACleanup();
 }
 
@@ -46,21 +36,21 @@ bool DownloadTask::Start() {
 
 void DownloadTask::Run() {
   const DownloadReport report = Transfer();
-  if (WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(m_stopEvent.Get(), 0) == WAIT_OBJECT_0)
     return;  // cancelled: nothing more is told
   m_sink(report);
 }
 
 bool DownloadTask::WaitFor(long networkEvent, DWORD timeoutMs, bool* timedOut) {
   *timedOut = false;
-  HANDLE handles[] = {m_stopEvent, m_netEvent};
+  HANDLE handles[] = {m_stopEvent.Get(), m_netEvent.Get()};
   const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
   if (woke == WAIT_TIMEOUT) *timedOut = true;
   return woke == WAIT_OBJECT_0 + 1;
 }
 
 bool DownloadTask::ConnectSocket(int* error) {
-  const int result = StartConnect(m_request.host, m_request.port, m_netEvent,
+  const int result = StartConnect(m_request.host, m_request.port, m_netEvent.Get(),
                                   FD_CONNECT | FD_READ | FD_CLOSE, false, &m_socket);
   if (result != 0) {
     *error = result == kConnectUnresolved ? WSAHOST_NOT_FOUND : result;
@@ -72,12 +62,12 @@ bool DownloadTask::ConnectSocket(int* error) {
     return false;
   }
   WSANETWORKEVENTS events = {};
-  WSAEnumNetworkEvents(m_socket.Get(), m_netEvent, &events);
+  WSAEnumNetworkEvents(m_socket.Get(), m_netEvent.Get(), &events);
   if ((events.lNetworkEvents & FD_CONNECT) && events.iErrorCode[FD_CONNECT_BIT] != 0) {
     *error = events.iErrorCode[FD_CONNECT_BIT];
     return false;
   }
-  SetEvent(m_netEvent);  // data may have come with the connect notice
+  SetEvent(m_netEvent.Get());  // data may have come with the connect notice
   return true;
 }
 
@@ -158,10 +148,11 @@ DownloadReport DownloadTask::Transfer() {
 
 DownloadReport DownloadTask::ReceiveBody(const std::wstring& temp, const BodyPlan& plan,
                                          const std::vector<uint8_t>& first) {
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Error(kDownloadFileError, GetLastError());
-  FileCloser closer{file};
+  // Closed when this returns, before the caller renames the file.
+  const Client::Utility::CScopedHandle owned(CreateFileW(
+      temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!owned) return Error(kDownloadFileError, GetLastError());
+  const HANDLE file = owned.Get();
   LARGE_INTEGER position;
   position.QuadPart = plan.offset;
   if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "utility/ScopedHandle.h"
 #include "utility/ScopedSocket.h"
 
 namespace Ombra {
@@ -74,8 +75,8 @@ class DownloadTask {
 
   DownloadRequest m_request;
   Sink m_sink;
-  HANDLE m_stopEvent = nullptr;
-  HANDLE m_netEvent = nullptr;
+  Client::Utility::CScopedHandle m_stopEvent;  // manual reset: Cancel stops the thread
+  Client::Utility::CScopedHandle m_netEvent;   // the socket's network events
   Client::Utility::CScopedSocket m_socket;
   bool m_winsockStarted = false;
   std::thread m_thread;
