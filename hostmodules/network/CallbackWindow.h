@@ -1,4 +1,4 @@
-// CallbackWindow: carries work from worker threads back to the thread that created it.
+// CCallbackWindow: carries work from worker threads back to the thread that created it.
 // Owner: one module object (connection, channel, downloader); made and destroyed on the
 // owner's thread, which must pump messages. Post may be called from any thread until the
 // owner has joined its workers. Destroying it drops queued work, also from inside a callback.
@@ -24,9 +24,9 @@ namespace Network {
 void UnregisterCallbackWindowClass(HINSTANCE instance);
 
 // The time one window message has spent on work; made when the message comes in.
-class MessageSlice {
+class CMessageSlice {
  public:
-  MessageSlice();
+  CMessageSlice();
   // True once the message has run for kMessageSliceMs or more.
   bool Spent() const;
 
@@ -34,7 +34,7 @@ class MessageSlice {
   LONGLONG m_end;  // performance counter ticks
 };
 
-class CallbackWindow {
+class CCallbackWindow {
  public:
   static constexpr size_t kBatch = 16;
   // ms of work one window message may run before the rest is posted behind it, whether or
@@ -42,10 +42,10 @@ class CallbackWindow {
   // one more message.
   static constexpr DWORD kMessageSliceMs = 4;
 
-  CallbackWindow();
-  ~CallbackWindow();
-  CallbackWindow(const CallbackWindow&) = delete;
-  CallbackWindow& operator=(const CallbackWindow&) = delete;
+  CCallbackWindow();
+  ~CCallbackWindow();
+  CCallbackWindow(const CCallbackWindow&) = delete;
+  CCallbackWindow& operator=(const CCallbackWindow&) = delete;
 
   bool IsValid() const { return m_window != nullptr; }
   // Queues work for the owner thread; any thread.
@@ -64,7 +64,7 @@ class CallbackWindow {
   // Owner thread, after a batch of socket work: when the message's slice is spent or the
   // thread has other messages waiting, repeats as RepeatSocketMessage does and returns true;
   // false when neither, and the caller goes on at once (a repeat would come straight back).
-  bool YieldSocketMessage(WPARAM wParam, LPARAM lParam, const MessageSlice& slice);
+  bool YieldSocketMessage(WPARAM wParam, LPARAM lParam, const CMessageSlice& slice);
   // Owner thread, after the socket was closed: its notices still queued and a repeat go,
   // so none can reach a later socket that got the same handle value.
   void DropSocketMessages();

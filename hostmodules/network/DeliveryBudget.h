@@ -1,4 +1,4 @@
-// DeliveryBudget: bounds what a worker thread may have posted to the owner thread and not yet
+// CDeliveryBudget: bounds what a worker thread may have posted to the owner thread and not yet
 // delivered (a game channel's messages). Shared by the worker, which takes
 // from it before posting and stops reading while it is spent, and the posted work, which gives
 // back on delivery or when it is dropped; the last holder closes the event. Any thread.
@@ -15,14 +15,14 @@
 namespace Ombra {
 namespace Network {
 
-class DeliveryBudget {
+class CDeliveryBudget {
  public:
-  DeliveryBudget(size_t maxItems, size_t maxBytes)
+  CDeliveryBudget(size_t maxItems, size_t maxBytes)
       : m_maxItems(maxItems),
         m_maxBytes(maxBytes),
         m_space(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-  DeliveryBudget(const DeliveryBudget&) = delete;
-  DeliveryBudget& operator=(const DeliveryBudget&) = delete;
+  CDeliveryBudget(const CDeliveryBudget&) = delete;
+  CDeliveryBudget& operator=(const CDeliveryBudget&) = delete;
 
   bool IsValid() const { return m_space.IsValid(); }
   // Set (auto-reset) when the worker found the budget spent and some came back since.
@@ -63,18 +63,18 @@ class DeliveryBudget {
 };
 
 // Gives one item back when it goes, whether its work ran or was dropped unrun.
-class BudgetShare {
+class CBudgetShare {
  public:
-  BudgetShare(std::shared_ptr<DeliveryBudget> budget, size_t bytes)
+  CBudgetShare(std::shared_ptr<CDeliveryBudget> budget, size_t bytes)
       : m_budget(std::move(budget)), m_bytes(bytes) {
     m_budget->Take(m_bytes);
   }
-  ~BudgetShare() { m_budget->Give(m_bytes); }
-  BudgetShare(const BudgetShare&) = delete;
-  BudgetShare& operator=(const BudgetShare&) = delete;
+  ~CBudgetShare() { m_budget->Give(m_bytes); }
+  CBudgetShare(const CBudgetShare&) = delete;
+  CBudgetShare& operator=(const CBudgetShare&) = delete;
 
  private:
-  std::shared_ptr<DeliveryBudget> m_budget;
+  std::shared_ptr<CDeliveryBudget> m_budget;
   size_t m_bytes;
 };
 

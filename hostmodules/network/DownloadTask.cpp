@@ -20,28 +20,28 @@ DownloadReport Error(int code, int64_t a = 0, int64_t b = 0) {
 
 }  // namespace
 
-DownloadTask::DownloadTask(DownloadRequest request, Sink sink)
+CDownloadTask::CDownloadTask(DownloadRequest request, Sink sink)
     : m_request(std::move(request)), m_sink(std::move(sink)) {}
 
-DownloadTask::~DownloadTask() {
+CDownloadTask::~CDownloadTask() {
   if (m_stopEvent) SetEvent(m_stopEvent.Get());
   if (m_thread.joinable()) m_thread.join();
   m_socket.Close();  // before WSACleanup
   if (m_winsockStarted) WSACleanup();
 }
 
-bool DownloadTask::Start() {
+bool CDownloadTask::Start() {
   return StartWorker(&m_winsockStarted, &m_stopEvent, &m_netEvent, &m_thread, [this] { Run(); });
 }
 
-void DownloadTask::Run() {
+void CDownloadTask::Run() {
   const DownloadReport report = Transfer();
   if (WaitForSingleObject(m_stopEvent.Get(), 0) == WAIT_OBJECT_0)
     return;  // cancelled: nothing more is told
   m_sink(report);
 }
 
-bool DownloadTask::WaitFor(long networkEvent, DWORD timeoutMs, bool* timedOut) {
+bool CDownloadTask::WaitFor(long networkEvent, DWORD timeoutMs, bool* timedOut) {
   *timedOut = false;
   HANDLE handles[] = {m_stopEvent.Get(), m_netEvent.Get()};
   const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
@@ -49,7 +49,7 @@ bool DownloadTask::WaitFor(long networkEvent, DWORD timeoutMs, bool* timedOut) {
   return woke == WAIT_OBJECT_0 + 1;
 }
 
-bool DownloadTask::ConnectSocket(int* error) {
+bool CDownloadTask::ConnectSocket(int* error) {
   const int result = StartConnect(m_request.host, m_request.port, m_netEvent.Get(),
                                   FD_CONNECT | FD_READ | FD_CLOSE, false, &m_socket);
   if (result != 0) {
@@ -71,7 +71,7 @@ bool DownloadTask::ConnectSocket(int* error) {
   return true;
 }
 
-bool DownloadTask::SendAll(const std::string& bytes) {
+bool CDownloadTask::SendAll(const std::string& bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
     const int sent =
@@ -86,7 +86,7 @@ bool DownloadTask::SendAll(const std::string& bytes) {
   return true;
 }
 
-int DownloadTask::Read() {
+int CDownloadTask::Read() {
   for (;;) {
     const int got = recv(m_socket.Get(), reinterpret_cast<char*>(m_chunk.data()), kReadChunk, 0);
     if (got >= 0) return got;
@@ -95,7 +95,7 @@ int DownloadTask::Read() {
   }
 }
 
-DownloadReport DownloadTask::Transfer() {
+DownloadReport CDownloadTask::Transfer() {
   const std::wstring temp = m_request.localPath + L".part";
   int64_t have = 0;
   WIN32_FILE_ATTRIBUTE_DATA attributes;
@@ -146,8 +146,8 @@ DownloadReport DownloadTask::Transfer() {
   return result;
 }
 
-DownloadReport DownloadTask::ReceiveBody(const std::wstring& temp, const BodyPlan& plan,
-                                         const std::vector<uint8_t>& first) {
+DownloadReport CDownloadTask::ReceiveBody(const std::wstring& temp, const BodyPlan& plan,
+                                          const std::vector<uint8_t>& first) {
   // Closed when this returns, before the caller renames the file.
   const Client::Utility::CScopedHandle owned(CreateFileW(
       temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -178,7 +178,7 @@ DownloadReport DownloadTask::ReceiveBody(const std::wstring& temp, const BodyPla
     }
     return true;
   };
-  ChunkedDecoder decoder;
+  CChunkedDecoder decoder;
   std::vector<uint8_t> decoded;
   bool lastChunk = false;
   // Writes what arrived; an error report when the bytes or the file fail.
@@ -189,12 +189,12 @@ DownloadReport DownloadTask::ReceiveBody(const std::wstring& temp, const BodyPla
       return false;
     }
     decoded.clear();
-    const ChunkedDecoder::Result r = decoder.Feed(bytes, length, &decoded);
-    if (r == ChunkedDecoder::Result::kMalformed) {
+    const CChunkedDecoder::Result r = decoder.Feed(bytes, length, &decoded);
+    if (r == CChunkedDecoder::Result::kMalformed) {
       *failure = Error(kDownloadBadResponse);
       return false;
     }
-    lastChunk = r == ChunkedDecoder::Result::kDone;
+    lastChunk = r == CChunkedDecoder::Result::kDone;
     if (write(decoded.data(), decoded.size())) return true;
     *failure = Error(kDownloadFileError, GetLastError());
     return false;
