@@ -8,7 +8,7 @@ namespace Ombra {
 namespace Peers {
 namespace {
 
-constexpr unsigned kPollSliceMs = 50;     // how often a blocked step looks at the stop flag
+constexpr unsigned kPollSliceMs = 50;      // how often a blocked step looks at the stop flag
 constexpr size_t kFloodBurstFrames = 256;  // frames of a flood handed to one send
 
 // True when s can take more bytes within ms milliseconds.
