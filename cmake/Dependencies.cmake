@@ -29,9 +29,11 @@ if(OMBRA_BUILD_TESTS)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   include(GoogleTest)
 
-  # Compiled once for every test program (ombra_test): the end-on-fault handler, and the
+  # Compiled once for every test program (ombra_test): the end-on-fault handler, the start
+  # marker (tests/support/StartMarker.h), and the
   # precompiled Windows and GoogleTest headers that every test program reuses.
-  add_library(ombra_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp)
+  add_library(ombra_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/support/StartMarker.cpp)
   ombra_target(ombra_test_main)
   target_link_libraries(ombra_test_main PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(ombra_test_main PRIVATE <windows.h> <gtest/gtest.h> <gmock/gmock.h>)

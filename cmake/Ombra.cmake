@@ -21,7 +21,8 @@ endfunction()
 #            [OUTPUT_DIRECTORY dir] [RESOURCE_LOCK name ...] [RUN_SERIAL])
 # A GoogleTest executable whose cases are discovered under Wine at test time, each run
 # in its own process; it may use the shared pieces of tests/support, and it ends at the
-# first fault of any of its threads (tests/support/EndOnFault.cpp). OUTPUT_DIRECTORY puts
+# first fault of any of its threads (tests/support/EndOnFault.cpp) and writes its start marker
+# when asked (tests/support/StartMarker.cpp). OUTPUT_DIRECTORY puts
 # the EXE in a folder of its own, for tests that need their own program folder (Config\,
 # Games\ beside the EXE). RESOURCE_LOCK keeps cases that share a named system object (shared
 # memory, mutex) of the Wine prefix from running at the same time; RUN_SERIAL runs each case

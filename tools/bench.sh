@@ -27,8 +27,9 @@ echo "== ratios (medians of interleaved blocks; goal: <= is at most, >= at least
 awk '
   function goal(name) {
     if (name == "tcp_rtt_vs_asyncselect") return "<= 1.10"
-    if (name == "tcp_throughput_of_blocking") return ">= 0.95"
+    if (name == "tcp_throughput_of_asyncselect") return ">= 0.95"
     if (name == "channel_rtt_vs_direct_post") return "<= 1.20"
+    if (name == "channel_rtt_vs_relay") return "<= 1.10"
     if (name ~ /^wirecore_echo_[0-9]+_vs_handoff$/) return "<= 1.10"
     if (name ~ /^wirecore_echo_[0-9]+_vs_window_handoff$/) return "<= 1.05"
     if (name ~ /^wirecore_receive_[0-9]+_sockets_of_plain$/) return ">= 0.95"

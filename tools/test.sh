@@ -16,8 +16,9 @@ prepare_prefix "$x64"
 
 echo "== running tests"
 cd "$x64"
-# A test that fails, fails the run. Only a start that Wine itself drops under load (exit 1, no
-# output, no time) is tried once more, by wine-run alone, which says so in the test's log.
+# A test that fails, fails the run. Only a start that Wine itself drops under load (the
+# program never wrote its start marker) is tried once more, by wine-run alone, which says so
+# in the test's log.
 ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 "$@"
 
 # Native fuzzing of the decoders (fuzz/README.md): each gated target for a short bounded

@@ -3,7 +3,8 @@
 // the same run: a game that posts straight to the UI thread's window (the direct-post floor),
 // a watcher thread of the UI's process that posts what the game signals (the relay floor),
 // and a bare ping-pong of two named events (the platform's limit). Blocks of all sides
-// alternate after a warm-up; the medians of the blocks' p50 are printed, and the ratios.
+// alternate after a warm-up; the medians of the blocks' p50 are printed, and the ratios of the
+// blocks round by round (PairedRatio.h).
 //   ChannelBench.exe                      runs the benchmark
 //   ChannelBench.exe --pong <name>        the event partner (started by the benchmark)
 //   ChannelBench.exe --post <name> <hwnd> the posting partner (started by the benchmark)
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bench/BlockTimer.h"
+#include "bench/network/PairedRatio.h"
 #include "utility/NetworkModule.h"
 
 using namespace Ombra;
@@ -26,7 +28,7 @@ using Bench::Side;
 namespace {
 
 constexpr int kRoundsPerBlock = 400;
-constexpr int kBlocks = 7;
+constexpr int kBlocks = 15;
 constexpr DWORD kPartnerIdleMs = 30000;
 constexpr UINT kPostedMessage = WM_APP + 9;
 
@@ -209,10 +211,10 @@ int wmain(int argc, wchar_t** argv) {
               kBlocks, kRoundsPerBlock);
   for (Side* s : {&events, &direct, &relayed, &small, &large})
     std::printf("p50 %-18s %8.1f us\n", s->name, s->median);
-  std::printf("ratio channel_rtt_vs_direct_post %.2f\n", small.median / direct.median);
-  std::printf("ratio channel_rtt_vs_relay %.2f\n", small.median / relayed.median);
-  std::printf("ratio channel_rtt_vs_events %.2f\n", small.median / events.median);
-  std::printf("ratio channel_10k_rtt_vs_direct_post %.2f\n", large.median / direct.median);
+  Bench::PrintPairedRatio("channel_rtt_vs_direct_post", small, direct);
+  Bench::PrintPairedRatio("channel_rtt_vs_relay", small, relayed);
+  Bench::PrintPairedRatio("channel_rtt_vs_events", small, events);
+  Bench::PrintPairedRatio("channel_10k_rtt_vs_direct_post", large, direct);
 
   const std::vector<uint8_t> stop = Message(0x502, 16);
   channel->Write(stop.data(), 16, 1);

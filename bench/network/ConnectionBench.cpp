@@ -3,16 +3,19 @@
 // they come): a WSAAsyncSelect client on this thread (the fair floor of a callback client)
 // and plain blocking Winsock (the platform's limit). Blocks of the three alternate after a
 // warm-up; the medians of the blocks are printed: p50 round trip (one frame in flight) and
-// frames per second (64 in flight), and the ratios.
+// frames per second (64 in flight). A ratio is the median of the ratios of the blocks that
+// ran side by side in one round (loopback throughput here varies by a quarter from one
+// block to the next, and both sides of a round meet the same load), printed with its range.
 #include <winsock2.h>
 #include <windows.h>
 
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "bench/BlockTimer.h"
+#include "bench/network/PairedRatio.h"
 #include "utility/NetworkModule.h"
 
 using namespace Ombra;
@@ -27,7 +30,7 @@ constexpr uint32_t kFrameSize = 24 + kBodySize;
 constexpr int kLatencyRounds = 400;      // per block
 constexpr int kThroughputFrames = 4000;  // per block
 constexpr int kWindow = 64;
-constexpr int kBlocks = 7;
+constexpr int kBlocks = 31;  // rounds: enough for a median that holds from run to run
 constexpr UINT kSocketMessage = WM_APP + 7;
 
 std::vector<uint8_t> Frame() {
@@ -268,12 +271,12 @@ int main() {
     std::printf("round trip p50 %-16s %8.1f us\n", s->name, s->median);
   for (Side* s : {&blockingRate, &asyncRate, &moduleRate})
     std::printf("64 in flight   %-16s %8.0f /s\n", s->name, s->median);
-  std::printf("ratio tcp_rtt_vs_asyncselect %.2f\n", moduleRtt.median / asyncRtt.median);
-  std::printf("ratio tcp_rtt_vs_blocking %.2f\n", moduleRtt.median / blockingRtt.median);
-  std::printf("ratio asyncselect_rtt_vs_blocking %.2f\n", asyncRtt.median / blockingRtt.median);
-  std::printf("ratio tcp_throughput_of_blocking %.2f\n", moduleRate.median / blockingRate.median);
-  std::printf("ratio asyncselect_throughput_of_blocking %.2f\n",
-              asyncRate.median / blockingRate.median);
+  Bench::PrintPairedRatio("tcp_rtt_vs_asyncselect", moduleRtt, asyncRtt);
+  Bench::PrintPairedRatio("tcp_rtt_vs_blocking", moduleRtt, blockingRtt);
+  Bench::PrintPairedRatio("asyncselect_rtt_vs_blocking", asyncRtt, blockingRtt);
+  Bench::PrintPairedRatio("tcp_throughput_of_asyncselect", moduleRate, asyncRate);
+  Bench::PrintPairedRatio("tcp_throughput_of_blocking", moduleRate, blockingRate);
+  Bench::PrintPairedRatio("asyncselect_throughput_of_blocking", asyncRate, blockingRate);
   factory->ReleaseConnection(c, 1);
   closesocket(async.socket);
   closesocket(blocking);

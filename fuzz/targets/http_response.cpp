@@ -22,13 +22,13 @@ void CheckHead(const uint8_t* data, size_t size) {
 
 // Feeds the bytes in pieces of piece bytes; the body never holds more than was fed.
 void CheckChunked(const uint8_t* data, size_t size, size_t piece) {
-  ChunkedDecoder decoder;
+  CChunkedDecoder decoder;
   std::vector<uint8_t> body;
   for (size_t at = 0; at < size; at += piece) {
     const size_t length = size - at < piece ? size - at : piece;
-    const ChunkedDecoder::Result result = decoder.Feed(data + at, length, &body);
+    const CChunkedDecoder::Result result = decoder.Feed(data + at, length, &body);
     FUZZ_CHECK(body.size() <= at + length);
-    if (result != ChunkedDecoder::Result::kMore) break;
+    if (result != CChunkedDecoder::Result::kMore) break;
   }
 }
 

@@ -6,15 +6,15 @@
 #include "FuzzInput.h"
 #include "hostmodules/network/Frame.h"
 
+using Ombra::Network::CFrameAssembler;
 using Ombra::Network::CheckFrameHeader;
-using Ombra::Network::FrameAssembler;
 
 namespace {
 
 // Frames taken from a stream fed in pieces of piece bytes; stops at the first malformed one.
 std::vector<std::vector<uint8_t>> Assemble(const uint8_t* data, size_t size, size_t piece,
                                            bool* malformed) {
-  FrameAssembler assembler;
+  CFrameAssembler assembler;
   std::vector<std::vector<uint8_t>> frames;
   *malformed = false;
   for (size_t at = 0; at < size && !*malformed; at += piece) {
@@ -22,9 +22,9 @@ std::vector<std::vector<uint8_t>> Assemble(const uint8_t* data, size_t size, siz
     assembler.Append(data + at, length);
     for (;;) {
       std::vector<uint8_t> frame;
-      const FrameAssembler::Result result = assembler.Next(&frame);
-      if (result == FrameAssembler::Result::kMalformed) *malformed = true;
-      if (result != FrameAssembler::Result::kFrame) break;
+      const CFrameAssembler::Result result = assembler.Next(&frame);
+      if (result == CFrameAssembler::Result::kMalformed) *malformed = true;
+      if (result != CFrameAssembler::Result::kFrame) break;
       FUZZ_CHECK(frame.size() >= Ombra::Network::kFrameHeaderSize);
       FUZZ_CHECK(CheckFrameHeader(frame.data()) == frame.size());
       frames.push_back(std::move(frame));

@@ -26,15 +26,34 @@ HINSTANCE ModuleInstance() {
   return module;
 }
 
+LONGLONG PerformanceCounter() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+LONGLONG SliceTicks() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return frequency.QuadPart * CCallbackWindow::kMessageSliceMs / 1000;
+}
+
 }  // namespace
+
+CMessageSlice::CMessageSlice() {
+  static const LONGLONG ticks = SliceTicks();
+  m_end = PerformanceCounter() + ticks;
+}
+
+bool CMessageSlice::Spent() const { return PerformanceCounter() >= m_end; }
 
 void UnregisterCallbackWindowClass(HINSTANCE instance) { UnregisterClassW(kClassName, instance); }
 
-CallbackWindow::CallbackWindow() : m_alive(std::make_shared<bool>(true)) {
+CCallbackWindow::CCallbackWindow() : m_alive(std::make_shared<bool>(true)) {
   HINSTANCE instance = ModuleInstance();
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = &CallbackWindow::WindowProc;
+  wc.lpfnWndProc = &CCallbackWindow::WindowProc;
   wc.hInstance = instance;
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);  // fails harmlessly when already registered
@@ -43,7 +62,7 @@ CallbackWindow::CallbackWindow() : m_alive(std::make_shared<bool>(true)) {
   if (m_window) SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-CallbackWindow::~CallbackWindow() {
+CCallbackWindow::~CCallbackWindow() {
   *m_alive = false;
   if (m_window) {
     SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
@@ -51,25 +70,26 @@ CallbackWindow::~CallbackWindow() {
   }
 }
 
-void CallbackWindow::Post(std::function<void()> work) {
+void CCallbackWindow::Post(std::function<void()> work) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_queue.push_back(std::move(work));
   if (!m_notified) NotifyLocked();
 }
 
-void CallbackWindow::NotifyLocked() {
+void CCallbackWindow::NotifyLocked() {
   m_notified = m_window && PostMessageW(m_window, kDrainMessage, 0, 0) != FALSE;
 }
 
-DWORD CallbackWindow::WaitingMessages() {
+DWORD CCallbackWindow::WaitingMessages() {
   const DWORD now = GetTickCount();
   if (now - m_lastLook < kLookIntervalMs) return 0;
   m_lastLook = now;
   return HIWORD(GetQueueStatus(QS_ALLINPUT));
 }
 
-void CallbackWindow::Drain() {
+void CCallbackWindow::Drain() {
   std::shared_ptr<bool> alive = m_alive;
+  const CMessageSlice slice;
   for (size_t done = 0;; ++done) {
     std::function<void()> work;
     {
@@ -78,11 +98,13 @@ void CallbackWindow::Drain() {
         m_notified = false;
         return;
       }
-      if (done == kBatch) {
+      const bool spent = done > 0 && slice.Spent();
+      if (done == kBatch || spent) {
         // The rest waits its turn behind what else the thread has to do; when nothing
-        // else waits, it goes on at once (a drain message would come straight back).
-        const DWORD waiting = WaitingMessages();
-        if (waiting == 0) {
+        // else waits, it goes on at once (a drain message would come straight back) until
+        // the message's slice is spent.
+        const DWORD waiting = spent ? HIWORD(GetQueueStatus(QS_ALLINPUT)) : WaitingMessages();
+        if (!spent && waiting == 0) {
           done = 0;
         } else {
           if (InputOrTimerAmong(waiting) &&
@@ -102,18 +124,22 @@ void CallbackWindow::Drain() {
   }
 }
 
-void CallbackWindow::RepeatSocketMessage(WPARAM wParam, LPARAM lParam) {
+void CCallbackWindow::RepeatSocketMessage(WPARAM wParam, LPARAM lParam) {
   Repeat(wParam, lParam, InputOrTimerAmong(HIWORD(GetQueueStatus(QS_ALLINPUT))));
 }
 
-bool CallbackWindow::YieldSocketMessage(WPARAM wParam, LPARAM lParam) {
+bool CCallbackWindow::YieldSocketMessage(WPARAM wParam, LPARAM lParam, const CMessageSlice& slice) {
+  if (slice.Spent()) {
+    RepeatSocketMessage(wParam, lParam);
+    return true;
+  }
   const DWORD waiting = WaitingMessages();
   if (waiting == 0) return false;
   Repeat(wParam, lParam, InputOrTimerAmong(waiting));
   return true;
 }
 
-void CallbackWindow::Repeat(WPARAM wParam, LPARAM lParam, bool inputOrTimerWaits) {
+void CCallbackWindow::Repeat(WPARAM wParam, LPARAM lParam, bool inputOrTimerWaits) {
   if (!m_window) return;
   if (inputOrTimerWaits &&
       SetTimer(m_window, kSocketRepeatTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
@@ -124,7 +150,7 @@ void CallbackWindow::Repeat(WPARAM wParam, LPARAM lParam, bool inputOrTimerWaits
   PostMessageW(m_window, kSocketMessage, wParam, lParam);
 }
 
-void CallbackWindow::DropSocketMessages() {
+void CCallbackWindow::DropSocketMessages() {
   if (!m_window) return;
   KillTimer(m_window, kSocketRepeatTimer);
   MSG message;
@@ -132,10 +158,10 @@ void CallbackWindow::DropSocketMessages() {
   }
 }
 
-LRESULT CALLBACK CallbackWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam) {
+LRESULT CALLBACK CCallbackWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
   if (message == kSocketMessage || (message == WM_TIMER && wParam == kSocketRepeatTimer)) {
-    auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<CCallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_TIMER) {
       KillTimer(window, kSocketRepeatTimer);
       if (self) wParam = self->m_repeatWParam, lParam = self->m_repeatLParam;
@@ -153,7 +179,7 @@ LRESULT CALLBACK CallbackWindow::WindowProc(HWND window, UINT message, WPARAM wP
   }
   if (message == WM_TIMER && wParam == kContinueTimer) KillTimer(window, kContinueTimer);
   if (message == kDrainMessage || (message == WM_TIMER && wParam == kContinueTimer)) {
-    auto* self = reinterpret_cast<CallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<CCallbackWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self) {
       try {
         self->Drain();

@@ -1,11 +1,12 @@
-// CallbackWindow: carries work from worker threads back to the thread that created it.
+// CCallbackWindow: carries work from worker threads back to the thread that created it.
 // Owner: one module object (connection, channel, downloader); made and destroyed on the
 // owner's thread, which must pump messages. Post may be called from any thread until the
 // owner has joined its workers. Destroying it drops queued work, also from inside a callback.
 // Work runs in order, kBatch pieces at a time. After each batch the owner thread's queue is
 // looked at (at most every 2 ms): when other messages wait, the rest follows in later
 // messages, so a flood from one worker never holds the owner thread; when nothing waits, the
-// work goes on in the same message.
+// work goes on in the same message, but never for longer than kMessageSliceMs: the owner's
+// own loop (idle work, its waits, a quit check) turns between messages, not inside one.
 #pragma once
 
 #include <windows.h>
@@ -22,14 +23,29 @@ namespace Network {
 // another address registers the class again with its own window procedure.
 void UnregisterCallbackWindowClass(HINSTANCE instance);
 
-class CallbackWindow {
+// The time one window message has spent on work; made when the message comes in.
+class CMessageSlice {
+ public:
+  CMessageSlice();
+  // True once the message has run for kMessageSliceMs or more.
+  bool Spent() const;
+
+ private:
+  LONGLONG m_end;  // performance counter ticks
+};
+
+class CCallbackWindow {
  public:
   static constexpr size_t kBatch = 16;
+  // ms of work one window message may run before the rest is posted behind it, whether or
+  // not other messages wait: short against what a user notices, long against the cost of
+  // one more message.
+  static constexpr DWORD kMessageSliceMs = 4;
 
-  CallbackWindow();
-  ~CallbackWindow();
-  CallbackWindow(const CallbackWindow&) = delete;
-  CallbackWindow& operator=(const CallbackWindow&) = delete;
+  CCallbackWindow();
+  ~CCallbackWindow();
+  CCallbackWindow(const CCallbackWindow&) = delete;
+  CCallbackWindow& operator=(const CCallbackWindow&) = delete;
 
   bool IsValid() const { return m_window != nullptr; }
   // Queues work for the owner thread; any thread.
@@ -45,10 +61,10 @@ class CallbackWindow {
   // Owner thread: the handler is called again with these values, after the thread's
   // waiting input and timers when there are any, else after what is posted already.
   void RepeatSocketMessage(WPARAM wParam, LPARAM lParam);
-  // Owner thread, after a batch of socket work: when the thread has other messages waiting,
-  // repeats as RepeatSocketMessage does and returns true; false when nothing else waits, and
-  // the caller goes on at once (a repeat would come straight back).
-  bool YieldSocketMessage(WPARAM wParam, LPARAM lParam);
+  // Owner thread, after a batch of socket work: when the message's slice is spent or the
+  // thread has other messages waiting, repeats as RepeatSocketMessage does and returns true;
+  // false when neither, and the caller goes on at once (a repeat would come straight back).
+  bool YieldSocketMessage(WPARAM wParam, LPARAM lParam, const CMessageSlice& slice);
   // Owner thread, after the socket was closed: its notices still queued and a repeat go,
   // so none can reach a later socket that got the same handle value.
   void DropSocketMessages();

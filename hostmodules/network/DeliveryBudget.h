@@ -1,4 +1,4 @@
-// DeliveryBudget: bounds what a worker thread may have posted to the owner thread and not yet
+// CDeliveryBudget: bounds what a worker thread may have posted to the owner thread and not yet
 // delivered (a game channel's messages). Shared by the worker, which takes
 // from it before posting and stops reading while it is spent, and the posted work, which gives
 // back on delivery or when it is dropped; the last holder closes the event. Any thread.
@@ -10,24 +10,23 @@
 #include <cstddef>
 #include <memory>
 
+#include "utility/ScopedHandle.h"
+
 namespace Ombra {
 namespace Network {
 
-class DeliveryBudget {
+class CDeliveryBudget {
  public:
-  DeliveryBudget(size_t maxItems, size_t maxBytes)
+  CDeliveryBudget(size_t maxItems, size_t maxBytes)
       : m_maxItems(maxItems),
         m_maxBytes(maxBytes),
         m_space(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-  ~DeliveryBudget() {
-    if (m_space) CloseHandle(m_space);
-  }
-  DeliveryBudget(const DeliveryBudget&) = delete;
-  DeliveryBudget& operator=(const DeliveryBudget&) = delete;
+  CDeliveryBudget(const CDeliveryBudget&) = delete;
+  CDeliveryBudget& operator=(const CDeliveryBudget&) = delete;
 
-  bool IsValid() const { return m_space != nullptr; }
+  bool IsValid() const { return m_space.IsValid(); }
   // Set (auto-reset) when the worker found the budget spent and some came back since.
-  HANDLE SpaceEvent() const { return m_space; }
+  HANDLE SpaceEvent() const { return m_space.Get(); }
 
   // Worker: true when one more item may be posted now. An empty budget always admits one,
   // however large, so no item can be stuck. False means: stop reading and wait on SpaceEvent.
@@ -46,7 +45,7 @@ class DeliveryBudget {
   void Give(size_t bytes) {
     m_items.fetch_sub(1);
     m_bytes.fetch_sub(bytes);
-    if (m_waiting.exchange(false)) SetEvent(m_space);
+    if (m_waiting.exchange(false)) SetEvent(m_space.Get());
   }
 
  private:
@@ -57,25 +56,25 @@ class DeliveryBudget {
 
   const size_t m_maxItems;
   const size_t m_maxBytes;
-  HANDLE m_space;
+  Client::Utility::CScopedHandle m_space;
   std::atomic<size_t> m_items{0};
   std::atomic<size_t> m_bytes{0};
   std::atomic<bool> m_waiting{false};
 };
 
 // Gives one item back when it goes, whether its work ran or was dropped unrun.
-class BudgetShare {
+class CBudgetShare {
  public:
-  BudgetShare(std::shared_ptr<DeliveryBudget> budget, size_t bytes)
+  CBudgetShare(std::shared_ptr<CDeliveryBudget> budget, size_t bytes)
       : m_budget(std::move(budget)), m_bytes(bytes) {
     m_budget->Take(m_bytes);
   }
-  ~BudgetShare() { m_budget->Give(m_bytes); }
-  BudgetShare(const BudgetShare&) = delete;
-  BudgetShare& operator=(const BudgetShare&) = delete;
+  ~CBudgetShare() { m_budget->Give(m_bytes); }
+  CBudgetShare(const CBudgetShare&) = delete;
+  CBudgetShare& operator=(const CBudgetShare&) = delete;
 
  private:
-  std::shared_ptr<DeliveryBudget> m_budget;
+  std::shared_ptr<CDeliveryBudget> m_budget;
   size_t m_bytes;
 };
 

@@ -18,49 +18,39 @@ DownloadReport Error(int code, int64_t a = 0, int64_t b = 0) {
   return {DownloadReport::kError, code, a, b};
 }
 
-// Closes a file handle when the scope ends.
-struct FileCloser {
-  HANDLE handle;
-  ~FileCloser() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-
 }  // namespace
 
-DownloadTask::DownloadTask(DownloadRequest request, Sink sink)
+CDownloadTask::CDownloadTask(DownloadRequest request, Sink sink)
     : m_request(std::move(request)), m_sink(std::move(sink)) {}
 
-DownloadTask::~DownloadTask() {
-  if (m_stopEvent) SetEvent(m_stopEvent);
+CDownloadTask::~CDownloadTask() {
+  if (m_stopEvent) SetEvent(m_stopEvent.Get());
   if (m_thread.joinable()) m_thread.join();
   m_socket.Close();  // before WSACleanup
-  if (m_stopEvent) CloseHandle(m_stopEvent);
-  if (m_netEvent) CloseHandle(m_netEvent);
   if (m_winsockStarted) WSACleanup();
 }
 
-bool DownloadTask::Start() {
+bool CDownloadTask::Start() {
   return StartWorker(&m_winsockStarted, &m_stopEvent, &m_netEvent, &m_thread, [this] { Run(); });
 }
 
-void DownloadTask::Run() {
+void CDownloadTask::Run() {
   const DownloadReport report = Transfer();
-  if (WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(m_stopEvent.Get(), 0) == WAIT_OBJECT_0)
     return;  // cancelled: nothing more is told
   m_sink(report);
 }
 
-bool DownloadTask::WaitFor(long networkEvent, DWORD timeoutMs, bool* timedOut) {
+bool CDownloadTask::WaitFor(long networkEvent, DWORD timeoutMs, bool* timedOut) {
   *timedOut = false;
-  HANDLE handles[] = {m_stopEvent, m_netEvent};
+  HANDLE handles[] = {m_stopEvent.Get(), m_netEvent.Get()};
   const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
   if (woke == WAIT_TIMEOUT) *timedOut = true;
   return woke == WAIT_OBJECT_0 + 1;
 }
 
-bool DownloadTask::ConnectSocket(int* error) {
-  const int result = StartConnect(m_request.host, m_request.port, m_netEvent,
+bool CDownloadTask::ConnectSocket(int* error) {
+  const int result = StartConnect(m_request.host, m_request.port, m_netEvent.Get(),
                                   FD_CONNECT | FD_READ | FD_CLOSE, false, &m_socket);
   if (result != 0) {
     *error = result == kConnectUnresolved ? WSAHOST_NOT_FOUND : result;
@@ -72,16 +62,16 @@ bool DownloadTask::ConnectSocket(int* error) {
     return false;
   }
   WSANETWORKEVENTS events = {};
-  WSAEnumNetworkEvents(m_socket.Get(), m_netEvent, &events);
+  WSAEnumNetworkEvents(m_socket.Get(), m_netEvent.Get(), &events);
   if ((events.lNetworkEvents & FD_CONNECT) && events.iErrorCode[FD_CONNECT_BIT] != 0) {
     *error = events.iErrorCode[FD_CONNECT_BIT];
     return false;
   }
-  SetEvent(m_netEvent);  // data may have come with the connect notice
+  SetEvent(m_netEvent.Get());  // data may have come with the connect notice
   return true;
 }
 
-bool DownloadTask::SendAll(const std::string& bytes) {
+bool CDownloadTask::SendAll(const std::string& bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
     const int sent =
@@ -96,7 +86,7 @@ bool DownloadTask::SendAll(const std::string& bytes) {
   return true;
 }
 
-int DownloadTask::Read() {
+int CDownloadTask::Read() {
   for (;;) {
     const int got = recv(m_socket.Get(), reinterpret_cast<char*>(m_chunk.data()), kReadChunk, 0);
     if (got >= 0) return got;
@@ -105,7 +95,7 @@ int DownloadTask::Read() {
   }
 }
 
-DownloadReport DownloadTask::Transfer() {
+DownloadReport CDownloadTask::Transfer() {
   const std::wstring temp = m_request.localPath + L".part";
   int64_t have = 0;
   WIN32_FILE_ATTRIBUTE_DATA attributes;
@@ -156,12 +146,13 @@ DownloadReport DownloadTask::Transfer() {
   return result;
 }
 
-DownloadReport DownloadTask::ReceiveBody(const std::wstring& temp, const BodyPlan& plan,
-                                         const std::vector<uint8_t>& first) {
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Error(kDownloadFileError, GetLastError());
-  FileCloser closer{file};
+DownloadReport CDownloadTask::ReceiveBody(const std::wstring& temp, const BodyPlan& plan,
+                                          const std::vector<uint8_t>& first) {
+  // Closed when this returns, before the caller renames the file.
+  const Client::Utility::CScopedHandle owned(CreateFileW(
+      temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!owned) return Error(kDownloadFileError, GetLastError());
+  const HANDLE file = owned.Get();
   LARGE_INTEGER position;
   position.QuadPart = plan.offset;
   if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
@@ -187,7 +178,7 @@ DownloadReport DownloadTask::ReceiveBody(const std::wstring& temp, const BodyPla
     }
     return true;
   };
-  ChunkedDecoder decoder;
+  CChunkedDecoder decoder;
   std::vector<uint8_t> decoded;
   bool lastChunk = false;
   // Writes what arrived; an error report when the bytes or the file fail.
@@ -198,12 +189,12 @@ DownloadReport DownloadTask::ReceiveBody(const std::wstring& temp, const BodyPla
       return false;
     }
     decoded.clear();
-    const ChunkedDecoder::Result r = decoder.Feed(bytes, length, &decoded);
-    if (r == ChunkedDecoder::Result::kMalformed) {
+    const CChunkedDecoder::Result r = decoder.Feed(bytes, length, &decoded);
+    if (r == CChunkedDecoder::Result::kMalformed) {
       *failure = Error(kDownloadBadResponse);
       return false;
     }
-    lastChunk = r == ChunkedDecoder::Result::kDone;
+    lastChunk = r == CChunkedDecoder::Result::kDone;
     if (write(decoded.data(), decoded.size())) return true;
     *failure = Error(kDownloadFileError, GetLastError());
     return false;

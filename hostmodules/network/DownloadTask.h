@@ -1,5 +1,5 @@
-// DownloadTask: one HTTP/1.1 GET of one file, on a worker thread of its own.
-// Owner: HttpDownloader, on its creating thread; the destructor cancels and joins the thread.
+// CDownloadTask: one HTTP/1.1 GET of one file, on a worker thread of its own.
+// Owner: CHttpDownloader, on its creating thread; the destructor cancels and joins the thread.
 // The thread writes to "<local>.part", resumes it with Range when asked, renames it to the
 // local name when the whole body arrived, and reports through the sink (any thread).
 #pragma once
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "utility/ScopedHandle.h"
 #include "utility/ScopedSocket.h"
 
 namespace Ombra {
@@ -42,14 +43,14 @@ struct DownloadReport {
   int64_t b;  // kProgress: total (-1 unknown); kError: detail
 };
 
-class DownloadTask {
+class CDownloadTask {
  public:
   using Sink = std::function<void(const DownloadReport&)>;
 
-  DownloadTask(DownloadRequest request, Sink sink);
-  ~DownloadTask();
-  DownloadTask(const DownloadTask&) = delete;
-  DownloadTask& operator=(const DownloadTask&) = delete;
+  CDownloadTask(DownloadRequest request, Sink sink);
+  ~CDownloadTask();
+  CDownloadTask(const CDownloadTask&) = delete;
+  CDownloadTask& operator=(const CDownloadTask&) = delete;
 
   bool Start();
 
@@ -74,8 +75,8 @@ class DownloadTask {
 
   DownloadRequest m_request;
   Sink m_sink;
-  HANDLE m_stopEvent = nullptr;
-  HANDLE m_netEvent = nullptr;
+  Client::Utility::CScopedHandle m_stopEvent;  // manual reset: Cancel stops the thread
+  Client::Utility::CScopedHandle m_netEvent;   // the socket's network events
   Client::Utility::CScopedSocket m_socket;
   bool m_winsockStarted = false;
   std::thread m_thread;

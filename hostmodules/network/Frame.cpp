@@ -42,7 +42,7 @@ uint32_t CheckFrameHeader(const uint8_t* header) {
   return length;
 }
 
-void FrameAssembler::Append(const uint8_t* bytes, size_t length) {
+void CFrameAssembler::Append(const uint8_t* bytes, size_t length) {
   if (m_start > 0 && m_start == m_buffer.size()) {
     m_buffer.clear();
     m_start = 0;
@@ -53,7 +53,7 @@ void FrameAssembler::Append(const uint8_t* bytes, size_t length) {
   m_buffer.insert(m_buffer.end(), bytes, bytes + length);
 }
 
-FrameAssembler::Result FrameAssembler::Next(std::vector<uint8_t>* frame) {
+CFrameAssembler::Result CFrameAssembler::Next(std::vector<uint8_t>* frame) {
   const size_t available = m_buffer.size() - m_start;
   const uint8_t* header = m_buffer.data() + m_start;
   // Refuse a stream that cannot be ours as soon as its first bytes show it.

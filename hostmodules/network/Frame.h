@@ -54,7 +54,7 @@ void WriteFrameHeader(uint8_t* out, const FrameFields& fields, uint32_t bodyLeng
 uint32_t CheckFrameHeader(const uint8_t* header);
 
 // Cuts a byte stream into whole frames.
-class FrameAssembler {
+class CFrameAssembler {
  public:
   enum class Result { kNeedMore, kFrame, kMalformed };
 

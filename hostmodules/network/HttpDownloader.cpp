@@ -56,12 +56,12 @@ bool SplitHostText(const std::wstring& text, std::wstring* name, uint16_t* port,
   return true;
 }
 
-HttpDownloader::~HttpDownloader() {
+CHttpDownloader::~CHttpDownloader() {
   m_tasks.clear();  // joins every worker before the callback window goes
 }
 
-int HttpDownloader::Start(IDownloadEvent* events, const wchar_t* host, const wchar_t* remotePath,
-                          const wchar_t* localPath, const wchar_t*, int* taskId, int resume) {
+int CHttpDownloader::Start(IDownloadEvent* events, const wchar_t* host, const wchar_t* remotePath,
+                           const wchar_t* localPath, const wchar_t*, int* taskId, int resume) {
   if (!events || !host || !remotePath || !localPath || !*localPath || !taskId)
     return kStartBadArguments;
   DownloadRequest request;
@@ -78,9 +78,9 @@ int HttpDownloader::Start(IDownloadEvent* events, const wchar_t* host, const wch
 
   const int id = m_nextTaskId++;
   if (m_nextTaskId <= 0) m_nextTaskId = 1;
-  std::unique_ptr<DownloadTask> task;
+  std::unique_ptr<CDownloadTask> task;
   try {
-    task.reset(new DownloadTask(std::move(request), [this, id](const DownloadReport& report) {
+    task.reset(new CDownloadTask(std::move(request), [this, id](const DownloadReport& report) {
       m_callbacks.Post([this, id, report] { OnReport(id, report); });
     }));
   } catch (...) {
@@ -92,12 +92,12 @@ int HttpDownloader::Start(IDownloadEvent* events, const wchar_t* host, const wch
   return 0;
 }
 
-void HttpDownloader::Cancel(int taskId) {
+void CHttpDownloader::Cancel(int taskId) {
   // The worker is joined here; its reports still queued are dropped by OnReport.
   m_tasks.erase(taskId);
 }
 
-void HttpDownloader::OnReport(int taskId, const DownloadReport& report) {
+void CHttpDownloader::OnReport(int taskId, const DownloadReport& report) {
   auto found = m_tasks.find(taskId);
   if (found == m_tasks.end()) return;
   IDownloadEvent* events = found->second.events;

@@ -1,4 +1,4 @@
-// HttpDownloader: INetworkDownloader; runs each download as a DownloadTask.
+// CHttpDownloader: INetworkDownloader; runs each download as a CDownloadTask.
 // Owner: the factory makes it and ReleaseDownloader deletes it, on the creating thread (which
 // must pump messages). Reports reach IDownloadEvent on that thread, never from inside Start;
 // none arrives for a task after Cancel, nor for any task after release.
@@ -20,10 +20,10 @@ constexpr int kStartBadArguments = 1;
 constexpr int kStartBadHost = 2;
 constexpr int kStartNoResources = 3;
 
-class HttpDownloader final : public Client::Utility::INetworkDownloader {
+class CHttpDownloader final : public Client::Utility::INetworkDownloader {
  public:
-  HttpDownloader() = default;
-  ~HttpDownloader();
+  CHttpDownloader() = default;
+  ~CHttpDownloader();
   bool IsValid() const { return m_callbacks.IsValid(); }
 
   void Reserved0() override {}
@@ -34,13 +34,13 @@ class HttpDownloader final : public Client::Utility::INetworkDownloader {
  private:
   struct Entry {
     Client::Utility::IDownloadEvent* events;
-    std::unique_ptr<DownloadTask> task;
+    std::unique_ptr<CDownloadTask> task;
   };
   void OnReport(int taskId, const DownloadReport& report);
 
   std::map<int, Entry> m_tasks;
   int m_nextTaskId = 1;
-  CallbackWindow m_callbacks;  // declared last: destroyed after the tasks are joined
+  CCallbackWindow m_callbacks;  // declared last: destroyed after the tasks are joined
 };
 
 // Splits "name", "name:port" or "name[:port]/prefix" into its parts; false when unusable.

@@ -138,7 +138,7 @@ bool ParseChunkSize(const std::string& line, uint64_t* size) {
 
 }  // namespace
 
-bool ChunkedDecoder::TakeLine(const uint8_t* bytes, size_t length, size_t* at) {
+bool CChunkedDecoder::TakeLine(const uint8_t* bytes, size_t length, size_t* at) {
   while (*at < length) {
     m_line += static_cast<char>(bytes[(*at)++]);
     if (m_line.size() >= 2 && m_line.compare(m_line.size() - 2, 2, "\r\n") == 0) {
@@ -153,8 +153,8 @@ bool ChunkedDecoder::TakeLine(const uint8_t* bytes, size_t length, size_t* at) {
   return false;
 }
 
-ChunkedDecoder::Result ChunkedDecoder::Feed(const uint8_t* bytes, size_t length,
-                                            std::vector<uint8_t>* body) {
+CChunkedDecoder::Result CChunkedDecoder::Feed(const uint8_t* bytes, size_t length,
+                                              std::vector<uint8_t>* body) {
   size_t at = 0;
   while (at < length && m_state != State::kDone && m_state != State::kBroken) {
     switch (m_state) {

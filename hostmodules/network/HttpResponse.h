@@ -29,7 +29,7 @@ enum class HeadResult { kNeedMore, kComplete, kMalformed };
 HeadResult ParseResponseHead(const uint8_t* bytes, size_t length, ResponseHead* head);
 
 // Undoes the chunked transfer coding of a body, fed in pieces as they arrive.
-class ChunkedDecoder {
+class CChunkedDecoder {
  public:
   enum class Result { kMore, kDone, kMalformed };
   // Appends the body bytes found in bytes to *body; kDone after the last chunk and trailers.

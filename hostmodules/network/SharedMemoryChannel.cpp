@@ -26,14 +26,14 @@ HANDLE CreateFreshEvent(const std::wstring& name) {
 }  // namespace
 
 // One notice on its way to the owner thread; a message gives its budget back when it goes.
-struct SharedMemoryChannel::Posted {
+struct CSharedMemoryChannel::Posted {
   std::vector<uint8_t> message;
-  std::unique_ptr<BudgetShare> share;
+  std::unique_ptr<CBudgetShare> share;
 };
 
-SharedMemoryChannel::~SharedMemoryChannel() { Close(); }
+CSharedMemoryChannel::~CSharedMemoryChannel() { Close(); }
 
-bool SharedMemoryChannel::Create(const wchar_t* name, uint32_t size) {
+bool CSharedMemoryChannel::Create(const wchar_t* name, uint32_t size) {
   if (m_view.Get() || !IsValidChannelName(name) || size < kMinChannelSize || size > kMaxChannelSize)
     return false;
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
@@ -60,8 +60,8 @@ bool SharedMemoryChannel::Create(const wchar_t* name, uint32_t size) {
   };
   m_toGame.reset(new (std::nothrow) MessageQueue(view, kOffsetToGameQueue, ToGamePlace(size)));
   m_toHost.reset(new (std::nothrow) MessageQueue(view, kOffsetToHostQueue, ToHostPlace(size)));
-  std::shared_ptr<DeliveryBudget> budget(new (std::nothrow)
-                                             DeliveryBudget(kMaxUndelivered, kMaxUndeliveredBytes));
+  std::shared_ptr<CDeliveryBudget> budget(
+      new (std::nothrow) CDeliveryBudget(kMaxUndelivered, kMaxUndeliveredBytes));
   if (!m_toGame || !m_toHost || !budget || !budget->IsValid()) return Close(), false;
   m_toGame->Initialize();
   m_toHost->Initialize();
@@ -78,7 +78,7 @@ bool SharedMemoryChannel::Create(const wchar_t* name, uint32_t size) {
   m_droppedWrites = 0;
   m_watching = true;
   try {
-    m_watcher = std::thread(&SharedMemoryChannel::Watch, this, m_generation, budget);
+    m_watcher = std::thread(&CSharedMemoryChannel::Watch, this, m_generation, budget);
   } catch (...) {
     m_watching = false;
     return Close(), false;
@@ -86,7 +86,7 @@ bool SharedMemoryChannel::Create(const wchar_t* name, uint32_t size) {
   return true;
 }
 
-void SharedMemoryChannel::FinishReading() {
+void CSharedMemoryChannel::FinishReading() {
   if (!m_view.Get() || m_finishing.exchange(true)) return;
   // A watcher that stopped on a scribbled queue reads nothing more: the end is now.
   if (!m_watching) {
@@ -96,7 +96,7 @@ void SharedMemoryChannel::FinishReading() {
   SetEvent(m_wakeEvent.Get());
 }
 
-void SharedMemoryChannel::Close() {
+void CSharedMemoryChannel::Close() {
   ++m_generation;
   if (m_stopEvent) SetEvent(m_stopEvent.Get());
   if (m_watcher.joinable()) m_watcher.join();
@@ -127,7 +127,7 @@ void SharedMemoryChannel::Close() {
   }
 }
 
-bool SharedMemoryChannel::Write(const uint8_t* bytes, uint32_t length, int) {
+bool CSharedMemoryChannel::Write(const uint8_t* bytes, uint32_t length, int) {
   if (!m_toGame || m_broken || (length > 0 && !bytes) || length > m_toGame->MaxMessageSize())
     return false;
   std::lock_guard<std::mutex> guard(m_writeLock);
@@ -154,7 +154,7 @@ bool SharedMemoryChannel::Write(const uint8_t* bytes, uint32_t length, int) {
   return true;
 }
 
-bool SharedMemoryChannel::FlushQueuedWrites() {
+bool CSharedMemoryChannel::FlushQueuedWrites() {
   std::lock_guard<std::mutex> guard(m_writeLock);
   bool wrote = false;
   bool announced = false;
@@ -181,21 +181,21 @@ bool SharedMemoryChannel::FlushQueuedWrites() {
   return true;
 }
 
-void SharedMemoryChannel::PostNotice(unsigned generation, Notice notice,
-                                     std::shared_ptr<Posted> posted) {
+void CSharedMemoryChannel::PostNotice(unsigned generation, Notice notice,
+                                      std::shared_ptr<Posted> posted) {
   m_callbacks.Post([this, generation, notice, posted] {
     static const std::vector<uint8_t> kNone;
     OnNotice(generation, notice, posted ? posted->message : kNone);
   });
 }
 
-void SharedMemoryChannel::PostFinished(unsigned generation) {
+void CSharedMemoryChannel::PostFinished(unsigned generation) {
   if (!m_finishPosted.exchange(true)) PostNotice(generation, Notice::kFinished, nullptr);
 }
 
-bool SharedMemoryChannel::ReadMessages(unsigned generation,
-                                       const std::shared_ptr<DeliveryBudget>& budget, bool* empty,
-                                       size_t* finishLeft) {
+bool CSharedMemoryChannel::ReadMessages(unsigned generation,
+                                        const std::shared_ptr<CDeliveryBudget>& budget, bool* empty,
+                                        size_t* finishLeft) {
   bool took = false;
   *empty = false;
   while ((!finishLeft || *finishLeft > 0) && budget->HasRoom()) {
@@ -212,14 +212,14 @@ bool SharedMemoryChannel::ReadMessages(unsigned generation,
           kRecordPrefix + ((posted->message.size() + 3) & ~static_cast<size_t>(3));
       *finishLeft -= record < *finishLeft ? record : *finishLeft;
     }
-    posted->share.reset(new BudgetShare(budget, posted->message.size()));
+    posted->share.reset(new CBudgetShare(budget, posted->message.size()));
     PostNotice(generation, Notice::kData, std::move(posted));
   }
   if (took && TakeWaitingWriter(m_view.Get(), kGameWriterWaits)) SetEvent(m_hostReadEvent.Get());
   return true;
 }
 
-void SharedMemoryChannel::Watch(unsigned generation, std::shared_ptr<DeliveryBudget> budget) {
+void CSharedMemoryChannel::Watch(unsigned generation, std::shared_ptr<CDeliveryBudget> budget) {
   const volatile uint32_t* gameState =
       reinterpret_cast<const volatile uint32_t*>(m_view.Get() + kOffsetGameState);
   bool readyTold = false;
@@ -266,8 +266,8 @@ void SharedMemoryChannel::Watch(unsigned generation, std::shared_ptr<DeliveryBud
   }
 }
 
-void SharedMemoryChannel::OnNotice(unsigned generation, Notice notice,
-                                   const std::vector<uint8_t>& message) {
+void CSharedMemoryChannel::OnNotice(unsigned generation, Notice notice,
+                                    const std::vector<uint8_t>& message) {
   if (generation != m_generation || !m_listener) return;
   switch (notice) {
     case Notice::kReady:

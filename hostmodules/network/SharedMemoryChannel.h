@@ -1,4 +1,4 @@
-// SharedMemoryChannel: ISharedMemory, the room's side of a game channel (layout in
+// CSharedMemoryChannel: ISharedMemory, the room's side of a game channel (layout in
 // hostmodules/gamechannel/ChannelLayout.h). Owner: the factory makes it and
 // ReleaseSharedMemory deletes it, on the creating thread (which must pump messages).
 // A watcher thread reads the game's messages and posts them to that thread, never more than
@@ -24,7 +24,7 @@
 namespace Ombra {
 namespace Network {
 
-class SharedMemoryChannel final : public Client::Utility::ISharedMemory {
+class CSharedMemoryChannel final : public Client::Utility::ISharedMemory {
  public:
   // Messages from the game posted and not yet delivered: the watcher stops reading at
   // either bound, so a game that writes without pause meets a full queue.
@@ -35,8 +35,8 @@ class SharedMemoryChannel final : public Client::Utility::ISharedMemory {
   static constexpr size_t kMaxQueuedWrites = 256;
   static constexpr size_t kMaxQueuedWriteBytes = 4 * 1024 * 1024;
 
-  SharedMemoryChannel() = default;
-  ~SharedMemoryChannel();
+  CSharedMemoryChannel() = default;
+  ~CSharedMemoryChannel();
   bool IsValid() const { return m_callbacks.IsValid(); }
 
   void SetListener(Client::Utility::ISharedMemoryListener* listener) override {
@@ -52,12 +52,12 @@ class SharedMemoryChannel final : public Client::Utility::ISharedMemory {
  private:
   enum class Notice { kReady, kData, kBroken, kFinished };
   struct Posted;
-  void Watch(unsigned generation, std::shared_ptr<DeliveryBudget> budget);
+  void Watch(unsigned generation, std::shared_ptr<CDeliveryBudget> budget);
   // Watcher: reads while the budget lasts, and while *finishLeft (when given) has bytes left
   // of what the ended game's queue can have held; false when the game's queue is corrupt.
   // *empty tells whether the queue was read to its end.
-  bool ReadMessages(unsigned generation, const std::shared_ptr<DeliveryBudget>& budget, bool* empty,
-                    size_t* finishLeft);
+  bool ReadMessages(unsigned generation, const std::shared_ptr<CDeliveryBudget>& budget,
+                    bool* empty, size_t* finishLeft);
   // Watcher: writes queued messages while the game's queue takes them; false when corrupt.
   bool FlushQueuedWrites();
   void PostNotice(unsigned generation, Notice notice, std::shared_ptr<Posted> posted);
@@ -83,8 +83,8 @@ class SharedMemoryChannel final : public Client::Utility::ISharedMemory {
   unsigned m_droppedWrites = 0;  // Protected by m_writeLock: since Create.
 
   std::thread m_watcher;
-  unsigned m_generation = 0;   // bumped by Close: notices of an earlier channel are dropped
-  CallbackWindow m_callbacks;  // declared last: destroyed after the watcher is joined
+  unsigned m_generation = 0;    // bumped by Close: notices of an earlier channel are dropped
+  CCallbackWindow m_callbacks;  // declared last: destroyed after the watcher is joined
 };
 
 }  // namespace Network

@@ -23,26 +23,26 @@ constexpr int kRepeatedRead = 0x4000;
 
 }  // namespace
 
-TcpConnection::TcpConnection() : m_alive(std::make_shared<bool>(true)) {
+CTcpConnection::CTcpConnection() : m_alive(std::make_shared<bool>(true)) {
   WSADATA data;
   m_winsockStarted = WSAStartup(MAKEWORD(2, 2), &data) == 0;
   m_callbacks.SetSocketHandler(
       [this](WPARAM wParam, LPARAM lParam) { OnSocketMessage(wParam, lParam); });
 }
 
-TcpConnection::~TcpConnection() {
+CTcpConnection::~CTcpConnection() {
   *m_alive = false;
   m_worker.reset();
   CloseSocket();
   if (m_winsockStarted) WSACleanup();
 }
 
-void TcpConnection::CloseSocket() {
+void CTcpConnection::CloseSocket() {
   if (m_socket) {
     m_socket.Close();  // also ends its notifications
     m_callbacks.DropSocketMessages();
   }
-  m_assembler = FrameAssembler();
+  m_assembler = CFrameAssembler();
   m_outbox.clear();
   m_outboxStart = 0;
   m_peerClosed = false;
@@ -51,10 +51,10 @@ void TcpConnection::CloseSocket() {
   m_socketDrained = false;
 }
 
-bool TcpConnection::Connect(const wchar_t* address, uint16_t port) {
+bool CTcpConnection::Connect(const wchar_t* address, uint16_t port) {
   if (m_state != kConnectionIdle || !address || !*address || port == 0) return false;
   const unsigned generation = ++m_generation;
-  m_worker.reset(new SocketWorker(address, port, [this, generation](WorkerEvent&& event) {
+  m_worker.reset(new CSocketWorker(address, port, [this, generation](WorkerEvent&& event) {
     auto shared = std::make_shared<WorkerEvent>(std::move(event));
     m_callbacks.Post([this, generation, shared] { OnWorkerEvent(generation, *shared); });
   }));
@@ -66,15 +66,15 @@ bool TcpConnection::Connect(const wchar_t* address, uint16_t port) {
   return true;
 }
 
-void TcpConnection::Close() {
+void CTcpConnection::Close() {
   ++m_generation;
   m_worker.reset();
   CloseSocket();
   m_state = kConnectionIdle;
 }
 
-bool TcpConnection::Send(uint16_t command, const uint8_t* buffer, uint32_t bodyLength,
-                         uint8_t option, uint32_t optionValue, uint32_t headerSize) {
+bool CTcpConnection::Send(uint16_t command, const uint8_t* buffer, uint32_t bodyLength,
+                          uint8_t option, uint32_t optionValue, uint32_t headerSize) {
   if (m_state != kConnectionConnected || !m_socket) return false;
   if (bodyLength > kMaxFrameLength - kFrameHeaderSize) return false;
   if (bodyLength > 0 && !buffer) return false;
@@ -104,7 +104,7 @@ bool TcpConnection::Send(uint16_t command, const uint8_t* buffer, uint32_t bodyL
   return false;
 }
 
-int TcpConnection::Flush() {
+int CTcpConnection::Flush() {
   while (m_outboxStart < m_outbox.size()) {
     const size_t left = m_outbox.size() - m_outboxStart;
     const int chunk = left > 0x100000 ? 0x100000 : static_cast<int>(left);
@@ -123,15 +123,15 @@ int TcpConnection::Flush() {
   return 0;
 }
 
-void TcpConnection::AddEventHandler(IBaseProtocolEvent* handler) {
+void CTcpConnection::AddEventHandler(IBaseProtocolEvent* handler) {
   if (handler && !HasHandler(handler)) m_handlers.push_back(handler);
 }
 
-void TcpConnection::RemoveEventHandler(IBaseProtocolEvent* handler) {
+void CTcpConnection::RemoveEventHandler(IBaseProtocolEvent* handler) {
   m_handlers.erase(std::remove(m_handlers.begin(), m_handlers.end(), handler), m_handlers.end());
 }
 
-void TcpConnection::RegisterProtocol(IProtocol* protocol, const uint16_t* ids, uint32_t count) {
+void CTcpConnection::RegisterProtocol(IProtocol* protocol, const uint16_t* ids, uint32_t count) {
   if (!protocol) return;
   auto it = std::find_if(m_protocols.begin(), m_protocols.end(),
                          [protocol](const Registration& r) { return r.protocol == protocol; });
@@ -145,18 +145,18 @@ void TcpConnection::RegisterProtocol(IProtocol* protocol, const uint16_t* ids, u
   }
 }
 
-void TcpConnection::UnregisterProtocol(IProtocol* protocol) {
+void CTcpConnection::UnregisterProtocol(IProtocol* protocol) {
   m_protocols.erase(
       std::remove_if(m_protocols.begin(), m_protocols.end(),
                      [protocol](const Registration& r) { return r.protocol == protocol; }),
       m_protocols.end());
 }
 
-bool TcpConnection::HasHandler(IBaseProtocolEvent* handler) const {
+bool CTcpConnection::HasHandler(IBaseProtocolEvent* handler) const {
   return std::find(m_handlers.begin(), m_handlers.end(), handler) != m_handlers.end();
 }
 
-bool TcpConnection::IsRegistered(IProtocol* protocol, uint16_t command) const {
+bool CTcpConnection::IsRegistered(IProtocol* protocol, uint16_t command) const {
   for (const Registration& r : m_protocols) {
     if (r.protocol == protocol)
       return std::find(r.ids.begin(), r.ids.end(), command) != r.ids.end();
@@ -165,7 +165,7 @@ bool TcpConnection::IsRegistered(IProtocol* protocol, uint16_t command) const {
 }
 
 template <typename Fn>
-bool TcpConnection::ForEachHandler(Fn fn) {
+bool CTcpConnection::ForEachHandler(Fn fn) {
   std::shared_ptr<bool> alive = m_alive;
   const unsigned generation = m_generation;
   const std::vector<IBaseProtocolEvent*> snapshot = m_handlers;
@@ -177,7 +177,7 @@ bool TcpConnection::ForEachHandler(Fn fn) {
   return true;
 }
 
-void TcpConnection::OnWorkerEvent(unsigned generation, WorkerEvent& event) {
+void CTcpConnection::OnWorkerEvent(unsigned generation, WorkerEvent& event) {
   if (generation != m_generation) return;
   // The worker has ended: join it before anyone hears of the outcome.
   m_worker.reset();
@@ -188,10 +188,10 @@ void TcpConnection::OnWorkerEvent(unsigned generation, WorkerEvent& event) {
   }
 }
 
-void TcpConnection::OnConnected(Client::Utility::CScopedSocket socket) {
+void CTcpConnection::OnConnected(Client::Utility::CScopedSocket socket) {
   m_socket = std::move(socket);
   if (m_readChunk.size() != kReadChunk) m_readChunk.resize(kReadChunk);
-  if (WSAAsyncSelect(m_socket.Get(), m_callbacks.Handle(), CallbackWindow::kSocketMessage,
+  if (WSAAsyncSelect(m_socket.Get(), m_callbacks.Handle(), CCallbackWindow::kSocketMessage,
                      FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR) {
     EndWith(WSAGetLastError(), true);
     return;
@@ -204,7 +204,7 @@ void TcpConnection::OnConnected(Client::Utility::CScopedSocket socket) {
   ForEachHandler([this](IBaseProtocolEvent* h) { h->OnConnected(this); });
 }
 
-void TcpConnection::EndWith(int reason, bool connectFailed) {
+void CTcpConnection::EndWith(int reason, bool connectFailed) {
   ++m_generation;
   m_worker.reset();
   CloseSocket();
@@ -216,7 +216,7 @@ void TcpConnection::EndWith(int reason, bool connectFailed) {
   }
 }
 
-void TcpConnection::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
+void CTcpConnection::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
   // A notice of an earlier socket (closed meanwhile) is not this one's.
   if (!m_socket || static_cast<SOCKET>(wParam) != m_socket.Get()) return;
   const int event = WSAGETSELECTEVENT(lParam);
@@ -240,30 +240,32 @@ void TcpConnection::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
   ReadAndDeliver();
 }
 
-void TcpConnection::ReadAndDeliver() {
+void CTcpConnection::ReadAndDeliver() {
   m_readRepeat = false;
   std::shared_ptr<bool> alive = m_alive;
   const unsigned generation = m_generation;
+  const CMessageSlice slice;
   for (size_t delivered = 0;;) {
-    if (delivered == CallbackWindow::kBatch) {
-      // The rest waits its turn behind the thread's other messages, if it has any.
+    if (delivered == CCallbackWindow::kBatch || (delivered > 0 && slice.Spent())) {
+      // The rest waits its turn behind the thread's other messages, if it has any, and
+      // behind the thread's own loop once this message has run its slice.
       if (m_readRepeat) return;
       if (m_callbacks.YieldSocketMessage(static_cast<WPARAM>(m_socket.Get()),
-                                         WSAMAKESELECTREPLY(kRepeatedRead, 0))) {
+                                         WSAMAKESELECTREPLY(kRepeatedRead, 0), slice)) {
         m_readRepeat = true;
         return;
       }
       delivered = 0;
     }
     std::vector<uint8_t> frame;
-    FrameAssembler::Result r = FrameAssembler::Result::kNeedMore;
+    CFrameAssembler::Result r = CFrameAssembler::Result::kNeedMore;
     try {
       r = m_assembler.Next(&frame);
     } catch (const std::bad_alloc&) {
       return EndWith(kReasonNoResources, false);
     }
-    if (r == FrameAssembler::Result::kMalformed) return EndWith(kReasonMalformedFrame, false);
-    if (r == FrameAssembler::Result::kFrame) {
+    if (r == CFrameAssembler::Result::kMalformed) return EndWith(kReasonMalformedFrame, false);
+    if (r == CFrameAssembler::Result::kFrame) {
       DeliverFrame(frame);
       if (!*alive || generation != m_generation) return;
       ++delivered;
@@ -293,7 +295,7 @@ void TcpConnection::ReadAndDeliver() {
   }
 }
 
-void TcpConnection::DeliverFrame(const std::vector<uint8_t>& frame) {
+void CTcpConnection::DeliverFrame(const std::vector<uint8_t>& frame) {
   const uint8_t* header = frame.data();
   const uint16_t command =
       static_cast<uint16_t>(header[kOffsetCommand] | (header[kOffsetCommand + 1] << 8));

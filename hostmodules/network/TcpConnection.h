@@ -1,8 +1,8 @@
-// TcpConnection: INetworkConnection over Winsock, one per logic-server connection.
+// CTcpConnection: INetworkConnection over Winsock, one per logic-server connection.
 // Owner: the factory makes it and ReleaseConnection deletes it, on the creating thread (which
 // must pump messages). A worker thread resolves and connects; then the socket notifies the
 // callback window (WSAAsyncSelect) and this thread reads, writes and delivers, at most
-// CallbackWindow::kBatch frames per window message, so it never reads more than it delivers.
+// CCallbackWindow::kBatch frames per window message, so it never reads more than it delivers.
 // Every callback runs on that thread from the callback window, never from inside a call into
 // this object. Close or release stops all further callbacks, also when called from inside one.
 #pragma once
@@ -21,10 +21,10 @@
 namespace Ombra {
 namespace Network {
 
-class TcpConnection final : public Client::Utility::INetworkConnection {
+class CTcpConnection final : public Client::Utility::INetworkConnection {
  public:
-  TcpConnection();
-  ~TcpConnection();
+  CTcpConnection();
+  ~CTcpConnection();
   bool IsValid() const { return m_callbacks.IsValid(); }
 
   bool Connect(const wchar_t* address, uint16_t port) override;
@@ -79,9 +79,9 @@ class TcpConnection final : public Client::Utility::INetworkConnection {
   uint32_t m_userId = 0;
   std::shared_ptr<bool> m_alive;
   bool m_winsockStarted = false;
-  std::unique_ptr<SocketWorker> m_worker;   // destroyed before m_callbacks
+  std::unique_ptr<CSocketWorker> m_worker;  // destroyed before m_callbacks
   Client::Utility::CScopedSocket m_socket;  // from the connect until the end or Close
-  FrameAssembler m_assembler;
+  CFrameAssembler m_assembler;
   std::vector<uint8_t> m_readChunk;
   std::vector<uint8_t> m_outbox;  // bytes the socket did not take yet
   size_t m_outboxStart = 0;
@@ -89,7 +89,7 @@ class TcpConnection final : public Client::Utility::INetworkConnection {
   int m_closeReason = 0;
   bool m_readRepeat = false;     // a repeat of the read is asked for
   bool m_socketDrained = false;  // the last read emptied the socket; no FD_READ since
-  CallbackWindow m_callbacks;
+  CCallbackWindow m_callbacks;
 };
 
 }  // namespace Network

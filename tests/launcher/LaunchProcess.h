@@ -41,8 +41,10 @@ inline LaunchResult Launch(const std::wstring& program, const std::wstring& argu
     startup.wShowWindow = static_cast<WORD>(showCommand);
   }
   PROCESS_INFORMATION process = {};
-  // Wine under load now and then refuses a process start; that start alone is made once
-  // more, and the log says so, as the test runner and the peer programs' tests do.
+  // Wine under load now and then refuses a process start; that start provably never ran, and
+  // it alone is made once more, and the log says so. A program that started and then failed
+  // is never started again, whatever its exit code (the rule of the test runner and the peer
+  // programs' tests, tests/support/StartMarker.h; the product's programs write no marker).
   for (int attempt = 1;; ++attempt) {
     if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                        currentFolder.c_str(), &startup, &process))

@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Game, ChannelCorruption, ::testing::Values("corrupt", "
 TEST_F(ChannelTest, FinishReadingDeliversEverythingTheEndedGameWroteThenOneNotice) {
   ASSERT_TRUE(channel->Create(name.c_str(), kChannelSize));
   // More than may wait undelivered: the rest is read as the owner thread delivers.
-  const size_t count = Network::SharedMemoryChannel::kMaxUndelivered + 44;
+  const size_t count = Network::CSharedMemoryChannel::kMaxUndelivered + 44;
   std::string script = "ready\n";
   for (size_t i = 0; i < count; ++i) {
     char line[32];

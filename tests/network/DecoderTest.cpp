@@ -21,25 +21,25 @@ std::vector<uint8_t> ValidFrame(uint16_t command, uint32_t bodyLength) {
   return frame;
 }
 
-TEST(FrameAssembler, RandomBytesNeverYieldAFrameWithABadHeader) {
+TEST(CFrameAssembler, RandomBytesNeverYieldAFrameWithABadHeader) {
   std::mt19937 random(12345);
   for (int round = 0; round < 3000; ++round) {
-    FrameAssembler assembler;
+    CFrameAssembler assembler;
     std::vector<uint8_t> bytes(random() % 200);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
     if (round % 3 == 0 && bytes.size() >= 2) bytes[0] = 'O', bytes[1] = 'M';  // get past the magic
     if (round % 3 == 0 && bytes.size() >= 3) bytes[2] = 1;
     assembler.Append(bytes.data(), bytes.size());
     std::vector<uint8_t> frame;
-    FrameAssembler::Result r;
-    while ((r = assembler.Next(&frame)) == FrameAssembler::Result::kFrame) {
+    CFrameAssembler::Result r;
+    while ((r = assembler.Next(&frame)) == CFrameAssembler::Result::kFrame) {
       ASSERT_GE(frame.size(), kFrameHeaderSize);
       ASSERT_EQ(frame.size(), CheckFrameHeader(frame.data()));
     }
   }
 }
 
-TEST(FrameAssembler, FrameOfTheLimitIsAwaitedAndOneByteMoreIsRefused) {
+TEST(CFrameAssembler, FrameOfTheLimitIsAwaitedAndOneByteMoreIsRefused) {
   // The limit is the largest snapshot the protocol can carry (about 1 GB): only the
   // headers are fed, the assembler keeps what arrived and no more.
   auto withLength = [](uint32_t length) {
@@ -49,15 +49,15 @@ TEST(FrameAssembler, FrameOfTheLimitIsAwaitedAndOneByteMoreIsRefused) {
   };
   const std::vector<uint8_t> largest = withLength(kMaxFrameLength);
   EXPECT_EQ(kMaxFrameLength, CheckFrameHeader(largest.data()));
-  FrameAssembler awaiting;
+  CFrameAssembler awaiting;
   awaiting.Append(largest.data(), largest.size());
   std::vector<uint8_t> frame;
-  EXPECT_EQ(FrameAssembler::Result::kNeedMore, awaiting.Next(&frame));
+  EXPECT_EQ(CFrameAssembler::Result::kNeedMore, awaiting.Next(&frame));
   const std::vector<uint8_t> over = withLength(kMaxFrameLength + 1);
   EXPECT_EQ(0u, CheckFrameHeader(over.data()));
-  FrameAssembler refusing;
+  CFrameAssembler refusing;
   refusing.Append(over.data(), over.size());
-  EXPECT_EQ(FrameAssembler::Result::kMalformed, refusing.Next(&frame));
+  EXPECT_EQ(CFrameAssembler::Result::kMalformed, refusing.Next(&frame));
 }
 
 struct HeadCase {
@@ -134,28 +134,28 @@ TEST(ResponseHead, PartialAnswerGivesItsRange) {
   EXPECT_EQ(text.size() - 4, head.headLength);
 }
 
-TEST(ChunkedDecoder, BodyFedByteByByteEqualsBodyFedAtOnce) {
+TEST(CChunkedDecoder, BodyFedByteByByteEqualsBodyFedAtOnce) {
   const std::string coded =
       "4\r\nWiki\r\n0E;name=value\r\npedia in\r\n\r\nch\r\n0\r\nTrailer: x\r\n\r\n";
   std::vector<uint8_t> whole, pieces;
-  ChunkedDecoder once;
-  EXPECT_EQ(ChunkedDecoder::Result::kDone,
+  CChunkedDecoder once;
+  EXPECT_EQ(CChunkedDecoder::Result::kDone,
             once.Feed(reinterpret_cast<const uint8_t*>(coded.data()), coded.size(), &whole));
-  ChunkedDecoder byByte;
-  ChunkedDecoder::Result r = ChunkedDecoder::Result::kMore;
+  CChunkedDecoder byByte;
+  CChunkedDecoder::Result r = CChunkedDecoder::Result::kMore;
   for (char c : coded) r = byByte.Feed(reinterpret_cast<const uint8_t*>(&c), 1, &pieces);
-  EXPECT_EQ(ChunkedDecoder::Result::kDone, r);
+  EXPECT_EQ(CChunkedDecoder::Result::kDone, r);
   EXPECT_EQ("Wikipedia in\r\n\r\nch", std::string(whole.begin(), whole.end()));
   EXPECT_EQ(whole, pieces);
 }
 
-TEST(ChunkedDecoder, RefusesBadSizesAndEndlessLines) {
+TEST(CChunkedDecoder, RefusesBadSizesAndEndlessLines) {
   for (std::string coded :
        {std::string("-1\r\n"), std::string("\r\n"), std::string("1234567890abcdef0\r\n"),
         std::string("3\r\nabcXY"), std::string(2000, '1')}) {
-    ChunkedDecoder decoder;
+    CChunkedDecoder decoder;
     std::vector<uint8_t> body;
-    EXPECT_EQ(ChunkedDecoder::Result::kMalformed,
+    EXPECT_EQ(CChunkedDecoder::Result::kMalformed,
               decoder.Feed(reinterpret_cast<const uint8_t*>(coded.data()), coded.size(), &body))
         << coded.substr(0, 20);
   }

@@ -4,6 +4,10 @@
 //     sets the event "<channel>_Full"; then it waits for room and sends the rest, sets
 //     "<channel>_Flooded" and waits for the room to close. Exit 0, or 2 when it never met a full
 //     queue.
+//   HostileGame <channel> stream <ms> <bytes>: says ready and sends messages (id 0x601, a u32
+//     sequence number first) without pause for ms milliseconds, waiting only while the room's
+//     queue is full; then one message 0x602 whose body is the count sent, and it waits for the
+//     room to close. Exit 0.
 //   HostileGame <channel> deaf: says ready and reads nothing until the event "<channel>_Go" is
 //     set; then reads until no message came for 2 s. The exit code is the number of messages
 //     read, each carrying the next sequence number (1000000 + n when message n was out of order).
@@ -23,17 +27,19 @@ namespace {
 using Ombra::GameChannel::GameChannel;
 
 constexpr uint16_t kMessageGameData = 0x601;
+constexpr uint16_t kMessageStreamEnd = 0x602;
 constexpr DWORD kIdleEndMs = 2000;
 constexpr DWORD kRoomWaitMs = 30000;
 constexpr int kOutOfOrder = 1000000;
 
-std::vector<uint8_t> Message(uint32_t sequence, uint32_t bodyBytes) {
+std::vector<uint8_t> Message(uint32_t sequence, uint32_t bodyBytes,
+                             uint16_t id = kMessageGameData) {
   std::vector<uint8_t> m(16 + (bodyBytes < 4 ? 4 : bodyBytes), 0);
   const uint32_t total = static_cast<uint32_t>(m.size());
   for (int i = 0; i < 4; ++i) m[i] = static_cast<uint8_t>(total >> (8 * i));
   m[4] = 16;
-  m[6] = static_cast<uint8_t>(kMessageGameData);
-  m[7] = static_cast<uint8_t>(kMessageGameData >> 8);
+  m[6] = static_cast<uint8_t>(id);
+  m[7] = static_cast<uint8_t>(id >> 8);
   for (int i = 0; i < 4; ++i) m[16 + i] = static_cast<uint8_t>(sequence >> (24 - 8 * i));
   return m;
 }
@@ -69,6 +75,21 @@ int Flood(GameChannel& channel, const std::wstring& name, uint32_t count, uint32
   return metFull ? 0 : 2;
 }
 
+int Stream(GameChannel& channel, DWORD ms, uint32_t bytes) {
+  const DWORD start = GetTickCount();
+  uint32_t sent = 0;
+  for (; GetTickCount() - start < ms; ++sent) {
+    const std::vector<uint8_t> m = Message(sent, bytes);
+    if (!channel.Send(m.data(), static_cast<uint32_t>(m.size()), kRoomWaitMs)) return 5;
+  }
+  const std::vector<uint8_t> end = Message(sent, 4, kMessageStreamEnd);
+  if (!channel.Send(end.data(), static_cast<uint32_t>(end.size()), kRoomWaitMs)) return 5;
+  std::vector<uint8_t> ignored;
+  while (channel.Receive(&ignored, kRoomWaitMs) == GameChannel::ReceiveResult::kMessage) {
+  }
+  return 0;
+}
+
 int Deaf(GameChannel& channel, const std::wstring& name) {
   HANDLE go = OpenTestEvent(name, L"_Go");
   if (!go) return 4;
@@ -95,6 +116,10 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"flood" && argc >= 5) {
     return Flood(channel, name, static_cast<uint32_t>(_wtoi(argv[3])),
                  static_cast<uint32_t>(_wtoi(argv[4])));
+  }
+  if (mode == L"stream" && argc >= 5) {
+    return Stream(channel, static_cast<DWORD>(_wtoi(argv[3])),
+                  static_cast<uint32_t>(_wtoi(argv[4])));
   }
   if (mode == L"deaf") return Deaf(channel, name);
   return 3;

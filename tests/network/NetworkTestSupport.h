@@ -12,6 +12,7 @@
 #include "utility/ExportAs.h"
 #include "utility/NetworkModule.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/StartMarker.h"
 #include "tests/support/TempFolder.h"
 
 namespace Ombra {
@@ -70,10 +71,10 @@ class PeerProcess {
     return static_cast<int>(code);
   }
   // Pumps until ready() holds or the game program ended, whichever is first: how long a
-  // start takes under load is no failure, a game that ended is one at once. Wine under load
-  // now and then drops a process start (it is refused, or the program ends with exit 1
-  // having run nothing, a code no game peer uses before it said ready); that start alone is
-  // made once more and the log says so. The limit only guards against a hang.
+  // start takes under load is no failure, a game that ended is one at once. A start that
+  // provably never ran (refused, or ended without writing its start marker: Wine under load
+  // now and then drops one) alone is made once more, and the log says so. The limit only
+  // guards against a hang.
   bool PumpUntilReady(const std::function<bool()>& ready, DWORD hangGuardMs = 60000) {
     return OnceMoreAfterADroppedStart([&] {
       return m_process && PumpUntil([&] { return ready() || Ended(); }, hangGuardMs) && ready();
@@ -108,23 +109,23 @@ class PeerProcess {
   }
 
  private:
-  static constexpr int kDroppedStartExit = 1;
-
-  // waited() is true when what it waits for came. When it did not because Wine dropped the
-  // start, the program is started once more (the log says so) and waited for again.
+  // waited() is true when what it waits for came. When it did not because the start never
+  // ran, the program is started once more (the log says so) and waited for again.
   bool OnceMoreAfterADroppedStart(const std::function<bool()>& waited) {
     if (waited()) return true;
     if (!StartWasDropped()) return false;
-    std::printf("PeerProcess: Wine dropped the start of the program; starting it once more\n");
+    std::printf("PeerProcess: %s\n", TestSupport::StartMarker::NeverRanNote());
     std::fflush(stdout);
     Stop();
     Start();
     return waited();
   }
+  // Refused, or ended with a failure before it wrote its start marker. A program that ran
+  // and failed, with any exit code and however quietly, was not dropped.
   bool StartWasDropped() {
     if (!m_process) return true;
     DWORD code = 0;
-    return Ended() && GetExitCodeProcess(m_process, &code) && code == kDroppedStartExit;
+    return Ended() && GetExitCodeProcess(m_process, &code) && code != 0 && !m_marker.ChildRan();
   }
 
   void Start() {
@@ -132,6 +133,7 @@ class PeerProcess {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
+    m_marker.Arm();
     if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        &startup, &info)) {
       CloseHandle(info.hThread);
@@ -140,6 +142,7 @@ class PeerProcess {
   }
 
   std::wstring m_commandLine;
+  TestSupport::StartMarker m_marker;
   HANDLE m_process = nullptr;
 };
 

@@ -99,4 +99,20 @@ TEST(GameProgramPeerProgram, WithOnlyTheChannelNameSaysReadyAndEndsOnTheCloseMes
   module.Factory()->ReleaseSharedMemory(memory, 1);
 }
 
+// A start is made once more only when it provably never ran: a program that ran and failed
+// once, with exit 1 and no output, is reported as failed.
+TEST(PeerProcessStart, OnlyAStartThatNeverRanIsMadeOnceMore) {
+  struct Case {
+    const wchar_t* mode;
+    int exitCode;
+  };
+  for (const Case& c : {Case{L"quiet", 1}, Case{L"dropped", 0}}) {
+    TestSupport::TempFolder folder(L"start");
+    const std::wstring flag = folder.Path() + L"\\flag";
+    PeerProcess probe(L"StartProbe.exe", std::wstring(c.mode) + L" \"" + flag + L"\"");
+    EXPECT_TRUE(probe.EndedUnpumped()) << c.mode;
+    EXPECT_EQ(c.exitCode, probe.WaitExit()) << c.mode;
+  }
+}
+
 }  // namespace

@@ -8,7 +8,17 @@ namespace Ombra {
 namespace Peers {
 namespace {
 
-constexpr unsigned kPollSliceMs = 50;  // how often a blocked step looks at the stop flag
+constexpr unsigned kPollSliceMs = 50;      // how often a blocked step looks at the stop flag
+constexpr size_t kFloodBurstFrames = 256;  // frames of a flood handed to one send
+
+// True when s can take more bytes within ms milliseconds.
+bool WritableWithin(SOCKET s, unsigned ms) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  timeval wait = {static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)};
+  return select(0, nullptr, &set, nullptr, &wait) > 0;
+}
 
 }  // namespace
 
@@ -86,6 +96,25 @@ LogicServerPeer& LogicServerPeer::SendRaw(Bytes bytes, size_t chunk, unsigned de
 LogicServerPeer& LogicServerPeer::Delay(unsigned ms) {
   m_steps.push_back([this, ms] {
     for (unsigned waited = 0; waited < ms && !m_stop; waited += kPollSliceMs) Sleep(kPollSliceMs);
+    return true;
+  });
+  return *this;
+}
+
+LogicServerPeer& LogicServerPeer::Flood(uint16_t command, Bytes body, unsigned ms) {
+  PeerFrame frame;
+  frame.command = command;
+  frame.body = std::move(body);
+  const Bytes one = BuildFrame(frame);
+  Bytes burst;
+  for (size_t i = 0; i < kFloodBurstFrames; ++i) burst.insert(burst.end(), one.begin(), one.end());
+  m_steps.push_back([this, burst, ms] {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms && !m_stop) {
+      // A client that stops reading holds the flood here, not in a send that never returns.
+      if (!WritableWithin(m_client, kPollSliceMs)) continue;
+      if (!SendAll(burst.data(), burst.size())) return Fail("send failed");
+    }
     return true;
   });
   return *this;

@@ -45,6 +45,8 @@ class LogicServerPeer {
   // Sends bytes as they are, in pieces of chunk bytes (0: at once) with delayMs between.
   LogicServerPeer& SendRaw(Bytes bytes, size_t chunk = 0, unsigned delayMs = 0);
   LogicServerPeer& Delay(unsigned ms);
+  // Sends the frame again and again, as fast as the client takes it, for ms milliseconds.
+  LogicServerPeer& Flood(uint16_t command, Bytes body, unsigned ms);
   LogicServerPeer& Close();       // closes the client socket
   LogicServerPeer& WaitClosed();  // reads frames until the client closes
   // Until the client closes: answers each frame by the rules of On(), or echoes it back.

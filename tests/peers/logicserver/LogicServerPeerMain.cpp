@@ -43,6 +43,8 @@ bool ParseLine(const std::string& line, LogicServerPeer& peer,
     peer.SendRaw(bytes, Number(b), Number(c));
   else if (word == "delay")
     peer.Delay(Number(a));
+  else if (word == "flood" && ParseHex(c, &bytes))
+    peer.Flood(static_cast<uint16_t>(Number(a)), bytes, Number(b));
   else if (word == "close")
     peer.Close();
   else if (word == "waitclosed")
