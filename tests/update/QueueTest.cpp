@@ -346,10 +346,7 @@ using QueueDeathTest = QueueTest;
 
 // The queue and its download callbacks belong to the thread that made it; where the thread
 // checks are compiled in, a call from another thread stops the program at once.
-TEST_F(QueueDeathTest, ACallFromAnotherThreadIsCaughtWhereThreadChecksAreOn) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "this build compiles the thread checks out";
-#else
+TEST_F(QueueDeathTest, ACallFromAnotherThreadEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -357,6 +354,5 @@ TEST_F(QueueDeathTest, ACallFromAnotherThreadIsCaughtWhereThreadChecksAreOn) {
         std::thread other([&] { queue.GetTaskId(1); });
         other.join();
       },
-      "");
-#endif
+      "called from a thread that does not own the object");
 }
