@@ -15,7 +15,7 @@ components=("$@")
 ratios=$(mktemp) out=$(mktemp)
 trap 'rm -f "$ratios" "$out"; stop_wineserver' EXIT
 for component in "${components[@]}"; do
-  for script in "$root/bench/$component"/run*.sh; do
+  for script in "$root/bench/$component"/run*.sh "$root/bench/$component"/*/run*.sh; do
     [ -f "$script" ] || continue
     echo "== $component"
     bash "$script" "$x64" | tee "$out"

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "tests/capture/CaptureTestSupport.h"
-#include "tests/capture/RawXvid.h"
+#include "tests/video/capture/CaptureTestSupport.h"
+#include "tests/video/capture/RawXvid.h"
 #include "video/capture/NamedMutex.h"
 #include "video/capture/UserBuffer.h"
 #include "video/capture/VideoDeviceBase.h"

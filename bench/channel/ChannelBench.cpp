@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/BlockTimer.h"
-#include "tests/channel/ChannelTestSupport.h"
+#include "tests/video/channel/ChannelTestSupport.h"
 #include "video/capture/UserBuffer.h"
 #include "video/capture/VideoEngine.h"
 #include "video/capture/VideoShareMem.h"

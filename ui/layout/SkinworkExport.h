@@ -5,7 +5,7 @@
 // GCC exports only the members of an SKINWORK_API class that are compiled out of line: a member
 // defined in the class body also needs SKINWORK_INLINE, which exports it from the DLL and leaves
 // hosts to inline it as before. A special member defaulted in the class body is never exported,
-// so exported classes default theirs in the .cpp. tests/skinwork/skinwork_exports.py checks the
+// so exported classes default theirs in the .cpp. tests/ui/skinwork_exports.py checks the
 // i686 export table against the headers.
 #pragma once
 

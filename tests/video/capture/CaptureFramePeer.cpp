@@ -1,0 +1,68 @@
+// The capture tests' peer program, a separate process like the real frame writers:
+//   userbuffer <uin> <seed>      writes a 320x240 picture into QMZ_UserBuffer<uin> and sets
+//                                its update flag, under the mutex "UserBuffer"
+//   writer <frames> <mode>       writes frames into "VIDEOSHAREMEM" for the engine's reader:
+//                                mode "moving" (a new picture each frame), "still" (the same
+//                                picture), "lie" (a length above what the reader's buffer holds)
+// Exit code 0 when everything was written.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/video/capture/CaptureTestSupport.h"
+#include "video/capture/UserBuffer.h"
+#include "video/capture/VideoShareMem.h"
+
+namespace {
+
+using namespace CaptureTest;
+using namespace ShareMemLayout;
+
+int WriteUserBuffer(unsigned long uin, uint32_t seed) {
+  CUserBuffer buffer(uin, kWidth, kHeight, "QMZ");
+  if (buffer.GetBufferPtr() == nullptr || !buffer.Lock(5000)) return 2;
+  FillPicture(static_cast<uint8_t*>(buffer.GetBufferPtr()), kWidth, kHeight, seed);
+  buffer.SetbUpdate(1);
+  buffer.Unlock(0);
+  return 0;
+}
+
+int WriteFrames(int frames, const std::string& mode) {
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(kBytes), L"VIDEOSHAREMEM");
+  if (mapping == nullptr) return 2;
+  uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+  if (view == nullptr) return 3;
+  for (int frame = 1; frame <= frames; ++frame) {
+    // The reader announces its format and takes each frame by clearing the length.
+    bool ready = WaitUntil(
+        [&] {
+          return GetField(view, kWidthOffset) == kWidth &&
+                 GetField(view, kHeightOffset) == kHeight &&
+                 GetField(view, kBytesPerPixelOffset) == 3 && GetField(view, kLengthOffset) == 0;
+        },
+        15000);
+    if (!ready) return 4;
+    FillPicture(view + kDataOffset, kWidth, kHeight, mode == "moving" ? frame * 3 : 0);
+    PutField(view, kSequenceOffset, static_cast<uint32_t>(frame));
+    uint32_t length = mode == "lie" ? kMaxData : static_cast<uint32_t>(kFrameBytes);
+    MemoryBarrier();
+    PutField(view, kLengthOffset, length);
+  }
+  bool taken = WaitUntil([&] { return GetField(view, kLengthOffset) == 0; }, 15000);
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  return taken ? 0 : 5;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "userbuffer")
+    return WriteUserBuffer(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
+  if (argc >= 4 && std::string(argv[1]) == "writer")
+    return WriteFrames(std::atoi(argv[2]), argv[3]);
+  return 1;
+}
