@@ -1,6 +1,6 @@
 // Ombrahub.exe as a real process: which start-up module it loads, what it hands to it, the
 // exit code, and its trace line, in program folders of its own.
-#include "tests/launcher/LaunchProcess.h"
+#include "tests/support/LaunchProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-using OmbraTest::Launch;
-using OmbraTest::LaunchResult;
-using OmbraTest::TempFolder;
+using Ombra::TestSupport::Launch;
+using Ombra::TestSupport::LaunchResult;
+using Ombra::TestSupport::TempFolder;
 
 namespace {
 
@@ -31,8 +31,8 @@ class ProgramFolder {
       base.MakeFolder(subfolder);
       root = base / subfolder;
     }
-    EXPECT_TRUE(OmbraTest::CopyFromTestFolder(L"Ombrahub.exe", Program()));
-    EXPECT_TRUE(OmbraTest::CopyFromTestFolder(L"Utility.dll", Path(L"Utility.dll")));
+    EXPECT_TRUE(Ombra::TestSupport::CopyFromTestFolder(L"Ombrahub.exe", Program()));
+    EXPECT_TRUE(Ombra::TestSupport::CopyFromTestFolder(L"Utility.dll", Path(L"Utility.dll")));
     SetEnvironmentVariableW(L"OMBRA_LOG_DIR", LogFolder().c_str());
   }
   ~ProgramFolder() { SetEnvironmentVariableW(L"OMBRA_LOG_DIR", nullptr); }
@@ -41,16 +41,16 @@ class ProgramFolder {
     const std::size_t slash = module.path.find_last_of(L'\\');
     if (slash != std::wstring::npos)
       CreateDirectoryW(Path(module.path.substr(0, slash)).c_str(), nullptr);
-    EXPECT_TRUE(OmbraTest::CopyFromTestFolder(module.probe, Path(module.path)))
+    EXPECT_TRUE(Ombra::TestSupport::CopyFromTestFolder(module.probe, Path(module.path)))
         << "placing " << Narrow(module.path);
   }
   std::wstring Path(const std::wstring& name) const { return root + L"\\" + name; }
   std::wstring Program() const { return Path(L"Ombrahub.exe"); }
   std::wstring LogFolder() const { return logs.Path(); }
-  std::string ProbeReport() const { return OmbraTest::ReadFileBytes(Path(L"probe.log")); }
+  std::string ProbeReport() const { return Ombra::TestSupport::ReadFileBytes(Path(L"probe.log")); }
   bool Traced() const {
-    for (const auto& name : OmbraTest::FilesMatching(LogFolder(), L"Ombra-*.log"))
-      if (OmbraTest::ReadFileBytes(LogFolder() + L"\\" + name).find(kTraceLine) !=
+    for (const auto& name : Ombra::TestSupport::FilesMatching(LogFolder(), L"Ombra-*.log"))
+      if (Ombra::TestSupport::ReadFileBytes(LogFolder() + L"\\" + name).find(kTraceLine) !=
           std::string::npos)
         return true;
     return false;
@@ -76,7 +76,7 @@ struct LaunchCase {
 TEST(Launcher, RunsTheChosenStartUpModuleAndEndsWithItsResult) {
   // An escape target that must never be loaded: a probe beside the program folder.
   TempFolder outside;
-  ASSERT_TRUE(OmbraTest::CopyFromTestFolder(L"ProbeFull.dll", outside / L"Other.dll"));
+  ASSERT_TRUE(Ombra::TestSupport::CopyFromTestFolder(L"ProbeFull.dll", outside / L"Other.dll"));
   const std::wstring outsideName = outside.Path().substr(outside.Path().find_last_of(L'\\') + 1);
 
   const Placed main{L"Main.dll", L"ProbeFull.dll"};
@@ -184,7 +184,7 @@ TEST(Launcher, RunsTheChosenStartUpModuleAndEndsWithItsResult) {
     EXPECT_EQ(c.report, folder.ProbeReport());
     EXPECT_EQ(c.traced, folder.Traced());
   }
-  EXPECT_EQ("", OmbraTest::ReadFileBytes(outside / L"probe.log"));
+  EXPECT_EQ("", Ombra::TestSupport::ReadFileBytes(outside / L"probe.log"));
 }
 
 TEST(Launcher, PassesTheShowCommandOfTheStartUpInformation) {
@@ -214,9 +214,9 @@ TEST(Launcher, TakesItsModulesFromTheProgramFolderNotTheCurrentFolder) {
   folder.Place({L"Main.dll", L"ProbeFull.dll"});
   ASSERT_TRUE(DeleteFileW(folder.Path(L"Utility.dll").c_str()));
   TempFolder current;
-  ASSERT_TRUE(OmbraTest::CopyFromTestFolder(L"ProbeFull.dll", current / L"Main.dll"));
-  ASSERT_TRUE(OmbraTest::CopyFromTestFolder(L"Utility.dll", current / L"Utility.dll"));
-  ASSERT_TRUE(OmbraTest::CopyFromTestFolder(L"ProbeFull.dll", current / L"Other.dll"));
+  ASSERT_TRUE(Ombra::TestSupport::CopyFromTestFolder(L"ProbeFull.dll", current / L"Main.dll"));
+  ASSERT_TRUE(Ombra::TestSupport::CopyFromTestFolder(L"Utility.dll", current / L"Utility.dll"));
+  ASSERT_TRUE(Ombra::TestSupport::CopyFromTestFolder(L"ProbeFull.dll", current / L"Other.dll"));
 
   const LaunchResult result = Launch(folder.Program(), L"-dOther.dll exit=8", current.Path());
   ASSERT_TRUE(result.finished) << "start error " << result.startError;

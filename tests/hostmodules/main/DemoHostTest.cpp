@@ -1,13 +1,13 @@
 // The demo Main.dll under the real launcher: it logs through Utility.dll, gets its deferred
 // callback on the UI thread and ends the process with its exit code.
-#include "tests/launcher/LaunchProcess.h"
+#include "tests/support/LaunchProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using OmbraTest::TempFolder;
+using Ombra::TestSupport::TempFolder;
 
 namespace {
 
@@ -17,14 +17,14 @@ class DemoHost : public ::testing::Test {
     // Main.dll also imports the modules of its video and UI demo parts.
     for (const wchar_t* name : {L"Ombrahub.exe", L"Main.dll", L"Utility.dll", L"Camrill.dll",
                                 L"Skinwork.dll", L"UiFramework.dll"})
-      ASSERT_TRUE(OmbraTest::CopyFromTestFolder(name, program / name));
+      ASSERT_TRUE(Ombra::TestSupport::CopyFromTestFolder(name, program / name));
     SetEnvironmentVariableW(L"OMBRA_LOG_DIR", logs.Path().c_str());
   }
   void TearDown() override { SetEnvironmentVariableW(L"OMBRA_LOG_DIR", nullptr); }
   std::string Log() const {
     std::string text;
-    for (const auto& name : OmbraTest::FilesMatching(logs.Path(), L"Ombra-*.log"))
-      text += OmbraTest::ReadFileBytes(logs / name);
+    for (const auto& name : Ombra::TestSupport::FilesMatching(logs.Path(), L"Ombra-*.log"))
+      text += Ombra::TestSupport::ReadFileBytes(logs / name);
     return text;
   }
 
@@ -33,7 +33,7 @@ class DemoHost : public ::testing::Test {
 };
 
 TEST_F(DemoHost, RunsToTheDeferredCallbackThenRefusesAnUnknownPart) {
-  const auto result = OmbraTest::Launch(program / L"Ombrahub.exe", L"demo");
+  const auto result = Ombra::TestSupport::Launch(program / L"Ombrahub.exe", L"demo");
   ASSERT_TRUE(result.finished) << "start error " << result.startError;
   EXPECT_EQ(11u, result.exitCode);
   const std::string log = Log();
@@ -59,12 +59,12 @@ class DemoHostCutConfig : public DemoHost, public ::testing::WithParamInterface<
 
 TEST_P(DemoHostCutConfig, NamesTheFileAndSaysWhatTheNumbersMean) {
   for (const wchar_t* name : {L"Network.dll", L"Room.dll", L"Update.dll"})
-    ASSERT_TRUE(OmbraTest::CopyFromTestFolder(name, program / name));
+    ASSERT_TRUE(Ombra::TestSupport::CopyFromTestFolder(name, program / name));
   ASSERT_TRUE(CreateDirectoryW((program / L"Config").c_str(), nullptr));
   const CutConfigCase& cut = GetParam();
-  ASSERT_TRUE(
-      OmbraTest::WriteFileBytes(program / (std::wstring(L"Config\\") + cut.file), cut.text));
-  const auto result = OmbraTest::Launch(program / L"Ombrahub.exe", cut.part);
+  ASSERT_TRUE(Ombra::TestSupport::WriteFileBytes(program / (std::wstring(L"Config\\") + cut.file),
+                                                 cut.text));
+  const auto result = Ombra::TestSupport::Launch(program / L"Ombrahub.exe", cut.part);
   ASSERT_TRUE(result.finished) << "start error " << result.startError;
   EXPECT_NE(0u, result.exitCode);
   const std::string log = Log();
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DemoHost, WithoutUtilityDllExitsWithOne) {
   ASSERT_TRUE(DeleteFileW((program / L"Utility.dll").c_str()));
-  const auto result = OmbraTest::Launch(program / L"Ombrahub.exe", L"");
+  const auto result = Ombra::TestSupport::Launch(program / L"Ombrahub.exe", L"");
   ASSERT_TRUE(result.finished) << "start error " << result.startError;
   EXPECT_EQ(1u, result.exitCode);
   EXPECT_EQ("", Log());

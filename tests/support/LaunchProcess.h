@@ -1,15 +1,17 @@
-// Starts a program as a real child process and waits for its exit code. A program folder
+// Starts a program as a real child process and waits for its exit code (the launcher's and the
+// demo host's tests). A program folder
 // for it is built in a temporary folder from files of the test's own folder.
 #pragma once
 
-#include "tests/hostmodules/TestFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-namespace OmbraTest {
+namespace Ombra {
+namespace TestSupport {
 
 constexpr DWORD kLaunchTimeoutMs = 30000;
 constexpr int kNoShowCommand = -1;
@@ -65,4 +67,5 @@ inline LaunchResult Launch(const std::wstring& program, const std::wstring& argu
   return result;
 }
 
-}  // namespace OmbraTest
+}  // namespace TestSupport
+}  // namespace Ombra
