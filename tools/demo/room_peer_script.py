@@ -8,7 +8,9 @@ The demo room: server 1, room 1 (kind 7), tables 1 to 8; the local user 1001 "de
 session 501. After the enter answer the server pushes a stream of room events (players
 enter, sit down at table 2, start and end a game, one leaves), then answers the table
 commands of the local player at table 1 seat 0 and of the demo game until the client
-closes the connection."""
+closes the connection. The stream goes out once the client asked to sit down: by then the
+client listens to the room's events, so it sees each message arrive, and no pause is
+needed."""
 import struct
 import sys
 
@@ -92,7 +94,6 @@ out = sys.stdout
 w = lambda line: out.write(line + "\n")
 w("# The demo room's logic server (written by tools/demo/room_peer_script.py).")
 w("timeout 20000")
-w(f"on {SIT_DOWN:#06x} {SIT_DOWN:#06x} {seat_answer().hex()}")
 w(f"on {REPLAY:#06x} {REPLAY:#06x} {seat_answer().hex()}")
 w(f"on {GAME_DATA:#06x} {GAME_DATA_ANSWER:#06x} {game_data.hex()}")
 w(f"on {TALK:#06x} {TALK_RELAYED:#06x} {talk.hex()}")
@@ -104,7 +105,8 @@ w(f"push {LOGIN:#06x} {login.hex()}")
 w(f"expect {PLAYER_STATE:#06x}")
 w(f"expect {ENTER_ROOM:#06x}")
 w(f"push {ENTER_ROOM:#06x} {enter.hex()}")
+w(f"expect {SIT_DOWN:#06x}")
 for body in stream:
-    w("delay 300")
     w(f"push {ROOM_EVENTS:#06x} {body.hex()}")
+w(f"push {SIT_DOWN:#06x} {seat_answer().hex()}")
 w("serve")
