@@ -90,7 +90,7 @@ DWORD CCallbackWindow::WaitingMessages() {
 void CCallbackWindow::Drain() {
   std::shared_ptr<bool> alive = m_alive;
   const CMessageSlice slice;
-  for (size_t done = 0;; ++done) {
+  for (bool first = true;; first = false) {
     std::function<void()> work;
     {
       std::lock_guard<std::mutex> guard(m_lock);
@@ -98,15 +98,14 @@ void CCallbackWindow::Drain() {
         m_notified = false;
         return;
       }
-      const bool spent = done > 0 && slice.Spent();
-      if (done == kBatch || spent) {
+      const bool spent = !first && slice.Spent();
+      if (m_doneSinceLook >= kBatch || spent) {
         // The rest waits its turn behind what else the thread has to do; when nothing
         // else waits, it goes on at once (a drain message would come straight back) until
         // the message's slice is spent.
+        m_doneSinceLook = 0;
         const DWORD waiting = spent ? HIWORD(GetQueueStatus(QS_ALLINPUT)) : WaitingMessages();
-        if (!spent && waiting == 0) {
-          done = 0;
-        } else {
+        if (spent || waiting != 0) {
           if (InputOrTimerAmong(waiting) &&
               SetTimer(m_window, kContinueTimer, USER_TIMER_MINIMUM, nullptr) != 0) {
             return;
@@ -118,6 +117,7 @@ void CCallbackWindow::Drain() {
       work = std::move(m_queue.front());
       m_queue.pop_front();
     }
+    ++m_doneSinceLook;
     work();
     work = nullptr;       // what the work held goes before the next piece runs
     if (!*alive) return;  // the owner was destroyed by the work it ran

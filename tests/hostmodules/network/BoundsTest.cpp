@@ -5,8 +5,10 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,11 +101,18 @@ LRESULT CALLBACK OnTestPost(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return 0;
 }
 
+// Arms a timer that is due by the time this returns, to wait among the thread's messages.
+void ArmDueTimer(SequenceRecorder* recorder, DWORD sleepMs = 50) {
+  g_timerRecorder = recorder;
+  g_timerFired = false;
+  SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &OnTestTimer);
+  Sleep(sleepMs);
+}
+
 // Arms a timer that is due at once and posts a message, both to wait among the thread's
 // messages behind what the module has queued.
 void ArmDueTimerAndPost(SequenceRecorder* recorder) {
-  g_timerRecorder = recorder;
-  g_timerFired = g_postRan = false;
+  g_postRan = false;
   static HWND window = [] {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = &OnTestPost;
@@ -113,9 +122,73 @@ void ArmDueTimerAndPost(SequenceRecorder* recorder) {
     return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                            wc.hInstance, nullptr);
   }();
-  SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &OnTestTimer);
-  Sleep(50);
+  ArmDueTimer(recorder);
   PostMessageW(window, WM_APP, 0, 0);
+}
+
+// What PumpAnsweringPeer saw of the thread's timer.
+struct AnsweredPump {
+  uint32_t noticesMissing = 0;  // answers whose notice never came
+  uint32_t timerRuns = 0;
+  uint32_t longestTimerWait = 0;  // deliveries between a timer falling due and its run
+};
+
+// Pumps the thread's messages until `total` deliveries came to the recorder, a peer answering
+// each one at once: `answer(n)` makes the peer send delivery n, outside any message, and the
+// queue is looked at only once a posted message (the notice of that delivery) waits. So a
+// notice always waits when a delivery returns, each carries one quick delivery, and the
+// thread's posted messages never run out. From `armAt` deliveries on (first calls are slow) a
+// due timer waits among them, armed again each time it ran.
+AnsweredPump PumpAnsweringPeer(SequenceRecorder* recorder, uint32_t total, uint32_t armAt,
+                               const std::function<void(uint32_t)>& answer) {
+  AnsweredPump seen;
+  uint32_t answered = 0, armedAt = 0;
+  bool armed = false;
+  const ULONGLONG deadline = GetTickCount64() + kLongWaitMs;
+  while (recorder->received < total && GetTickCount64() < deadline) {
+    if (armed && g_timerFired) {
+      armed = false;
+      ++seen.timerRuns;
+      seen.longestTimerWait = std::max(seen.longestTimerWait, g_receivedAtTimer - armedAt);
+    }
+    if (answered == recorder->received) {
+      if (!armed && answered >= armAt) {
+        ArmDueTimer(recorder, 20);
+        armed = true;
+        armedAt = answered;
+      }
+      answer(answered++);
+      const ULONGLONG noticeDeadline = GetTickCount64() + 10000;
+      while ((HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) == 0) {
+        if (GetTickCount64() > noticeDeadline) {
+          ++seen.noticesMissing;
+          break;
+        }
+        Sleep(0);
+      }
+    }
+    MSG message;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&message);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  }
+  if (armed && !g_timerFired) {
+    seen.longestTimerWait = std::max(seen.longestTimerWait, recorder->received - armedAt);
+  }
+  return seen;
+}
+
+// What PumpAnsweringPeer leaves to check: every delivery in order, and the timer ran each time
+// within a few batches of falling due.
+void ExpectTimerRanAmidAnsweredDeliveries(const SequenceRecorder& recorder, uint32_t total,
+                                          const AnsweredPump& seen) {
+  ASSERT_EQ(total, recorder.received);
+  EXPECT_FALSE(recorder.outOfOrder);
+  EXPECT_EQ(0u, seen.noticesMissing) << "no notice came for a delivery the peer sent";
+  EXPECT_GT(seen.timerRuns, 0u);
+  EXPECT_LT(seen.longestTimerWait, kFewBatches) << "a due timer waited behind the notices";
 }
 
 // Named manual-reset events that the hostile game opens by the channel's name.
@@ -153,6 +226,21 @@ TEST_F(ChannelBounds, GameWritingWithoutPauseMeetsAFullQueueAndTheThreadStaysRes
   EXPECT_LT(g_receivedAtPost, kFewBatches)
       << "a posted message waited behind the undelivered messages";
   EXPECT_LT(g_receivedAtTimer, kManyBatches) << "the timer waited behind the undelivered messages";
+  channel->Close();
+  EXPECT_EQ(0, game.WaitExit());
+}
+
+TEST_F(ChannelBounds, GameAnsweringEachDeliveryAtOnceCannotHoldOffTheThreadsTimers) {
+  constexpr uint32_t kMessages = 1000, kWarmUp = 64;
+  ASSERT_TRUE(channel->Create(name.c_str(), kRoomChannelSize));
+  NetworkTests::PeerProcess game(L"HostileGame.exe",
+                                 name + L" answer " + std::to_wstring(kMessages));
+  ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.ready; }));
+  const AnsweredPump seen = PumpAnsweringPeer(&recorder, kMessages, kWarmUp, [&](uint32_t n) {
+    const std::vector<uint8_t> m = GameMessage(n);
+    channel->Write(m.data(), static_cast<uint32_t>(m.size()), 1);
+  });
+  ExpectTimerRanAmidAnsweredDeliveries(recorder, kMessages, seen);
   channel->Close();
   EXPECT_EQ(0, game.WaitExit());
 }
@@ -202,6 +290,20 @@ TEST_F(ChannelBounds, WritesToAGameThatNeverReadsAreQueuedInOrderThenDroppedWith
       << "every accepted message arrives, in order";
 }
 
+// A server frame of command 0x2106 whose body starts with a big-endian sequence number.
+std::vector<uint8_t> ServerFrame(uint32_t sequence, uint32_t bodyBytes) {
+  std::vector<uint8_t> frame(24 + bodyBytes, 0);
+  frame[0] = 0x4F;
+  frame[1] = 0x4D;
+  frame[2] = 1;
+  frame[4] = 24;
+  frame[6] = 0x06;
+  frame[7] = 0x21;
+  for (int i = 0; i < 4; ++i) frame[8 + i] = static_cast<uint8_t>(frame.size() >> (8 * i));
+  for (int i = 0; i < 4; ++i) frame[24 + i] = static_cast<uint8_t>(sequence >> (24 - 8 * i));
+  return frame;
+}
+
 // A server on its own thread that sends numbered frames as fast as the socket takes them and
 // notes when the client stopped taking them for a long while.
 class FloodServer {
@@ -249,17 +351,9 @@ class FloodServer {
     }
     u_long nonBlocking = 1;
     ioctlsocket(client, FIONBIO, &nonBlocking);
-    std::vector<uint8_t> frame(24 + m_bodyBytes, 0);
-    frame[0] = 0x4F;
-    frame[1] = 0x4D;
-    frame[2] = 1;
-    frame[4] = 24;
-    frame[6] = 0x06;
-    frame[7] = 0x21;
-    for (int i = 0; i < 4; ++i) frame[8 + i] = static_cast<uint8_t>(frame.size() >> (8 * i));
     bool toldBlocked = false;
     for (uint32_t n = 0; n < m_frames && !m_stop; ++n) {
-      for (int i = 0; i < 4; ++i) frame[24 + i] = static_cast<uint8_t>(n >> (24 - 8 * i));
+      const std::vector<uint8_t> frame = ServerFrame(n, m_bodyBytes);
       size_t sent = 0;
       while (sent < frame.size() && !m_stop) {
         const int got = send(client, reinterpret_cast<const char*>(frame.data() + sent),
@@ -321,6 +415,45 @@ TEST(ConnectionBounds,
       << "a posted message waited behind the undelivered frames";
   EXPECT_LT(g_receivedAtTimer, kManyBatches) << "the timer waited behind the undelivered frames";
   module.Factory()->ReleaseConnection(connection, 1);
+}
+
+// A server that sends each next frame the moment the last one is delivered keeps a read notice
+// queued at all times; the thread's timers must still get their turn.
+TEST(ConnectionBounds, ServerAnsweringEachDeliveryAtOnceCannotHoldOffTheThreadsTimers) {
+  constexpr uint32_t kFrames = 1000, kWarmUp = 64;
+  constexpr uint16_t kCommand = 0x2106;
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  int length = sizeof(address);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  listen(listener, 1);
+
+  NetworkTests::NetworkModule module;
+  ASSERT_NE(nullptr, module.Factory());
+  INetworkConnection* connection = module.Factory()->CreateConnection();
+  ASSERT_NE(nullptr, connection);
+  SequenceRecorder recorder;
+  connection->AddEventHandler(&recorder);
+  connection->RegisterProtocol(&recorder, &kCommand, 1);
+  ASSERT_TRUE(connection->Connect(L"127.0.0.1", ntohs(address.sin_port)));
+  SOCKET server = accept(listener, nullptr, nullptr);
+  ASSERT_NE(INVALID_SOCKET, server);
+  ASSERT_TRUE(PumpUntil([&] { return recorder.connected; }));
+
+  const AnsweredPump seen = PumpAnsweringPeer(&recorder, kFrames, kWarmUp, [&](uint32_t n) {
+    const std::vector<uint8_t> frame = ServerFrame(n, 4);
+    send(server, reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()), 0);
+  });
+  ExpectTimerRanAmidAnsweredDeliveries(recorder, kFrames, seen);
+  module.Factory()->ReleaseConnection(connection, 1);
+  closesocket(server);
+  closesocket(listener);
+  WSACleanup();
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 //   HostileGame <channel> deaf: says ready and reads nothing until the event "<channel>_Go" is
 //     set; then reads until no message came for 2 s. The exit code is the number of messages
 //     read, each carrying the next sequence number (1000000 + n when message n was out of order).
+//   HostileGame <channel> answer <count>: says ready, then sends message n (id 0x601, sequence
+//     number n) each time a message of the room came, until it sent count; then it waits for the
+//     room to close. Exit 0, or 5 when the room stopped writing.
 // The events are made by the test before it starts the program.
 #include <windows.h>
 
@@ -90,6 +93,18 @@ int Stream(GameChannel& channel, DWORD ms, uint32_t bytes) {
   return 0;
 }
 
+int Answer(GameChannel& channel, uint32_t count) {
+  std::vector<uint8_t> m;
+  for (uint32_t sent = 0; sent < count; ++sent) {
+    if (channel.Receive(&m, kRoomWaitMs) != GameChannel::ReceiveResult::kMessage) return 5;
+    const std::vector<uint8_t> answer = Message(sent, 4);
+    if (!channel.Send(answer.data(), static_cast<uint32_t>(answer.size()), kRoomWaitMs)) return 5;
+  }
+  while (channel.Receive(&m, kRoomWaitMs) == GameChannel::ReceiveResult::kMessage) {
+  }
+  return 0;
+}
+
 int Deaf(GameChannel& channel, const std::wstring& name) {
   HANDLE go = OpenTestEvent(name, L"_Go");
   if (!go) return 4;
@@ -120,6 +135,9 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"stream" && argc >= 5) {
     return Stream(channel, static_cast<DWORD>(_wtoi(argv[3])),
                   static_cast<uint32_t>(_wtoi(argv[4])));
+  }
+  if (mode == L"answer" && argc >= 4) {
+    return Answer(channel, static_cast<uint32_t>(_wtoi(argv[3])));
   }
   if (mode == L"deaf") return Deaf(channel, name);
   return 3;
