@@ -1,8 +1,15 @@
 // Times the Flash bridge's XML on a result holding an array of 1,000 elements (numbers and
 // strings, argument: element count): encoding the value and decoding the text. The floors are
-// TinyXML alone doing the same work with plain numbers and wide strings: building the same
-// document (numbers written as the bridge writes them, strings turned into UTF-8) and printing
-// it; parsing the same text (whitespace kept, as the bridge must) and reading the values back.
+// TinyXML alone doing the same work:
+// - encode: building the same document from plain numbers and wide strings (numbers written
+//   as the bridge writes them, strings turned into UTF-8) and printing it;
+// - decode: parsing the same text (whitespace kept, as the bridge must) and reading the values
+//   back (numbers with from_chars as the bridge reads them, strings to UTF-16 with invalid
+//   UTF-8 refused) into values of the bridge's own shape, every field present, the array
+//   counted and filled in place. The bridge's values are 128 bytes each by its interface; a
+//   floor that read into 48-byte records timed a result of a third the size, and under Wine
+//   the heap pages of the larger result are most of the decode's cost beyond the parse.
+// Both floors' outputs are checked against the bridge's before timing.
 // Blocks alternate after a warm-up; medians are printed as "name value" lines and the ratios.
 //   bridge_xml_bench.exe [elements]
 #include <windows.h>
@@ -11,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,38 +73,77 @@ std::string BuildAndPrint(const std::vector<PlainElement>& elements) {
   return printer.Str();
 }
 
+// Invalid UTF-8 gives no text, as the bridge reads it.
 std::wstring Wide(const char* utf8) {
   if (utf8 == nullptr) return std::wstring();
   const int length = static_cast<int>(std::strlen(utf8));
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8, length, nullptr, 0);
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, length, nullptr, 0);
   std::wstring text(static_cast<size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8, length, &text[0], units);
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, length, &text[0], units);
   return text;
 }
 
-// The elements of the document, parsed and read with TinyXML alone.
-std::vector<PlainElement> ParseAndRead(const std::string& text) {
+// A value as the bridge's interface shapes one: a type and every field, whichever is
+// meaningful. Reading into smaller records would time a smaller result than the one the
+// bridge must give, not the bridge's own cost.
+struct PlainValue {
+  enum Type { kInvalid = -1, kNumber = 3, kString = 4, kArray = 5 };
+  Type type = kInvalid;
+  bool boolean = false;
+  long integer = 0;
+  double number = 0.0;
+  std::wstring text;
+  std::vector<PlainValue> items;
+  std::map<std::wstring, PlainValue> entries;
+};
+static_assert(sizeof(PlainValue) == sizeof(CFlashArgument), "the floor's values are the bridge's");
+
+// The array of the document, parsed and read with TinyXML alone: counted, then each element
+// read in its place, numbers with from_chars as the bridge reads them.
+PlainValue ParseAndRead(const std::string& text) {
   TiXmlBase::SetCondenseWhiteSpace(false);
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   TiXmlBase::SetCondenseWhiteSpace(true);
-  std::vector<PlainElement> elements;
-  const TiXmlElement* array = document.RootElement();
-  if (array == nullptr) return elements;
-  for (const TiXmlElement* property = array->FirstChildElement("property"); property != nullptr;
+  PlainValue array;
+  const TiXmlElement* root = document.RootElement();
+  if (root == nullptr) return array;
+  array.type = PlainValue::kArray;
+  const TiXmlElement* first = root->FirstChildElement("property");
+  size_t count = 0;
+  for (const TiXmlElement* property = first; property != nullptr;
+       property = property->NextSiblingElement())
+    ++count;
+  array.items.reserve(count);
+  for (const TiXmlElement* property = first; property != nullptr;
        property = property->NextSiblingElement()) {
+    array.items.emplace_back();
+    PlainValue& item = array.items.back();
     const TiXmlElement* value = property->FirstChildElement();
     if (value == nullptr) continue;
     const char* content = value->GetText();
-    PlainElement element{value->ValueStr() == "number", 0.0, std::wstring()};
-    if (element.isNumber && content != nullptr) {
-      std::from_chars(content, content + std::strlen(content), element.number);
+    if (value->ValueStr() == "number") {
+      item.type = PlainValue::kNumber;
+      if (content != nullptr) std::from_chars(content, content + std::strlen(content), item.number);
     } else {
-      element.text = Wide(content);
+      item.type = PlainValue::kString;
+      item.text = Wide(content);
     }
-    elements.push_back(std::move(element));
   }
-  return elements;
+  return array;
+}
+
+// True when the floor read the values the bridge decodes.
+bool SameValues(const PlainValue& plain, const CFlashArgument& value) {
+  if (plain.items.size() != value.m_arrValue.size()) return false;
+  for (size_t i = 0; i < plain.items.size(); ++i) {
+    const PlainValue& a = plain.items[i];
+    const CFlashArgument& b = value.m_arrValue[i];
+    if (static_cast<int>(a.type) != static_cast<int>(b.m_eType)) return false;
+    if (a.type == PlainValue::kNumber ? a.number != b.m_dValue : a.text != b.m_strValue)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -115,9 +162,16 @@ int main(int argc, char** argv) {
     }
   }
   const std::string text = CFlashExternalInterfaceSerializer::EncodeResult(value);
-  if (BuildAndPrint(plain) != text || ParseAndRead(text).size() != plain.size()) {
-    std::printf("the floors' document or values differ from the bridge's\n");
-    return 1;
+  {
+    // (in a block: nothing of the check stays on the heap the timed sides share)
+    CFlashArgument decoded;
+    CFlashExternalInterfaceSerializer::DecodeResult(text.data(), text.size(), decoded,
+                                                    FlashNumberDecode_AsNumber);
+    if (BuildAndPrint(plain) != text || decoded.m_arrValue.size() != plain.size() ||
+        !SameValues(ParseAndRead(text), decoded)) {
+      std::printf("the floors' document or values differ from the bridge's\n");
+      return 1;
+    }
   }
   size_t sink = 0;
 
@@ -144,7 +198,7 @@ int main(int argc, char** argv) {
   });
   Side parse("tinyxml_parse_read", [&] {
     const double start = NowUs();
-    for (int i = 0; i < kRepeats; ++i) sink += ParseAndRead(text).size();
+    for (int i = 0; i < kRepeats; ++i) sink += ParseAndRead(text).items.size();
     return (NowUs() - start) / kRepeats;
   });
   RunInterleaved({&encode, &print, &decode, &parse}, kRounds);

@@ -2,8 +2,8 @@
 # Runs the list view's scroll step with 1,000, 10,000 and 100,000 rows against drawing the
 # visible rows alone (a step must cost the same whatever the rows off screen), and the Flash
 # bridge's encode and decode of a 1,000-element array against TinyXML building and printing
-# the same document, and parsing it and reading its values, under Wine; prints figures and
-# ratios.
+# the same document, and parsing it and reading its values into values of the bridge's shape,
+# under Wine; prints figures and ratios.
 # Usage: bench/ui/run_bench.sh <x86_64 build dir>
 set -eu
 build=${1:?usage: run_bench.sh <build dir>}

@@ -15,7 +15,9 @@ namespace {
 using Utility::kXmlPadding;
 
 // The scanner follows TinyXML's own reading of markup (tinyxmlparser.cpp), so that every
-// element TinyXML would descend into is counted here first.
+// element TinyXML would descend into is counted here first. The prepared text is the input
+// with blank element content rewritten: unchanged runs are copied whole when a rewrite or the
+// end comes, not markup by markup.
 class CXmlScanner {
  public:
   CXmlScanner(const char* data, std::size_t size, const XmlParseOptions& options, std::string& out)
@@ -33,6 +35,7 @@ class CXmlScanner {
       }
     }
     if (!m_open.empty()) return false;
+    CopyUnchanged(m_size);
     m_out.append(kXmlPadding, '\0');
     return true;
   }
@@ -63,12 +66,17 @@ class CXmlScanner {
     return true;
   }
 
-  // Copies through the end of the first terminator after the current position.
-  bool CopyThrough(const char* terminator) {
+  // Writes the input from the end of the last write up to end as it is.
+  void CopyUnchanged(std::size_t end) {
+    m_out.append(m_data + m_copied, end - m_copied);
+    m_copied = end;
+  }
+
+  // Steps through the end of the first terminator after the current position.
+  bool StepThrough(const char* terminator) {
     const std::size_t length = std::strlen(terminator);
     for (std::size_t at = m_pos; at + length <= m_size; ++at) {
       if (std::memcmp(m_data + at, terminator, length) == 0) {
-        m_out.append(m_data + m_pos, at + length - m_pos);
         m_pos = at + length;
         return true;
       }
@@ -89,16 +97,16 @@ class CXmlScanner {
   // Text runs to the next '<'. With keepWhitespace, a run that is an element's whole content
   // and blank once its character references are read goes out as CDATA, which TinyXML keeps.
   bool Text() {
-    std::size_t end = m_pos;
-    while (end < m_size && m_data[end] != '<') ++end;
+    const void* open = std::memchr(m_data + m_pos, '<', m_size - m_pos);
+    const std::size_t end = open != nullptr ? static_cast<const char*>(open) - m_data : m_size;
     std::string blank;
     if (m_options.keepWhitespace && m_afterStartTag && end + 1 < m_size && m_data[end + 1] == '/' &&
         DecodeBlank(m_pos, end, blank)) {
+      CopyUnchanged(m_pos);
       m_out += "<![CDATA[";
       m_out += blank;
       m_out += "]]>";
-    } else {
-      m_out.append(m_data + m_pos, end - m_pos);
+      m_copied = end;
     }
     m_pos = end;
     m_afterStartTag = false;
@@ -140,16 +148,22 @@ class CXmlScanner {
     return from < to;
   }
 
+  // By the byte after '<': only '!' can open a comment or CDATA, '/' an end tag and '?' a
+  // declaration, none of which starts a name.
   bool Markup() {
     m_afterStartTag = false;
-    if (StartsWith("<!--")) return CopyThrough("-->");
-    if (StartsWith("<![CDATA[")) return CopyThrough("]]>");
-    if (StartsWith("</")) return EndTag();
-    if (StartsWithDeclaration()) return Declaration();
-    if (m_pos + 1 < m_size && IsNameStart(static_cast<unsigned char>(m_data[m_pos + 1]))) {
+    const char next = m_pos + 1 < m_size ? m_data[m_pos + 1] : '\0';
+    if (next == '!') {
+      if (StartsWith("<!--")) return StepThrough("-->");
+      if (StartsWith("<![CDATA[")) return StepThrough("]]>");
+    } else if (next == '/') {
+      return EndTag();
+    } else if (next == '?') {
+      if (StartsWithDeclaration()) return Declaration();
+    } else if (IsNameStart(static_cast<unsigned char>(next))) {
       return StartTag();
     }
-    return CopyThrough(">");  // anything else TinyXML keeps unparsed up to the next '>'
+    return StepThrough(">");  // anything else TinyXML keeps unparsed up to the next '>'
   }
 
   // The declaration ends at the first '>'; quotes before it must close before it, or TinyXML
@@ -164,7 +178,6 @@ class CXmlScanner {
       } else if (c == '"' || c == '\'') {
         quote = c;
       } else if (c == '>') {
-        m_out.append(m_data + m_pos, at + 1 - m_pos);
         m_pos = at + 1;
         return true;
       }
@@ -173,9 +186,8 @@ class CXmlScanner {
   }
 
   bool StartTag() {
-    const std::size_t start = m_pos;
     const std::size_t nameEnd = NameEnd(m_pos + 1);
-    std::string name(m_data + m_pos + 1, nameEnd - m_pos - 1);
+    const Name name{m_pos + 1, nameEnd - m_pos - 1};
     m_pos = nameEnd;
     for (;;) {
       SkipSpace();
@@ -184,13 +196,11 @@ class CXmlScanner {
       if (c == '/') {
         if (m_pos + 1 >= m_size || m_data[m_pos + 1] != '>') return false;
         m_pos += 2;
-        m_out.append(m_data + start, m_pos - start);
         return true;
       }
       if (c == '>') {
         ++m_pos;
-        m_out.append(m_data + start, m_pos - start);
-        m_open.push_back(std::move(name));
+        m_open.push_back(name);
         m_afterStartTag = true;
         return static_cast<int>(m_open.size()) <= kMaxXmlDepth;
       }
@@ -224,27 +234,32 @@ class CXmlScanner {
   }
 
   bool EndTag() {
-    const std::size_t start = m_pos;
     const std::size_t nameEnd = NameEnd(m_pos + 2);
-    if (m_open.empty() ||
-        m_open.back().compare(0, std::string::npos, m_data + m_pos + 2, nameEnd - m_pos - 2) != 0) {
+    if (m_open.empty() || m_open.back().length != nameEnd - m_pos - 2 ||
+        std::memcmp(m_data + m_open.back().start, m_data + m_pos + 2, m_open.back().length) != 0) {
       return false;
     }
     m_pos = nameEnd;
     SkipSpace();
     if (m_pos >= m_size || m_data[m_pos] != '>') return false;
     ++m_pos;
-    m_out.append(m_data + start, m_pos - start);
     m_open.pop_back();
     return true;
   }
+
+  // An element's name where it stands in the input.
+  struct Name {
+    std::size_t start;
+    std::size_t length;
+  };
 
   const char* m_data;
   std::size_t m_size;
   const XmlParseOptions& m_options;
   std::string& m_out;
   std::size_t m_pos = 0;
-  std::vector<std::string> m_open;  // names of the elements open at m_pos
+  std::size_t m_copied = 0;  // the input before this is written to m_out
+  std::vector<Name> m_open;  // names of the elements open at m_pos
   bool m_afterStartTag = false;
 };
 

@@ -69,3 +69,24 @@ TEST(BoundedXml, BlankContentIsKeptOnlyWhenAsked) {
   ASSERT_TRUE(Prepare("<a> <b/> </a>", &out, true));
   EXPECT_EQ(out, "<a> <b/> </a>");
 }
+
+TEST(BoundedXml, EverythingButBlankContentIsWrittenAsItCame) {
+  const struct {
+    const char* xml;
+    const char* prepared;  // with whitespace kept
+  } cases[] = {
+      {"<?xml version='1.0'?><!--c--><a x = '1'><![CDATA[d]]> t <b/></a >",
+       "<?xml version='1.0'?><!--c--><a x = '1'><![CDATA[d]]> t <b/></a >"},
+      {"<a><b> </b>x<c>&#9;</c><!--n--><d>\n</d></a> ",
+       "<a><b><![CDATA[ ]]></b>x<c><![CDATA[\t]]></c><!--n--><d><![CDATA[\n]]></d></a> "},
+      {"<a>\t</a><!DOCTYPE z><?pi ?><b>  </b>\n",
+       "<a><![CDATA[\t]]></a><!DOCTYPE z><?pi ?><b><![CDATA[  ]]></b>\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    ASSERT_TRUE(Prepare(c.xml, &out, true)) << c.xml;
+    EXPECT_EQ(out, c.prepared) << c.xml;
+    ASSERT_TRUE(Prepare(c.xml, &out, false)) << c.xml;
+    EXPECT_EQ(out, c.xml);
+  }
+}
