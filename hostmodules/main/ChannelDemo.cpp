@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "hostmodules/main/DemoPicture.h"
 #include "hostmodules/main/MessagePump.h"
 #include "hostmodules/main/ProgramFolder.h"
 #include "hostmodules/main/VideoDemo.h"
@@ -86,23 +87,6 @@ std::vector<uint8_t> PixelsOf(Gdiplus::Bitmap* bitmap) {
   }
   bitmap->UnlockBits(&data);
   return pixels;
-}
-
-bool SavePng(Gdiplus::Bitmap* bitmap, const std::wstring& path) {
-  UINT count = 0;
-  UINT bytes = 0;
-  if (bitmap == nullptr || Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok ||
-      bytes == 0)
-    return false;
-  std::vector<uint8_t> buffer(bytes);
-  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-  if (Gdiplus::GetImageEncoders(count, bytes, encoders) != Gdiplus::Ok) return false;
-  for (UINT i = 0; i < count; ++i) {
-    if (lstrcmpiW(encoders[i].MimeType, L"image/png") == 0) {
-      return bitmap->Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
-    }
-  }
-  return false;
 }
 
 }  // namespace

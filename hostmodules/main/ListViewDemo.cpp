@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "hostmodules/main/DemoPicture.h"
 #include "hostmodules/main/ProgramFolder.h"
 #include "ui/framework/Wnd.h"
 #include "ui/listview/ListViewItemBase.h"
@@ -20,14 +21,11 @@ namespace {
 
 namespace UI = Client::UI;
 
-const int kWindowWidth = 420;   // list and its scroll bar, pixels
-const int kWindowHeight = 112;  // less than the demo room's rows, so the thumb shows
+const int kListWidth = 420;   // list and its scroll bar, pixels
+const int kListHeight = 112;  // less than the demo room's rows, so the thumb shows
 const int kTableRowHeight = 26;
 const int kPlayerRowHeight = 22;
 const int kIndent = 18;  // pixels per tree level
-// 宋体 first; GDI+ under Wine knows only the families fontconfig knows, hence the second.
-const wchar_t* const kFontFamilies[] = {L"\x5B8B\x4F53", L"WenQuanYi Zen Hei"};
-const Gdiplus::REAL kFontPixels = 12.0f;
 const wchar_t kScrollBarPicture[] = L"listview-scrollbar.png";
 const wchar_t kScrollBarXml[] = L"listview-scrollbar.xml";
 // Row colours (0xAARRGGBB).
@@ -39,30 +37,6 @@ const Gdiplus::ARGB kText = 0xFF1A1A1A;
 const Gdiplus::ARGB kSelectedText = 0xFFFFFFFF;
 const Gdiplus::ARGB kRule = 0xFFC8D0DA;
 const Gdiplus::ARGB kMark = 0xFF5A6B7D;
-
-bool SavePng(Gdiplus::Bitmap& bitmap, const std::wstring& path) {
-  UINT count = 0, bytes = 0;
-  if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
-  std::vector<uint8_t> buffer(bytes);
-  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-  if (Gdiplus::GetImageEncoders(count, bytes, encoders) != Gdiplus::Ok) return false;
-  for (UINT i = 0; i < count; ++i) {
-    if (lstrcmpiW(encoders[i].MimeType, L"image/png") == 0) {
-      return bitmap.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
-    }
-  }
-  return false;
-}
-
-std::unique_ptr<Gdiplus::Font> MakeFont(int style) {
-  for (const wchar_t* name : kFontFamilies) {
-    Gdiplus::FontFamily family(name);
-    if (family.GetLastStatus() != Gdiplus::Ok || !family.IsAvailable()) continue;
-    auto font = std::make_unique<Gdiplus::Font>(&family, kFontPixels, style, Gdiplus::UnitPixel);
-    if (font->GetLastStatus() == Gdiplus::Ok && font->IsAvailable()) return font;
-  }
-  return nullptr;
-}
 
 // A row of the demo list: a table (level 0, folds its players) or a player (level 1).
 class CDemoRow final : public UI::CSkinListViewItemBase<UI::ISkinListTreeViewItem> {
@@ -89,7 +63,7 @@ class CDemoRow final : public UI::CSkinListViewItemBase<UI::ISkinListTreeViewIte
       graphics->FillPolygon(&mark, m_expanded ? open : shut, 3);
     }
     std::unique_ptr<Gdiplus::Font> font =
-        MakeFont(m_header ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
+        MakeDemoFont(m_header ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular);
     if (!font) return;  // no family installed: no text
     Gdiplus::SolidBrush ink(Gdiplus::Color(IsSelected() ? kSelectedText : kText));
     Gdiplus::StringFormat format;
@@ -170,7 +144,7 @@ bool WriteScrollBarSkin(const std::wstring& picturePath, const std::wstring& xml
     top += heights[t];
   }
   xml += "</ScrollBarResource>\n";
-  if (!SavePng(picture, picturePath)) return false;
+  if (!SavePng(&picture, picturePath)) return false;
   HANDLE file = CreateFileW(xmlPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
@@ -206,12 +180,12 @@ bool CListViewDemo::ShowList() {
 
   CWnd frame;
   if (!frame.CreateEx(0, nullptr, L"Ombra demo room", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
-                      kWindowWidth + 40, kWindowHeight + 60, nullptr, nullptr)) {
+                      kListWidth + 40, kListHeight + 60, nullptr, nullptr)) {
     Say(L"the window could not be made");
     return false;
   }
   UI::CSkinListTreeView list;
-  const RECT area = {0, 0, kWindowWidth, kWindowHeight};
+  const RECT area = {0, 0, kListWidth, kListHeight};
   if (!list.Create(frame.m_hWnd, area, WS_CHILD | WS_VISIBLE)) {
     Say(L"the list view could not be made");
     frame.DestroyWindow();
@@ -274,7 +248,7 @@ bool CListViewDemo::ShowList() {
   if (shot.Print(list.m_hWnd)) {
     Gdiplus::Bitmap bitmap(shot.Bitmap(), nullptr);
     const std::wstring path = ProgramPath(kListViewPng);
-    saved = SavePng(bitmap, path);
+    saved = SavePng(&bitmap, path);
     Say(saved ? L"the list as drawn saved as " + std::wstring(kListViewPng)
               : L"the picture could not be saved");
   } else {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "hostmodules/main/DemoPicture.h"
 #include "hostmodules/main/ProgramFolder.h"
 #include "ui/controls/SkinButton.h"
 #include "ui/controls/SkinControls.h"
@@ -56,8 +57,6 @@ constexpr int kMarkTextLeft = 17;
 constexpr Gdiplus::ARGB kInk = 0xFF1F3A57;
 constexpr Gdiplus::ARGB kPaleInk = 0xFF3E5C7C;
 constexpr Gdiplus::ARGB kLight = 0xFFFFFFFF;
-// 宋体 first; GDI+ under Wine knows only the families fontconfig knows, hence the second.
-const wchar_t* const kFontFamilies[] = {L"\x5B8B\x4F53", L"WenQuanYi Zen Hei"};
 
 // Kept margins of a stretched image (pixels): its corners and edges keep their size.
 struct Margins {
@@ -131,22 +130,19 @@ class CDemoSkin {
 // Text in the first family that GDI+ can make; nothing without one.
 void DrawLabel(Gdiplus::Graphics* graphics, const std::wstring& text, const RECT& area,
                Gdiplus::ARGB color, int style) {
-  for (const wchar_t* family : kFontFamilies) {
-    Gdiplus::Font font(family, 12.0f, style, Gdiplus::UnitPixel);
-    if (font.GetLastStatus() != Gdiplus::Ok || !font.IsAvailable()) continue;
-    Gdiplus::StringFormat format;
-    format.SetAlignment(Gdiplus::StringAlignmentCenter);
-    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
-    Gdiplus::SolidBrush ink{Gdiplus::Color(color)};
-    graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-    graphics->DrawString(
-        text.c_str(), -1, &font,
-        Gdiplus::RectF(static_cast<Gdiplus::REAL>(area.left), static_cast<Gdiplus::REAL>(area.top),
-                       static_cast<Gdiplus::REAL>(area.right - area.left),
-                       static_cast<Gdiplus::REAL>(area.bottom - area.top)),
-        &format, &ink);
-    return;
-  }
+  const std::unique_ptr<Gdiplus::Font> font = MakeDemoFont(style);
+  if (!font) return;
+  Gdiplus::StringFormat format;
+  format.SetAlignment(Gdiplus::StringAlignmentCenter);
+  format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+  Gdiplus::SolidBrush ink{Gdiplus::Color(color)};
+  graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+  graphics->DrawString(
+      text.c_str(), -1, font.get(),
+      Gdiplus::RectF(static_cast<Gdiplus::REAL>(area.left), static_cast<Gdiplus::REAL>(area.top),
+                     static_cast<Gdiplus::REAL>(area.right - area.left),
+                     static_cast<Gdiplus::REAL>(area.bottom - area.top)),
+      &format, &ink);
 }
 
 Gdiplus::Rect AsRect(const RECT& r) {
@@ -363,22 +359,6 @@ void PostMouse(HWND window, UINT message, POINT client, WPARAM keys) {
 
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-bool SavePng(HBITMAP bitmap, const std::wstring& path) {
-  UINT count = 0;
-  UINT bytes = 0;
-  if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
-  std::vector<uint8_t> buffer(bytes);
-  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-  if (Gdiplus::GetImageEncoders(count, bytes, encoders) != Gdiplus::Ok) return false;
-  Gdiplus::Bitmap image(bitmap, nullptr);
-  for (UINT i = 0; i < count; ++i) {
-    if (lstrcmpiW(encoders[i].MimeType, L"image/png") == 0) {
-      return image.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool CUiDemo::Run() {
@@ -558,7 +538,11 @@ bool CUiDemo::RunWindow() {
 
   CWindowPicture picture;
   const std::wstring path = ProgramPath(kUiDemoPng);
-  const bool saved = picture.Print(frame) && SavePng(picture.Bitmap(), path);
+  bool saved = false;
+  if (picture.Print(frame)) {
+    Gdiplus::Bitmap bitmap(picture.Bitmap(), nullptr);
+    saved = SavePng(&bitmap, path);
+  }
   Say(saved ? L"window printed into " + path : L"the window picture was not saved");
 
   // Layouts and handlers go before the controls they name.

@@ -21,8 +21,8 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 3;
 constexpr wchar_t kFrameWriter[] = L"CaptureFramePeer.exe";
-constexpr wchar_t kFrameWriterArguments[] = L" writer 12 still";
-constexpr uint32_t kWaitMs = 15000;
+constexpr wchar_t kWriterArguments[] = L" writer 12 still";
+constexpr uint32_t kPictureWaitMs = 15000;
 
 // Every datagram the engine sends to a user comes back as received from that user.
 class CLoopbackTransport final : public CVideoExportTransport {
@@ -72,7 +72,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 }
 
 // pixels: bottom-up BGR rows, as the frame buffers hold them.
-bool SavePng(const std::wstring& path, const std::vector<uint8_t>& pixels) {
+bool WriteFramePng(const std::wstring& path, const std::vector<uint8_t>& pixels) {
   std::vector<uint8_t> raw;
   raw.reserve(kFrameBytes + kHeight);
   for (int y = kHeight - 1; y >= 0; --y) {
@@ -168,10 +168,11 @@ bool CVideoDemo::Run() {
 
   CUserBuffer local(kVideoLocalUser, kWidth, kHeight, "QMZ");
   CUserBuffer remote(kVideoRemoteUser, kWidth, kHeight, "QMZ");
-  Client::Utility::CScopedHandle writer = StartFrameWriter(kFrameWriterArguments);
+  Client::Utility::CScopedHandle writer = StartFrameWriter(kWriterArguments);
   if (!writer.IsValid()) Say(L"video: the frame writer did not start");
-  bool shown = writer.IsValid() && PumpUntil([&] { return remote.IsUpdate() == 1; }, kWaitMs);
-  EndFrameWriter(writer, kWaitMs);
+  bool shown =
+      writer.IsValid() && PumpUntil([&] { return remote.IsUpdate() == 1; }, kPictureWaitMs);
+  EndFrameWriter(writer, kPictureWaitMs);
 
   std::vector<uint8_t> written = TakeFrame(local);
   std::vector<uint8_t> decoded = TakeFrame(remote);
@@ -183,8 +184,8 @@ bool CVideoDemo::Run() {
     Say(L"video: the remote user's frame did not arrive");
     return false;
   }
-  const bool saved = SavePng(ProgramPath(kVideoWrittenPng), written) &&
-                     SavePng(ProgramPath(kVideoRemotePng), decoded);
+  const bool saved = WriteFramePng(ProgramPath(kVideoWrittenPng), written) &&
+                     WriteFramePng(ProgramPath(kVideoRemotePng), decoded);
   Say(std::wstring(L"video: written frame saved as ") + kVideoWrittenPng +
       L", remote user's frame as " + kVideoRemotePng + (saved ? L"" : L" (saving failed)"));
   const double psnr = FramePsnr(written, decoded);

@@ -12,7 +12,7 @@ namespace {
 constexpr DWORD kConnectTimeoutMs = 30000;
 constexpr DWORD kIdleTimeoutMs = 60000;       // no byte for this long ends the transfer
 constexpr ULONGLONG kProgressPeriodMs = 100;  // at most ten progress reports a second
-constexpr int kReadChunk = 64 * 1024;
+constexpr int kBodyChunk = 64 * 1024;
 
 DownloadReport Error(int code, int64_t a = 0, int64_t b = 0) {
   return {DownloadReport::kError, code, a, b};
@@ -88,7 +88,7 @@ bool CDownloadTask::SendAll(const std::string& bytes) {
 
 int CDownloadTask::Read() {
   for (;;) {
-    const int got = recv(m_socket.Get(), reinterpret_cast<char*>(m_chunk.data()), kReadChunk, 0);
+    const int got = recv(m_socket.Get(), reinterpret_cast<char*>(m_chunk.data()), kBodyChunk, 0);
     if (got >= 0) return got;
     if (WSAGetLastError() != WSAEWOULDBLOCK) return -1;
     if (!WaitFor(FD_READ, kIdleTimeoutMs, &m_timedOut)) return -1;
@@ -108,7 +108,7 @@ DownloadReport CDownloadTask::Transfer() {
   if (!SendAll(BuildGetRequest(m_request.hostHeader, m_request.path, have))) {
     return Error(kDownloadConnectFailed, WSAGetLastError());
   }
-  m_chunk.resize(kReadChunk);
+  m_chunk.resize(kBodyChunk);
   std::vector<uint8_t> headBytes;
   ResponseHead head;
   for (;;) {

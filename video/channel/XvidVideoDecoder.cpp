@@ -10,7 +10,6 @@ namespace Talkcast {
 namespace {
 constexpr int kDecoderMode = 1;
 constexpr WORD kBitsPerPixel = 24;
-constexpr DWORD kBytesPerPixel = 3;
 }  // namespace
 
 CxvidVideoDecoder::CxvidVideoDecoder() { std::memset(&m_header, 0, sizeof(m_header)); }
@@ -26,7 +25,8 @@ int CxvidVideoDecoder::Init(int width, int height, int quantiser, int maxKeyInte
   m_header.bmiHeader.biHeight = height;
   m_header.bmiHeader.biPlanes = 1;
   m_header.bmiHeader.biBitCount = kBitsPerPixel;
-  m_header.bmiHeader.biSizeImage = static_cast<DWORD>(width) * height * kBytesPerPixel;
+  m_header.bmiHeader.biSizeImage =
+      static_cast<DWORD>(width) * height * XvidSettings::kBytesPerPixel;
   m_assembler.reset(new CFrameAssembler(MaxPieceCount(width, height), kMaxPendingFrames));
   return 0;
 }

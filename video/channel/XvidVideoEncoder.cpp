@@ -9,7 +9,6 @@ namespace Talkcast {
 
 namespace {
 constexpr int kEncoderMode = 0;
-constexpr size_t kBytesPerPixel = 3;
 }  // namespace
 
 int CxvidVideoEncoder::Init(int width, int height, int quantiser, int maxKeyInterval) {
@@ -23,7 +22,7 @@ int CxvidVideoEncoder::Init(int width, int height, int quantiser, int maxKeyInte
 }
 
 bool CxvidVideoEncoder::Encode(const void* pixels, uint32_t length) {
-  const size_t frameBytes = static_cast<size_t>(m_width) * m_height * kBytesPerPixel;
+  const size_t frameBytes = static_cast<size_t>(m_width) * m_height * XvidSettings::kBytesPerPixel;
   if (pixels == nullptr || length != frameBytes || m_bitstream.empty()) return false;
   int produced = 0;
   int xvidFlags = 0;
