@@ -25,8 +25,11 @@
 // Not counted: the pacing between frames, and the time between a wake and the woken thread
 // running (the scheduler's, which a loaded machine stretches to milliseconds and a bare call
 // on one thread never pays). Counted in full: every round trip to Wine's server that the
-// named mutexes cost, whatever the load makes it cost. Thread CPU time (GetThreadTimes) is
-// not used: Wine counts it in 10 ms steps and leaves out the server's time for each mutex.
+// named mutexes cost, whatever the load makes it cost; a received frame's first one comes
+// after the 75 ms pause, when the server has gone idle and answers slower (the profile's
+// "after_75ms" figure), while the send, back to back, finds it busy. Thread CPU time
+// (GetThreadTimes) is not used: Wine counts it in 10 ms steps and leaves out the server's
+// time for each mutex.
 //   latency: a frame written into VIDEOSHAREMEM until the remote user's update flag, with a
 //            loopback transport and the engine's own threads and pacing (wall time)
 //   profile: one wait and release of a named mutex, the two taken in one wait and released,
