@@ -1,31 +1,53 @@
 // Timing program of Camrill.dll's capture engine, per 320x240 frame, against bare XviD on
-// the same frames in the same run (blocks interleaved, medians of the blocks):
-//   send:    the source's store of a captured frame and the engine's capture tick (frame to
-//            the own buffer, encode, frame header, chunks, transport) against a bare
-//            xvid_encore call; same pictures, same XviD settings, BGR in on both sides
-//   receive: the path a datagram takes, from the transport's call (ReciveData: the copy into
-//            the user's receiver queue, the wake of its thread) through parse, reassembly and
-//            the decode under its locks to the update flag in the user's frame buffer,
-//            against a bare xvid_decore of the same bitstream. Frames are 75 ms apart, so the
-//            receiver's 70 ms decode spacing never sleeps; a frame is decoded when the first
-//            datagram of the next arrives, so each measure posts the rest of the frame's
-//            datagrams and the first of the next one, then waits for the flag
+// the same frames in the same run (blocks of ten frames with both sides interleaved, the
+// median of the blocks' ratios). What is timed is the work each path does for a frame, with
+// every step of the path in it, and no time a thread spends idle between frames:
+//   send:    the source's store of a captured frame and the engine's capture tick (the frame
+//            lock, "MutexLock" and "UserBuffer" in one wait, the copy into the own user's
+//            frame buffer, the encode, the frame header, the chunks to the transport, the
+//            releases) against a bare xvid_encore of the same picture; same XviD settings,
+//            BGR in on both sides. The frames are driven back to back through the source and
+//            the tick, as the capture thread's timer would drive them without its 142 ms
+//            pause.
+//   receive: the path a datagram takes, from the transport's call to the update flag in the
+//            user's frame buffer, against a bare xvid_decore of the same encoded frame. It is
+//            the time inside every ReciveData of the frame (the lookup, the copy into the
+//            receiver's queue, its lock, the wake of a waiting receiver) plus the time the
+//            receiver's thread is awake for the frame (parse, reassembly, the decode spacing
+//            check, "MutexLock" and "UserBuffer" in one wait, the decode into the frame
+//            buffer, the flag, the releases). The thread's time awake is measured from
+//            outside: this program's import of SleepConditionVariableCS, where the receiver
+//            waits for datagrams, notes when a thread leaves and enters that wait (the engine
+//            is linked into this program). Frames are 75 ms apart, so the receiver's 70 ms
+//            decode spacing never sleeps; a frame is decoded when the first datagram of the
+//            next arrives, so each measure posts the rest of the frame's datagrams and the
+//            first of the next one.
+// Not counted: the pacing between frames, and the time between a wake and the woken thread
+// running (the scheduler's, which a loaded machine stretches to milliseconds and a bare call
+// on one thread never pays). Counted in full: every round trip to Wine's server that the
+// named mutexes cost, whatever the load makes it cost; a received frame's first one comes
+// after the 75 ms pause, when the server has gone idle and answers slower (the profile's
+// "after_75ms" figure), while the send, back to back, finds it busy. Thread CPU time
+// (GetThreadTimes) is not used: Wine counts it in 10 ms steps and leaves out the server's
+// time for each mutex.
 //   latency: a frame written into VIDEOSHAREMEM until the remote user's update flag, with a
-//            loopback transport (the frame is decoded when the next one begins)
-//   profile: one wait and release of a named mutex, one frame copy (a sent frame and a
-//            received one each take "MutexLock" and "UserBuffer" in one wait)
+//            loopback transport and the engine's own threads and pacing (wall time)
+//   profile: one wait and release of a named mutex, the two taken in one wait and released,
+//            each back to back and after the 75 ms pause a received frame follows; one frame
+//            copy
 // Prints "name value" lines; run_bench.sh adds the ratios.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "tests/support/ImportPatch.h"
 #include "tests/video/capture/CaptureTestSupport.h"
 #include "tests/video/capture/RawXvid.h"
+#include "video/capture/ChunkFormat.h"
 #include "video/capture/NamedMutex.h"
 #include "video/capture/UserBuffer.h"
 #include "video/capture/VideoDeviceBase.h"
@@ -48,16 +70,26 @@ constexpr int kBlocks = 15;
 // Between two received frames: more than the receiver's 70 ms decode spacing.
 constexpr double kFrameSpacingUs = 75000;
 constexpr double kFlagWaitUs = 2e6;
+// The engine's receivers: the own user's and the remote user's.
+constexpr LONG kReceivers = 2;
 
-// Keeps each frame's datagrams in one flat buffer whose capacity stays: the transport's own
-// cost (an allocation per datagram) must not count as the engine's.
+typedef std::vector<uint8_t> Bytes;
+
+// Keeps the datagrams of the tick that runs on the bench's thread, in one flat buffer whose
+// capacity stays: the transport's own cost (an allocation per datagram) must not count as
+// the engine's. The capture thread's own timer also ticks (every 142 ms): should it take a
+// stored frame first, its sends are counted apart and the run is refused.
 class CollectingTransport : public CVideoExportTransport {
  public:
-  CollectingTransport() {
+  CollectingTransport() : m_thread(GetCurrentThreadId()) {
     bytes.reserve(1 << 20);
     ends.reserve(1024);
   }
   int SendData(unsigned long, char* data, int length) override {
+    if (GetCurrentThreadId() != m_thread) {
+      InterlockedIncrement(&foreignSends);
+      return length;
+    }
     bytes.insert(bytes.end(), data, data + length);
     ends.push_back(bytes.size());
     return length;
@@ -66,8 +98,22 @@ class CollectingTransport : public CVideoExportTransport {
     bytes.clear();
     ends.clear();
   }
+  // The collected datagrams, each on its own.
+  std::vector<Bytes> Datagrams() const {
+    std::vector<Bytes> datagrams;
+    size_t begin = 0;
+    for (size_t end : ends) {
+      datagrams.emplace_back(bytes.begin() + begin, bytes.begin() + end);
+      begin = end;
+    }
+    return datagrams;
+  }
   std::vector<uint8_t> bytes;
   std::vector<size_t> ends;
+  volatile LONG foreignSends = 0;
+
+ private:
+  DWORD m_thread;
 };
 
 class BenchSource : public CVideoDeviceBase {
@@ -78,9 +124,95 @@ class BenchSource : public CVideoDeviceBase {
   int Stop() override { return 1; }
 };
 
+// The time the engine's receiver threads are awake: this program's import of
+// SleepConditionVariableCS (the receivers' wait for datagrams) goes through Sleeping, which
+// adds a thread's time since it last left the wait when it enters it again. One instance.
+class ReceiverClock {
+ public:
+  ReceiverClock()
+      : m_patch(L"kernel32.dll", "SleepConditionVariableCS",
+                reinterpret_cast<const void*>(&Sleeping)) {
+    s_clock = this;
+  }
+  ~ReceiverClock() { s_clock = nullptr; }
+  ReceiverClock(const ReceiverClock&) = delete;
+  ReceiverClock& operator=(const ReceiverClock&) = delete;
+
+  bool IsActive() const { return m_patch.IsActive(); }
+  double AwakeUs() const {
+    return static_cast<double>(InterlockedCompareExchange64(&m_awakeTicks, 0, 0)) / kTicksPerUs;
+  }
+  LONG Waiting() const { return InterlockedCompareExchange(&m_waiting, 0, 0); }
+  // Waits (sleeping) until every receiver waits for datagrams and done() holds.
+  template <typename Done>
+  bool WaitIdle(Done done) const {
+    double start = NowUs();
+    while (Waiting() < kReceivers || !done()) {
+      if (NowUs() - start > kFlagWaitUs) return false;
+      Sleep(1);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr double kTicksPerUs = 1000;  // nanoseconds
+  typedef BOOL(WINAPI* SleepFunction)(PCONDITION_VARIABLE, PCRITICAL_SECTION, DWORD);
+  static SleepFunction Real() {
+    static SleepFunction real = reinterpret_cast<SleepFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SleepConditionVariableCS")));
+    return real;
+  }
+  static BOOL WINAPI Sleeping(PCONDITION_VARIABLE variable, PCRITICAL_SECTION section,
+                              DWORD timeoutMs) {
+    static thread_local double resumedUs = -1;  // -1: the thread's first wait
+    ReceiverClock* clock = s_clock;
+    if (clock == nullptr) return Real()(variable, section, timeoutMs);
+    if (resumedUs >= 0) {
+      InterlockedExchangeAdd64(&clock->m_awakeTicks,
+                               static_cast<LONG64>((NowUs() - resumedUs) * kTicksPerUs));
+    }
+    InterlockedIncrement(&clock->m_waiting);
+    BOOL result = Real()(variable, section, timeoutMs);
+    InterlockedDecrement(&clock->m_waiting);
+    resumedUs = NowUs();
+    return result;
+  }
+  static ReceiverClock* volatile s_clock;
+  mutable volatile LONG64 m_awakeTicks = 0;
+  mutable volatile LONG m_waiting = 0;
+  Ombra::TestSupport::CImportPatch m_patch;
+};
+ReceiverClock* volatile ReceiverClock::s_clock = nullptr;
+
 double Median(std::vector<double> values) { return Percentile(values, 0.5); }
 
-void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
+// The encoded frame in a frame's datagrams: their chunks joined, less the frame header.
+Bytes EncodedFrame(const std::vector<Bytes>& datagrams) {
+  Bytes framed;
+  for (const Bytes& datagram : datagrams) {
+    ChunkFormat::Chunk chunk;
+    if (ChunkFormat::ParseChunk(datagram.data(), datagram.size(), &chunk))
+      framed.insert(framed.end(), chunk.data, chunk.data + chunk.length);
+  }
+  if (framed.size() < ChunkFormat::kFrameHeaderBytes) return Bytes();
+  return Bytes(framed.begin() + ChunkFormat::kFrameHeaderBytes, framed.end());
+}
+
+// Each block holds both sides' frames interleaved, so its ratio is measured under one load;
+// the median of the blocks' ratios is the figure that a busy machine moves least.
+double BlockRatio(const std::vector<double>& engine, const std::vector<double>& raw) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < engine.size() && i < raw.size(); ++i)
+    if (raw[i] > 0) ratios.push_back(engine[i] / raw[i]);
+  return Median(ratios);
+}
+
+bool SendAndReceive(const std::vector<Bytes>& pictures) {
+  ReceiverClock clock;
+  if (!clock.IsActive()) {
+    std::printf("receive: the receivers' wait could not be watched\n");
+    return false;
+  }
   CVideoEngine& engine = GetVideoEngine();
   engine.Init(1, kWidth, kHeight, nullptr, "");
   engine.AddUser(1);
@@ -92,116 +224,148 @@ void SendAndReceive(const std::vector<std::vector<uint8_t>>& pictures) {
   CollectingTransport transport;
   engine.SetVideoTransport(&transport);
   CUserBuffer remote(2, kWidth, kHeight, "QMZ");  // the engine's buffer of user 2
-  std::vector<uint8_t> output(kFrameBytes);
-  CNamedMutex userListLock(CamrillNames::kUserListMutex);
-  CNamedMutex bufferLock(CamrillNames::kUserBufferMutex);
+  Bytes output(kFrameBytes);
+  bool ok = true;
 
-  // Both sides keep their codecs across blocks, as the engine does. The engine decodes a frame
-  // when the next one begins, so a block decodes the previous block's last frame and its
-  // own first nine: ten frames on either side once the warm-up block (-1) is past.
-  CaptureTest::CRawXvidEncoder rawEncoder(kWidth, kHeight);
-  CaptureTest::CRawXvidDecoder rawDecoder(kWidth);
-  // The previous frame's datagrams after its first, posted with the next frame's first.
-  std::vector<std::vector<uint8_t>> pending;
-  double lastFlagUs = 0;
-  bool flagMissed = false;
-  std::vector<double> engineSend, rawSend, engineReceive, rawReceive;
-  for (int block = -1; block < kBlocks; ++block) {
-    double engineSendUs = 0, rawSendUs = 0, engineReceiveUs = 0, rawReceiveUs = 0;
-    auto raw = [&](const std::vector<uint8_t>& picture) {
-      double t0 = NowUs();
-      int rawSize = rawEncoder.Encode(picture.data());
-      double t1 = NowUs();
-      rawSendUs += t1 - t0;
-      rawDecoder.Decode(rawEncoder.Output(), rawSize, output.data());
-      rawReceiveUs += NowUs() - t1;
-    };
-    auto viaEngine = [&](const std::vector<uint8_t>& picture) {
+  // Send, back to back. Both sides keep their encoders across blocks, as the engine does.
+  // Block -1 warms up; each engine frame's datagrams are kept for the receive part.
+  const int frames = (kBlocks + 1) * kFramesPerBlock;
+  std::vector<std::vector<Bytes>> sent;
+  std::vector<double> engineSend, rawSend;
+  {
+    CaptureTest::CRawXvidEncoder rawEncoder(kWidth, kHeight);
+    auto tick = [&](const Bytes& picture) {
       transport.Clear();
       double t0 = NowUs();
       source->StoreFrame(picture.data(), static_cast<uint32_t>(picture.size()));
       manager.CaptureTick();
-      double t1 = NowUs();
-      engineSendUs += t1 - t0;
-      // The receive path as the transport drives it, once the decode spacing has passed.
-      if (transport.ends.empty()) return;
-      while (NowUs() - lastFlagUs < kFrameSpacingUs) Sleep(1);
-      remote.SetbUpdate(0);
-      char* bytes = reinterpret_cast<char*>(transport.bytes.data());
-      double t2 = NowUs();
-      for (std::vector<uint8_t>& datagram : pending)
-        engine.ReciveData(2, reinterpret_cast<char*>(datagram.data()),
-                          static_cast<int>(datagram.size()));
-      engine.ReciveData(2, bytes, static_cast<int>(transport.ends.front()));
-      bool decoded = pending.empty();  // the stream's first frame: nothing to decode yet
-      while (!decoded && NowUs() - t2 < kFlagWaitUs) decoded = remote.IsUpdate() == 1;
-      lastFlagUs = NowUs();
-      engineReceiveUs += lastFlagUs - t2;
-      flagMissed = flagMissed || !decoded;
-      pending.clear();
-      for (size_t i = 1; i < transport.ends.size(); ++i)
-        pending.emplace_back(transport.bytes.begin() + transport.ends[i - 1],
-                             transport.bytes.begin() + transport.ends[i]);
+      double us = NowUs() - t0;
+      sent.push_back(transport.Datagrams());
+      return us;
     };
-    for (int i = 0; i < kFramesPerBlock; ++i) {
-      const std::vector<uint8_t>& picture =
-          pictures[((block + 1) * kFramesPerBlock + i) % pictures.size()];
-      // Which side goes first (and finds the picture in the cache) alternates by block.
-      if (block % 2 == 0) {
-        raw(picture);
-        viaEngine(picture);
-      } else {
-        viaEngine(picture);
-        raw(picture);
+    for (int block = -1; block < kBlocks; ++block) {
+      double engineUs = 0, rawUs = 0;
+      for (int i = 0; i < kFramesPerBlock; ++i) {
+        const Bytes& picture = pictures[((block + 1) * kFramesPerBlock + i) % pictures.size()];
+        auto raw = [&] {
+          double t0 = NowUs();
+          rawEncoder.Encode(picture.data());
+          rawUs += NowUs() - t0;
+        };
+        // Which side goes first (and finds the picture in the cache) alternates by block.
+        if (block % 2 == 0) raw();
+        engineUs += tick(picture);
+        if (block % 2 != 0) raw();
       }
+      if (block < 0) continue;
+      engineSend.push_back(engineUs / kFramesPerBlock);
+      rawSend.push_back(rawUs / kFramesPerBlock);
     }
-    if (flagMissed) {
-      std::printf("receive: a frame was not decoded within %.0f s\n", kFlagWaitUs / 1e6);
-      break;
-    }
-    if (block < 0) continue;
-    engineSend.push_back(engineSendUs / kFramesPerBlock);
-    rawSend.push_back(rawSendUs / kFramesPerBlock);
-    engineReceive.push_back(engineReceiveUs / kFramesPerBlock);
-    rawReceive.push_back(rawReceiveUs / kFramesPerBlock);
+    tick(pictures[frames % pictures.size()]);  // its first datagram ends the last measure
   }
-  // Where the engine's time goes beside XviD: one wait and release of an uncontended named
-  // mutex (a round trip each to Wine's server) and one frame copied into a frame buffer.
-  std::vector<double> lockPairs, lockTwoInOne, frameCopies;
-  for (int block = 0; block < kBlocks; ++block) {
-    double t0 = NowUs();
-    for (int i = 0; i < kFramesPerBlock; ++i) {
-      userListLock.Lock();
-      userListLock.Unlock();
+  for (const std::vector<Bytes>& frame : sent) ok = ok && !frame.empty();
+  if (!ok || transport.foreignSends != 0) {
+    std::printf("send: the capture thread's own tick took a stored frame; run again\n");
+    ok = false;
+  }
+
+  // Receive, one frame every 75 ms; the bare decoder takes the same encoded frames.
+  std::vector<double> engineReceive, rawReceive, postUs, awakeUs;
+  if (ok && !clock.WaitIdle([] { return true; })) {
+    std::printf("receive: the receivers were not seen waiting in SleepConditionVariableCS\n");
+    ok = false;
+  }
+  if (ok) {
+    CaptureTest::CRawXvidDecoder rawDecoder(kWidth);
+    auto post = [&](const Bytes& datagram) {
+      double t0 = NowUs();
+      engine.ReciveData(2, reinterpret_cast<char*>(const_cast<uint8_t*>(datagram.data())),
+                        static_cast<int>(datagram.size()));
+      return NowUs() - t0;
+    };
+    // The stream's first datagram; the measures below post every later one.
+    post(sent[0][0]);
+    double lastFlagUs = NowUs();
+    for (int block = -1; ok && block < kBlocks; ++block) {
+      double engineUs = 0, rawUs = 0, blockPostUs = 0, blockAwakeUs = 0;
+      for (int i = 0; ok && i < kFramesPerBlock; ++i) {
+        const int k = (block + 1) * kFramesPerBlock + i;
+        const Bytes encoded = EncodedFrame(sent[k]);
+        auto raw = [&] {
+          double t0 = NowUs();
+          rawDecoder.Decode(encoded.data(), static_cast<int>(encoded.size()), output.data());
+          rawUs += NowUs() - t0;
+        };
+        if (block % 2 == 0) raw();
+        while (NowUs() - lastFlagUs < kFrameSpacingUs) Sleep(1);
+        remote.SetbUpdate(0);
+        double awake0 = clock.AwakeUs();
+        double posting = 0;
+        for (size_t d = 1; d < sent[k].size(); ++d) posting += post(sent[k][d]);
+        posting += post(sent[k + 1][0]);
+        ok = clock.WaitIdle([&] { return remote.IsUpdate() == 1; });
+        lastFlagUs = NowUs();
+        double awake = clock.AwakeUs() - awake0;
+        if (!ok) std::printf("receive: frame %d not decoded within %.0f s\n", k, kFlagWaitUs / 1e6);
+        if (ok && awake <= 0) std::printf("receive: the receiver's wake was not seen\n");
+        ok = ok && awake > 0;
+        blockPostUs += posting;
+        blockAwakeUs += awake;
+        engineUs += posting + awake;
+        if (block % 2 != 0) raw();
+      }
+      if (!ok || block < 0) continue;
+      engineReceive.push_back(engineUs / kFramesPerBlock);
+      rawReceive.push_back(rawUs / kFramesPerBlock);
+      postUs.push_back(blockPostUs / kFramesPerBlock);
+      awakeUs.push_back(blockAwakeUs / kFramesPerBlock);
     }
-    double tAll = NowUs();
-    for (int i = 0; i < kFramesPerBlock; ++i) CNamedMutexesGuard both({&userListLock, &bufferLock});
-    lockTwoInOne.push_back((NowUs() - tAll) / kFramesPerBlock);
-    double t1 = NowUs();
-    for (int i = 0; i < kFramesPerBlock; ++i)
-      std::memcpy(remote.GetBufferPtr(), pictures[i].data(), kFrameBytes);
-    lockPairs.push_back((tAll - t0) / kFramesPerBlock);
-    frameCopies.push_back((NowUs() - t1) / kFramesPerBlock);
+  }
+
+  // Where the engine's time goes beside XviD: named mutexes (a round trip each to Wine's
+  // server), back to back and after a received frame's pause, and one frame copy.
+  CNamedMutex userListLock(CamrillNames::kUserListMutex);
+  CNamedMutex bufferLock(CamrillNames::kUserBufferMutex);
+  auto pair = [&] {
+    double t0 = NowUs();
+    userListLock.Lock();
+    userListLock.Unlock();
+    return NowUs() - t0;
+  };
+  auto both = [&] {
+    double t0 = NowUs();
+    { CNamedMutexesGuard held({&userListLock, &bufferLock}); }
+    return NowUs() - t0;
+  };
+  std::vector<double> lockPairs, lockBoth, lockBothPaused, frameCopies;
+  for (int i = 0; i < kBlocks * kFramesPerBlock; ++i) {
+    lockPairs.push_back(pair());
+    lockBoth.push_back(both());
+    double t0 = NowUs();
+    std::memcpy(remote.GetBufferPtr(), pictures[i % pictures.size()].data(), kFrameBytes);
+    frameCopies.push_back(NowUs() - t0);
+  }
+  for (int i = 0; i < 20; ++i) {
+    Sleep(static_cast<DWORD>(kFrameSpacingUs / 1000));
+    lockBothPaused.push_back(both());
   }
   engine.SetVideoTransport(nullptr);
   source.reset();
   engine.Terminate();
-  // Each block holds both sides' frames interleaved, so its ratio is measured under one load;
-  // the median of the blocks' ratios is the figure that a busy machine moves least.
-  std::vector<double> sendRatios, receiveRatios;
-  for (size_t i = 0; i < engineSend.size(); ++i) {
-    if (rawSend[i] > 0) sendRatios.push_back(engineSend[i] / rawSend[i]);
-    if (rawReceive[i] > 0) receiveRatios.push_back(engineReceive[i] / rawReceive[i]);
-  }
-  std::printf("send_ratio_block_median %.3f\n", Median(sendRatios));
-  std::printf("receive_ratio_block_median %.3f\n", Median(receiveRatios));
+  if (!ok) return false;
+  std::printf("send_ratio_block_median %.3f\n", BlockRatio(engineSend, rawSend));
+  std::printf("receive_ratio_block_median %.3f\n", BlockRatio(engineReceive, rawReceive));
   std::printf("send_engine_us %.1f\n", Median(engineSend));
   std::printf("send_raw_encore_us %.1f\n", Median(rawSend));
   std::printf("receive_engine_us %.1f\n", Median(engineReceive));
+  std::printf("receive_engine_recivedata_us %.1f\n", Median(postUs));
+  std::printf("receive_engine_thread_awake_us %.1f\n", Median(awakeUs));
   std::printf("receive_raw_decore_us %.1f\n", Median(rawReceive));
   std::printf("named_mutex_wait_release_us %.1f\n", Median(lockPairs));
+  std::printf("two_named_mutexes_one_wait_us %.1f\n", Median(lockBoth));
+  std::printf("two_named_mutexes_one_wait_after_75ms_us %.1f\n", Median(lockBothPaused));
   std::printf("frame_copy_us %.1f\n", Median(frameCopies));
-  std::printf("two_named_mutexes_one_wait_us %.1f\n", Median(lockTwoInOne));
+  return true;
 }
 
 class LoopbackTransport : public CVideoExportTransport {
@@ -212,7 +376,7 @@ class LoopbackTransport : public CVideoExportTransport {
   }
 };
 
-void Latency(const std::vector<std::vector<uint8_t>>& pictures) {
+void Latency(const std::vector<Bytes>& pictures) {
   using namespace ShareMemLayout;
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                       static_cast<DWORD>(kBytes), L"VIDEOSHAREMEM");
@@ -237,7 +401,7 @@ void Latency(const std::vector<std::vector<uint8_t>>& pictures) {
     return true;
   };
   uint32_t sequence = 0;
-  auto write = [&](const std::vector<uint8_t>& picture) {
+  auto write = [&](const Bytes& picture) {
     waitFor([&] { return get(kWidthOffset) == kWidth && get(kLengthOffset) == 0; });
     std::memcpy(view + kDataOffset, picture.data(), kFrameBytes);
     put(kSequenceOffset, ++sequence);
@@ -269,9 +433,9 @@ int main() {
     std::printf("xvidcore.dll not found\n");
     return 1;
   }
-  std::vector<std::vector<uint8_t>> pictures;
+  std::vector<Bytes> pictures;
   for (uint32_t seed = 0; seed < 40; ++seed) pictures.push_back(CaptureTest::Picture(seed));
-  SendAndReceive(pictures);
+  if (!SendAndReceive(pictures)) return 1;
   Latency(pictures);
   return 0;
 }

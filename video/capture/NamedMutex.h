@@ -88,7 +88,8 @@ class CNamedMutexGuard {
 // Holds up to four named mutexes for one scope, taken in one wait that gets all or none (one
 // round trip to Wine's server instead of one per mutex). It never holds one while waiting
 // for another, so it cannot deadlock with threads that take them one after the other in
-// any order. Release() lets one go early; the destructor releases the rest.
+// any order. A null entry is left out (a mutex the caller needs only sometimes). Release()
+// lets one go early; the destructor releases the rest.
 class CNamedMutexesGuard {
  public:
   static constexpr size_t kMost = 4;
@@ -97,7 +98,8 @@ class CNamedMutexesGuard {
       : m_count(0), m_owns(false) {
     HANDLE handles[kMost];
     for (const CNamedMutex* mutex : mutexes) {
-      if (m_count == kMost || mutex == nullptr || !mutex->IsValid()) return;
+      if (mutex == nullptr) continue;
+      if (m_count == kMost || !mutex->IsValid()) return;
       m_held[m_count] = mutex;
       handles[m_count++] = mutex->Get();
     }

@@ -315,13 +315,18 @@ void CVideoDeviceMgr::CaptureTick() {
   if (!source->HasNewFrame()) return;
   // "MutexLock" and "UserBuffer" in one wait, one round trip to Wine's server instead of two.
   // Both or none is held, so this fits the order "MutexLock" before "UserBuffer" of every
-  // other thread and process.
-  CNamedMutexesGuard held({&m_users.UserListLock(), &m_users.BufferLock()});
+  // other thread and process. "UserBuffer" only when there is an own frame buffer to write:
+  // each take and release is a round trip. (An own buffer added meanwhile gets the next
+  // frame.)
+  const bool ownBuffer = m_users.HasOwnBuffer();
+  CNamedMutexesGuard held({&m_users.UserListLock(), ownBuffer ? &m_users.BufferLock() : nullptr});
   if (!held.Owns()) return;
   source->SetNewFrame(false);
-  m_users.StoreOwnFrame(source->FrameBuffer(), source->FrameLength());
-  // Readers of the frame buffers do not wait for the encoding.
-  held.Release(m_users.BufferLock());
+  if (ownBuffer) {
+    m_users.StoreOwnFrame(source->FrameBuffer(), source->FrameLength());
+    // Readers of the frame buffers do not wait for the encoding.
+    held.Release(m_users.BufferLock());
+  }
   EncodeAndSend(source->FrameBuffer());
 }
 

@@ -36,6 +36,7 @@ CVideoReceiver::CVideoReceiver(unsigned long uin, CUserBuffer* buffer, int width
       m_dropped(0),
       m_decoded(0) {
   InitializeCriticalSection(&m_queueLock);
+  InitializeConditionVariable(&m_queueChanged);
 }
 
 CVideoReceiver::~CVideoReceiver() {
@@ -48,8 +49,6 @@ bool CVideoReceiver::Start() {
   if (m_thread.IsValid()) return true;
   m_assembler.Reset();
   if (!m_decoder.Init(CxvidVideoCodec::kDecoder, m_width, m_height)) return false;
-  m_wake.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  if (!m_wake.IsValid()) return false;
   EnterCriticalSection(&m_queueLock);
   m_stopping = false;
   m_waiting = false;
@@ -66,8 +65,8 @@ void CVideoReceiver::Stop() {
   m_stopping = true;
   m_queue.clear();
   LeaveCriticalSection(&m_queueLock);
-  SetEvent(m_wake.Get());
-  // The thread only waits on the wake event or sleeps out the decode spacing: it ends soon.
+  WakeAllConditionVariable(&m_queueChanged);
+  // The thread only waits for datagrams or sleeps out the decode spacing: it ends soon.
   WaitForSingleObject(m_thread.Get(), INFINITE);
   m_thread.Close();
   m_assembler.Reset();
@@ -91,13 +90,13 @@ bool CVideoReceiver::Post(const char* data, int length) {
     // A recycled buffer keeps its capacity: no allocation per datagram once the stream runs.
     copy.assign(data, data + length);
     m_queue.push_back(std::move(copy));
-    // SetEvent is a round trip to Wine's server (a kernel call on Windows): only a thread
-    // that waits is woken; a busy one finds the datagram when it looks at the queue again.
+    // Only a thread that waits is woken (a kernel call on Windows); a busy one finds the
+    // datagram when it looks at the queue again.
     wake = m_waiting;
     m_waiting = false;
   }
   LeaveCriticalSection(&m_queueLock);
-  if (wake) SetEvent(m_wake.Get());
+  if (wake) WakeConditionVariable(&m_queueChanged);
   return accepted;
 }
 
@@ -122,28 +121,26 @@ unsigned __stdcall CVideoReceiver::ThreadProcedure(void* context) {
 
 void CVideoReceiver::Run() {
   std::vector<uint8_t> datagram;
+  EnterCriticalSection(&m_queueLock);
   for (;;) {
-    EnterCriticalSection(&m_queueLock);
-    bool stopping = m_stopping;
     // The handled datagram's buffer goes back for Post to fill again.
     if (datagram.capacity() > 0 && m_spare.size() < kMaxQueued)
       m_spare.push_back(std::move(datagram));
     datagram.clear();
-    bool idle = m_queue.empty();
-    if (!stopping && !idle) {
-      datagram = std::move(m_queue.front());
-      m_queue.pop_front();
+    while (!m_stopping && m_queue.empty()) {
+      // Said under the lock, so a Post after it wakes the thread.
+      m_waiting = true;
+      SleepConditionVariableCS(&m_queueChanged, &m_queueLock, INFINITE);
     }
-    // Said under the lock, so a Post after it sets the event and the wait below returns.
-    m_waiting = idle;
+    m_waiting = false;
+    if (m_stopping) break;
+    datagram = std::move(m_queue.front());
+    m_queue.pop_front();
     LeaveCriticalSection(&m_queueLock);
-    if (stopping) return;
-    if (idle) {
-      WaitForSingleObject(m_wake.Get(), INFINITE);
-      continue;
-    }
     Handle(datagram);
+    EnterCriticalSection(&m_queueLock);
   }
+  LeaveCriticalSection(&m_queueLock);
 }
 
 void CVideoReceiver::Handle(const std::vector<uint8_t>& datagram) {

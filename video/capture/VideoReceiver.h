@@ -1,8 +1,9 @@
 // CVideoReceiver: one remote user's receive path. ReciveData (any thread) queues a copy of
-// each datagram and wakes the receiver's thread only when it waits; that thread parses it, reassembles frames and decodes each into
-// the user's frame buffer, at least kDecodeSpacingMs apart. The queue is bounded: when full,
-// the oldest datagram is dropped and counted. Owned by the device manager; Stop joins the
-// thread, after which the frame buffer (borrowed) may be freed.
+// each datagram and wakes the receiver's thread only when it waits; that thread parses it,
+// reassembles frames and decodes each into the user's frame buffer, at least
+// kDecodeSpacingMs apart. The queue is bounded: when full, the oldest datagram is dropped and
+// counted. Owned by the device manager; Stop joins the thread, after which the frame buffer
+// (borrowed) may be freed.
 #pragma once
 
 #include <windows.h>
@@ -65,13 +66,16 @@ class CVideoReceiver {
   bool m_decodedOnce;
 
   Ombra::Client::Utility::CScopedHandle m_thread;
-  Ombra::Client::Utility::CScopedHandle m_wake;  // auto reset: datagrams for a waiter, or stop
   mutable CRITICAL_SECTION m_queueLock;
   // Protected by m_queueLock.
+  // Datagrams for a waiting thread, or stop. A condition variable rather than an event: its
+  // wake and wait stay in the process (no round trip to Wine's server, which an event's
+  // SetEvent and wait each cost).
+  CONDITION_VARIABLE m_queueChanged;
   std::deque<std::vector<uint8_t>> m_queue;
   std::vector<std::vector<uint8_t>> m_spare;  // handled datagrams' buffers, for reuse
   bool m_stopping;
-  bool m_waiting;  // the thread found the queue empty and waits (or is about to) for the event
+  bool m_waiting;  // the thread found the queue empty and waits for m_queueChanged
   uint32_t m_dropped;
   static constexpr size_t kKeptDecodeStarts = 16;
   std::deque<uint64_t> m_decodeStarts;

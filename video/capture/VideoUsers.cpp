@@ -193,6 +193,11 @@ bool CVideoUsers::NotifyTarget(HWND* window, unsigned long* uin) {
   return *window != nullptr;
 }
 
+bool CVideoUsers::HasOwnBuffer() {
+  CSection guard(m_lock, kOwnLock);
+  return m_buffers.count(m_uin) != 0;
+}
+
 void CVideoUsers::StoreOwnFrame(const uint8_t* frame, size_t bytes) {
   CSection guard(m_lock, kOwnLock);
   auto own = m_buffers.find(m_uin);

@@ -53,6 +53,8 @@ class CVideoUsers {
   // For the capture tick, which takes both named mutexes in one wait.
   const CNamedMutex& UserListLock() const { return m_userListLock; }
   const CNamedMutex& BufferLock() const { return m_bufferLock; }
+  // Whether the own user has a frame buffer, which the tick then writes.
+  bool HasOwnBuffer();
   // The caller holds both named mutexes: copies the frame into the own user's buffer (when
   // there is one) and flags it.
   void StoreOwnFrame(const uint8_t* frame, size_t bytes);

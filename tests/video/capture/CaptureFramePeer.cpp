@@ -4,7 +4,10 @@
 //   writer <frames> <mode>       writes frames into "VIDEOSHAREMEM" for the engine's reader:
 //                                mode "moving" (a new picture each frame), "still" (the same
 //                                picture), "lie" (a length above what the reader's buffer holds)
-// Exit code 0 when everything was written.
+//   holdbuffer <name>            a reader of QMZ_UserBuffer0 that holds the mutex "UserBuffer"
+//                                from when it sets the event "<name>-held" until the event
+//                                "<name>-release" is set (at most 30 s)
+// Exit code 0 when everything was written (or held and released).
 #include <windows.h>
 
 #include <cstdlib>
@@ -57,6 +60,19 @@ int WriteFrames(int frames, const std::string& mode) {
   return taken ? 0 : 5;
 }
 
+int HoldUserBuffer(const std::string& name) {
+  CUserBuffer buffer(0, kWidth, kHeight, "QMZ");
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, (name + "-held").c_str());
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, (name + "-release").c_str());
+  if (held == nullptr || release == nullptr || !buffer.Lock(5000)) return 2;
+  SetEvent(held);
+  DWORD waited = WaitForSingleObject(release, 30000);
+  buffer.Unlock(0);
+  CloseHandle(held);
+  CloseHandle(release);
+  return waited == WAIT_OBJECT_0 ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,5 +80,6 @@ int main(int argc, char** argv) {
     return WriteUserBuffer(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
   if (argc >= 4 && std::string(argv[1]) == "writer")
     return WriteFrames(std::atoi(argv[2]), argv[3]);
+  if (argc >= 3 && std::string(argv[1]) == "holdbuffer") return HoldUserBuffer(argv[2]);
   return 1;
 }

@@ -309,6 +309,52 @@ TEST_F(EngineSending, AFrameTooLargeForTheDatagramsIsDropped) {
   EXPECT_GT(transport.Count(), 0u);
 }
 
+// Without an own frame buffer a tick writes nothing under "UserBuffer" and so does not wait
+// for it: a reader in another process that holds it does not hold up the sending.
+TEST_F(VideoEngineTest, ATickWithoutAnOwnFrameBufferDoesNotWaitForUserBuffer) {
+  CVideoEngine& engine = GetVideoEngine();
+  engine.Init(5, kWidth, kHeight, nullptr, "");
+  engine.AddUser(9);  // the own user, 5, has no frame buffer
+  std::unique_ptr<TestSource> source(new TestSource(&Manager()));
+  engine.StartMediaPlayer(1);  // current source type 2: the test source is found first
+  RecordingTransport transport;
+  engine.SetVideoTransport(&transport);
+  engine.SendAll(1);
+  const std::string name = "camrill-hold-" + std::to_string(GetCurrentProcessId());
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, (name + "-held").c_str());
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, (name + "-release").c_str());
+  HANDLE reader = StartPeer(L"holdbuffer " + std::wstring(name.begin(), name.end()));
+  ASSERT_NE(nullptr, reader);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, 15000));
+  // The tick runs on a thread of its own, so that a tick that waits can be let go.
+  struct Offer {
+    TestSource* source;
+    CVideoDeviceMgr* manager;
+    std::vector<uint8_t> frame;
+  } offer = {source.get(), &Manager(), Picture(1)};
+  HANDLE ticker = CreateThread(
+      nullptr, 0,
+      [](void* context) -> DWORD {
+        Offer* offer = static_cast<Offer*>(context);
+        offer->source->StoreFrame(offer->frame.data(), static_cast<uint32_t>(offer->frame.size()));
+        offer->manager->CaptureTick();
+        return 0;
+      },
+      &offer, 0, nullptr);
+  ASSERT_NE(nullptr, ticker);
+  DWORD ticked = WaitForSingleObject(ticker, 10000);
+  SetEvent(release);
+  WaitForSingleObject(ticker, INFINITE);
+  CloseHandle(ticker);
+  EXPECT_EQ(WAIT_OBJECT_0, ticked) << "the tick waited for the reader's \"UserBuffer\"";
+  EXPECT_GT(transport.Count(), 0u);
+  EXPECT_EQ(0, WaitPeer(reader));
+  CloseHandle(held);
+  CloseHandle(release);
+  engine.SetVideoTransport(nullptr);
+  source.reset();
+}
+
 TEST_F(VideoEngineTest, FramesOfAWriterProcessReachTheRemoteUserThroughALoopback) {
   CVideoEngine& engine = GetVideoEngine();
   engine.Init(1, kWidth, kHeight, nullptr, "");
