@@ -13,8 +13,22 @@ if(OMBRA_BUILD_TESTS)
 endif()
 
 # ombra_target(<target>): applies the project settings to one of our targets.
+# Its sources compile in batches (unity builds, see CMakeLists.txt), except a file that imports
+# a namespace with a using-directive at file level: in a batch the directive would reach the
+# files after it, and a name that an earlier file's header declares in the enclosing namespace
+# would silently hide the imported one. Such a file compiles alone.
 function(ombra_target target)
   target_link_libraries(${target} PRIVATE ombra_settings)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(path "${source}" ABSOLUTE)
+      file(STRINGS "${path}" directives REGEX "^using namespace ")
+      if(directives)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 # ombra_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WORKING_DIRECTORY dir]

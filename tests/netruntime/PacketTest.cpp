@@ -14,9 +14,9 @@ std::vector<unsigned char> Bytes(Packet& packet) {
 }
 
 // Counts its deletions, so a test sees a packet freed exactly once.
-struct CountedPacket : Packet {
-  CountedPacket(int* deletions) : Packet(0, 4), deletions(deletions) {}
-  ~CountedPacket() override { ++*deletions; }
+struct DeletionCountingPacket : Packet {
+  DeletionCountingPacket(int* deletions) : Packet(0, 4), deletions(deletions) {}
+  ~DeletionCountingPacket() override { ++*deletions; }
   int* deletions;
 };
 
@@ -173,7 +173,7 @@ TEST(Packet, RemoteAddressRoundTrips) {
 
 TEST(Packet, ReleaseFromOneDeletesAndFromZeroDoesNot) {
   int deletions = 0;
-  CountedPacket* shared = new CountedPacket(&deletions);
+  DeletionCountingPacket* shared = new DeletionCountingPacket(&deletions);
   shared->AddReference();
   shared->AddReference();
   shared->RemoveReference();
@@ -181,7 +181,7 @@ TEST(Packet, ReleaseFromOneDeletesAndFromZeroDoesNot) {
   shared->RemoveReference();
   EXPECT_EQ(deletions, 1);
 
-  CountedPacket* unshared = new CountedPacket(&deletions);
+  DeletionCountingPacket* unshared = new DeletionCountingPacket(&deletions);
   unshared->RemoveReference();  // 0 -> -1: not the last reference of anyone
   EXPECT_EQ(deletions, 1);
   delete unshared;

@@ -9,18 +9,11 @@
 #include "netruntime/BaseThread.h"
 #include "netruntime/Mutex.h"
 #include "netruntime/RCObject.h"
+#include "tests/netruntime/RuntimeFixture.h"
 
 namespace {
 
-// A manual-reset event for the tests to wait on instead of sleeping.
-struct Event {
-  Event() : handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~Event() { CloseHandle(handle); }
-  void Set() { SetEvent(handle); }
-  bool WaitFor(DWORD ms = 10000) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
-  bool IsSet() { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
-  HANDLE handle;
-};
+using wiretest::Event;
 
 struct Tracked : RCObject {
   explicit Tracked(Event* deleted) : deleted(deleted) {}
