@@ -132,7 +132,7 @@ class Room {
         processor(kRoom) {
     data.CreateTables(1, g_tables);
     processor.SetGameRoom(&room);
-    processor.SetModifiableRoomData(&room);
+    processor.SetModifiableRoomData(&data);  // as the game room hands its processors
     processor.SetLogicServer(&server);
   }
   ~Room() { processor.SetLogicServer(nullptr); }

@@ -229,6 +229,32 @@ void CRoomData::LeaveOldPlace(int sessionId, int oldTableNo, uint8_t oldSeat, bo
 }
 
 IPlayer* CRoomData::AddOrUpdatePlayer(const PlayerRecord* record) {
+  return FilePlayer(record, nullptr, nullptr);
+}
+
+void CRoomData::AdoptPlayers(std::vector<PlayerRecord>&& records, int skipSession) {
+  m_players.reserve(m_players.size() + records.size());
+  std::vector<bool> taken(records.size(), false);
+  bool anyTaken = false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].SessionId == skipSession) continue;
+    bool took = false;
+    FilePlayer(&records[i], &records[i], &took);
+    taken[i] = took;
+    anyTaken = anyTaken || took;
+  }
+  if (!anyTaken) {
+    return;  // every record was copied or skipped: the list goes with the caller's vector
+  }
+  PlayerRecord* const first = records.data();
+  const size_t count = records.size();
+  m_records.TakeOver(std::move(records));
+  for (size_t i = 0; i < count; ++i) {
+    if (!taken[i]) m_records.Give(first + i);
+  }
+}
+
+CPlayer* CRoomData::FilePlayer(const PlayerRecord* record, PlayerRecord* takeable, bool* taken) {
   // A record that the reader never filled (Size not set) is no player.
   if (record == nullptr || record->Size != kPlayerRecordSize || record->SessionId == kNoSession) {
     return nullptr;
@@ -250,8 +276,12 @@ IPlayer* CRoomData::AddOrUpdatePlayer(const PlayerRecord* record) {
     player = spare.mapped().player.get();
     player->Restart(*record);
     m_players.insert(std::move(spare));
+  } else if (takeable != nullptr) {
+    player = new CPlayer(takeable, m_records, this);
+    m_players[key].player.reset(player);
+    *taken = true;
   } else {
-    player = new CPlayer(*record, this);
+    player = new CPlayer(*record, this, &m_records);
     m_players[key].player.reset(player);
   }
   if (ITable* table = player->GetTable()) {

@@ -13,8 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "room/model/IPlayerListAdopter.h"
 #include "room/model/IRoomData.h"
 #include "room/model/Player.h"
+#include "room/model/PlayerRecordStore.h"
 #include "room/model/RoomConfig.h"
 #include "room/model/Table.h"
 
@@ -24,7 +26,9 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
-class CRoomData final : public IModifiableRoomData, private ITablePlaceListener {
+class CRoomData final : public IModifiableRoomData,
+                        public IPlayerListAdopter,
+                        private ITablePlaceListener {
  public:
   // identity and profile are the host's, held unowned; configXml is UTF-8 and copied.
   CRoomData(int serverId, int roomId, uint16_t roomKind, IUserIdentity* identity,
@@ -73,9 +77,15 @@ class CRoomData final : public IModifiableRoomData, private ITablePlaceListener 
   void RemovePlayer(IPlayer* player) override;
   void RemovePlayerById(int sessionId) override;
 
+  void AdoptPlayers(std::vector<PlayerRecord>&& records, int skipSession) override;
+
  private:
   void OnPlaceTaken(int sessionId, int tableNo) override;
   void Reset();
+  // AddOrUpdatePlayer. A new player keeps takeable (the record itself, lying in a list the
+  // store is about to take over) where it lies instead of a copy; *taken tells whether it
+  // did.
+  CPlayer* FilePlayer(const PlayerRecord* record, PlayerRecord* takeable, bool* taken);
   void ApplyConfig();
   CTable* TableAt(int tableNo) const;
   // Drops the session's seat and watcher entries from the table it sat or watched at,
@@ -99,6 +109,7 @@ class CRoomData final : public IModifiableRoomData, private ITablePlaceListener 
   int m_firstTableNo = kNoTable;
   int m_lastTableNo = kNoTable;
   uint8_t m_seatCount = kDefaultSeatCount;
+  CPlayerRecordStore m_records;  // the players' records: declared first, as they go last
   struct Resident {
     std::unique_ptr<CPlayer> player;
     // Numbers of the tables that entered the session: every table holding it is listed

@@ -89,10 +89,20 @@ void CRoomViewPartSnapshotUpdater::OnViewPart(int tableCount, const TableRecord*
     }
   }
   const int ownSession = room->GetSessionId();
-  for (int i = 0; i < playerCount; ++i) {
-    const int session = players[i].SessionId;
-    if (session != kNoSession && session != ownSession) {
-      room->AddOrUpdatePlayer(&players[i]);
+  // A large list that the protocol would free is kept by the room data instead: a room's
+  // first snapshot then lays its players' records down once, not twice.
+  std::vector<PlayerRecord> list;
+  IPlayerListAdopter* adopter = dynamic_cast<IPlayerListAdopter*>(room);
+  if (adopter != nullptr && m_protocol.TakeLargePlayerList(players, &list) &&
+      list.size() == static_cast<size_t>(playerCount)) {
+    adopter->AdoptPlayers(std::move(list), ownSession);
+    std::vector<PlayerRecord>().swap(list);  // what the room data did not keep goes now
+  } else {
+    for (int i = 0; i < playerCount; ++i) {
+      const int session = players[i].SessionId;
+      if (session != kNoSession && session != ownSession) {
+        room->AddOrUpdatePlayer(&players[i]);
+      }
     }
   }
   // Restaging emptied the seats and watchers of the listed tables, and the snapshot never
