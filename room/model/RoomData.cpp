@@ -1,6 +1,7 @@
 #include "room/model/RoomData.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Ombra {
@@ -195,23 +196,32 @@ void CRoomData::CreateTables(int first, int last) {
 
 void CRoomData::SetSeatCount(uint8_t count) { m_seatCount = count; }
 
+void CRoomData::CPlaceList::push_back(int tableNo) {
+  if (m_spilled.empty() && m_count < kInline) {
+    m_inline[m_count++] = tableNo;
+    return;
+  }
+  if (m_spilled.empty()) m_spilled.assign(m_inline, m_inline + m_count);
+  m_spilled.push_back(tableNo);
+}
+
 void CRoomData::OnPlaceTaken(int sessionId, int tableNo) {
   // Few entries per session: a player sits or watches at one table at a time, so the list
   // is pruned of tables that no longer hold it before it grows past a handful.
   constexpr size_t kPlacesBeforePrune = 8;
   auto resident = m_players.find(sessionId);
-  std::vector<int>& places =
+  CPlaceList& places =
       resident != m_players.end() ? resident->second.places : m_strayPlaces[sessionId];
   for (int listed : places) {
     if (listed == tableNo) return;
   }
   if (places.size() >= kPlacesBeforePrune) {
-    std::vector<int> held;
+    CPlaceList held;
     for (int listed : places) {
       const CTable* table = TableAt(listed);
       if (table != nullptr && table->HoldsSession(sessionId)) held.push_back(listed);
     }
-    places.swap(held);
+    places = std::move(held);
   }
   places.push_back(tableNo);
 }
@@ -304,7 +314,7 @@ void CRoomData::RemovePlayer(IPlayer* player) {
   }
 }
 
-void CRoomData::ForgetPlaces(int sessionId, std::vector<int>& places) {
+void CRoomData::ForgetPlaces(int sessionId, CPlaceList& places) {
   for (int tableNo : places) {
     if (CTable* table = TableAt(tableNo)) table->ForgetSession(sessionId);
   }

@@ -88,12 +88,32 @@ class CRoomData final : public IModifiableRoomData,
   CPlayer* FilePlayer(const PlayerRecord* record, PlayerRecord* takeable, bool* taken);
   void ApplyConfig();
   CTable* TableAt(int tableNo) const;
+  // The numbers of the tables that entered one session: nearly always one, held inline so
+  // that filing a player allocates nothing for them.
+  class CPlaceList {
+   public:
+    const int* begin() const { return m_spilled.empty() ? m_inline : m_spilled.data(); }
+    const int* end() const { return begin() + size(); }
+    size_t size() const { return m_spilled.empty() ? m_count : m_spilled.size(); }
+    void push_back(int tableNo);
+    void clear() {
+      m_count = 0;
+      m_spilled.clear();
+    }
+
+   private:
+    static constexpr size_t kInline = 2;
+    int m_inline[kInline] = {};
+    size_t m_count = 0;          // of m_inline, while nothing spilled
+    std::vector<int> m_spilled;  // all of them once more than kInline were listed
+  };
+
   // Drops the session's seat and watcher entries from the table it sat or watched at,
   // when the update moved it elsewhere.
   void LeaveOldPlace(int sessionId, int oldTableNo, uint8_t oldSeat, bool oldWatching,
                      CPlayer& player);
   // Every table listed forgets the session; the list is emptied.
-  void ForgetPlaces(int sessionId, std::vector<int>& places);
+  void ForgetPlaces(int sessionId, CPlaceList& places);
 
   const int m_serverId;
   const int m_roomId;
@@ -114,7 +134,7 @@ class CRoomData final : public IModifiableRoomData,
     std::unique_ptr<CPlayer> player;
     // Numbers of the tables that entered the session: every table holding it is listed
     // (entries taken out since may still be listed).
-    std::vector<int> places;
+    CPlaceList places;
   };
   using PlayerMap = std::unordered_map<int, Resident>;
   PlayerMap m_players;                            // by session id
@@ -122,7 +142,7 @@ class CRoomData final : public IModifiableRoomData,
   std::vector<std::unique_ptr<CTable>> m_tables;  // index: number - first number
   // The places of sessions that no player of the room has (a table given another
   // player object), kept as for a resident.
-  std::unordered_map<int, std::vector<int>> m_strayPlaces;
+  std::unordered_map<int, CPlaceList> m_strayPlaces;
   const int m_selfUserId;
   int m_ownSessionId = kNoSession;
   CPlayer* m_selfPlayer = nullptr;  // one of m_players, or null
