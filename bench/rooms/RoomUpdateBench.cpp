@@ -4,7 +4,7 @@
 // received, decoded and applied, against only decoding the same bytes (a large snapshot into
 // records freed afterwards, as the protocol frees them); and the first
 // snapshot of a room just entered (its tables made, no player yet) against a cold decode of
-// it into a snapshot made for it. Blocks of applying and decoding alternate after a warm-up;
+// it into a snapshot made for it, each call of both on fresh memory. Blocks of applying and decoding alternate after a warm-up;
 // the medians of the blocks are printed as "name value" lines and the ratios. First of all it
 // prints what the room keeps per player once that first snapshot is applied (working-set
 // growth over the players), and the peak on the way. The bytes are built from the wire format.
@@ -184,38 +184,35 @@ void Compare(Room& room, const char* name, uint16_t command, const std::vector<u
   PrintRatio(ratio.c_str(), apply, decode);
 }
 
-// Microseconds per call of timed over n calls, each between an untimed prepare and finish.
-template <class TPrepare, class TTimed, class TFinish>
-double PerTimedCall(int n, TPrepare prepare, TTimed timed, TFinish finish) {
+// Microseconds per call of timed over n calls, each on an object of its own made just before
+// (untimed). All n stay until the block ends, so that no call runs on memory an earlier one
+// freed: every call starts cold, on fresh memory.
+template <class T, class TTimed>
+double PerColdCall(int n, TTimed timed) {
+  std::vector<std::unique_ptr<T>> objects;
+  objects.reserve(static_cast<size_t>(n));
   double total = 0;
   for (int i = 0; i < n; ++i) {
-    prepare();
+    objects.emplace_back(new T);
     const double start = NowUs();
-    timed();
+    timed(*objects.back());
     total += NowUs() - start;
-    finish();
   }
   return total / n;
 }
 
 // The first snapshot of a room just entered, against a cold decode of the same bytes into a
-// snapshot of its own; the rooms are made and dropped outside the timed part.
+// snapshot of its own, both on fresh memory; rooms and snapshots are made and dropped
+// outside the timed part.
 void CompareFirstSnapshot(const std::vector<uint8_t>& packet, int calls) {
-  std::unique_ptr<ViewPartSnapshot> decoded;
   Side decode{"cold_decode", [&] {
-                return PerTimedCall(
-                    calls, [&] { decoded.reset(new ViewPartSnapshot); },
-                    [&] {
-                      CPacketReader reader(packet.data(), packet.size());
-                      DecodeViewPart(reader, kRoom, *decoded, {2024, 6, 14});
-                    },
-                    [&] { decoded.reset(); });
+                return PerColdCall<ViewPartSnapshot>(calls, [&](ViewPartSnapshot& decoded) {
+                  CPacketReader reader(packet.data(), packet.size());
+                  DecodeViewPart(reader, kRoom, decoded, {2024, 6, 14});
+                });
               }};
-  std::unique_ptr<Room> room;
   Side first{"first", [&] {
-               return PerTimedCall(
-                   calls, [&] { room.reset(new Room); }, [&] { room->Deliver(0x2104, packet); },
-                   [&] { room.reset(); });
+               return PerColdCall<Room>(calls, [&](Room& room) { room.Deliver(0x2104, packet); });
              }};
   RunInterleaved({&decode, &first}, kRounds);
   std::printf("first_snapshot_cold_decode_us %.1f\nfirst_snapshot_apply_us %.1f\n", decode.median,

@@ -1,7 +1,7 @@
 #include "room/model/PlayerRecordStore.h"
 
 #include <algorithm>
-#include <functional>
+#include <utility>
 
 namespace Ombra {
 namespace Client {
@@ -9,14 +9,15 @@ namespace Lobby {
 namespace Room {
 namespace Refactoring {
 
-std::vector<CPlayerRecordStore::Block>::iterator CPlayerRecordStore::BlockOf(
-    const PlayerRecord* record) {
+CPlayerRecordStore::BlockMap::iterator CPlayerRecordStore::BlockOf(const PlayerRecord* record) {
+  auto block = m_blocks.upper_bound(record);
+  if (block == m_blocks.begin()) {
+    return m_blocks.end();
+  }
+  --block;
   // Records of different blocks are compared through std::less, which orders any pointers.
   const std::less<const PlayerRecord*> before;
-  return std::find_if(m_blocks.begin(), m_blocks.end(), [&](const Block& block) {
-    const PlayerRecord* first = block.records.data();
-    return !before(record, first) && before(record, first + block.records.size());
-  });
+  return before(record, block->first + block->second.records.size()) ? block : m_blocks.end();
 }
 
 PlayerRecord* CPlayerRecordStore::Make(const PlayerRecord& from) {
@@ -25,7 +26,7 @@ PlayerRecord* CPlayerRecordStore::Make(const PlayerRecord& from) {
   }
   PlayerRecord* record = m_free.back();
   m_free.pop_back();
-  ++BlockOf(record)->inUse;
+  ++BlockOf(record)->second.inUse;
   *record = from;
   return record;
 }
@@ -39,13 +40,13 @@ void CPlayerRecordStore::Give(PlayerRecord* record) {
     delete record;
     return;
   }
-  if (--block->inUse > 0) {
+  if (--block->second.inUse > 0) {
     m_free.push_back(record);
     return;
   }
   // The last record in use: the block goes, and its free records with it.
-  const PlayerRecord* first = block->records.data();
-  const PlayerRecord* end = first + block->records.size();
+  const PlayerRecord* first = block->first;
+  const PlayerRecord* end = first + block->second.records.size();
   const std::less<const PlayerRecord*> before;
   m_free.erase(std::remove_if(m_free.begin(), m_free.end(),
                               [&](const PlayerRecord* free) {
@@ -59,9 +60,10 @@ void CPlayerRecordStore::TakeOver(std::vector<PlayerRecord>&& records) {
   if (records.empty()) {
     return;
   }
+  const PlayerRecord* first = records.data();
   const size_t count = records.size();
   // Moving the vector keeps its records where they are.
-  m_blocks.push_back(Block{std::move(records), count});
+  m_blocks.emplace(first, Block{std::move(records), count});
 }
 
 }  // namespace Refactoring

@@ -1,13 +1,15 @@
 // CPlayerRecordStore: the memory of one room's player records. A record is made on its own,
-// or lies in a block that the room took over whole: the decoded player list of a large
-// snapshot, whose records become the new players' records where they are instead of being
-// copied. A block's records given back are handed out again before anything is allocated,
+// or lies in a block that the room took over whole: the decoded player list of a snapshot
+// that brought mostly new players, whose records become theirs where they are instead of
+// being copied. A block's records given back are handed out again before anything is allocated,
 // and the block goes once none of its records is in use, so the store keeps no more than
 // the room's players need. Owned by the room data; every record it gave out must be given
 // back before it goes. UI thread only.
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "room/model/PlayerRecord.h"
@@ -40,10 +42,11 @@ class CPlayerRecordStore {
     std::vector<PlayerRecord> records;
     size_t inUse;
   };
+  using BlockMap = std::map<const PlayerRecord*, Block, std::less<const PlayerRecord*>>;
   // The block that holds the record, or end.
-  std::vector<Block>::iterator BlockOf(const PlayerRecord* record);
+  BlockMap::iterator BlockOf(const PlayerRecord* record);
 
-  std::vector<Block> m_blocks;        // few: one per large snapshot still in use
+  BlockMap m_blocks;                  // by their first record; one per list still in use
   std::vector<PlayerRecord*> m_free;  // records of the blocks that are not in use
 };
 

@@ -154,19 +154,19 @@ ITable* CRoomData::GetTable(int tableNo) { return TableAt(tableNo); }
 
 IPlayer* CRoomData::FindPlayer(int sessionId) {
   auto it = m_players.find(sessionId);
-  return it != m_players.end() ? it->second.player.get() : nullptr;
+  return it != m_players.end() ? &it->second.player : nullptr;
 }
 
 IPlayer* CRoomData::FindPlayerById(int userId) {
   // The lowest session id of the user, whatever order the hash keeps.
-  const PlayerMap::value_type* found = nullptr;
-  for (const auto& entry : m_players) {
-    if (entry.second.player->GetUserId() == userId &&
+  PlayerMap::value_type* found = nullptr;
+  for (auto& entry : m_players) {
+    if (entry.second.player.GetUserId() == userId &&
         (found == nullptr || entry.first < found->first)) {
       found = &entry;
     }
   }
-  return found != nullptr ? found->second.player.get() : nullptr;
+  return found != nullptr ? &found->second.player : nullptr;
 }
 
 void CRoomData::ReloadConfig() {
@@ -273,7 +273,7 @@ CPlayer* CRoomData::FilePlayer(const PlayerRecord* record, PlayerRecord* takeabl
   CPlayer* player = nullptr;
   auto it = m_players.find(key);
   if (it != m_players.end()) {
-    player = it->second.player.get();
+    player = &it->second.player;
     const int oldTableNo = player->GetTableNo();
     const uint8_t oldSeat = player->GetSeatNo();
     const bool oldWatching = player->IsWatchingTable();
@@ -283,16 +283,14 @@ CPlayer* CRoomData::FilePlayer(const PlayerRecord* record, PlayerRecord* takeabl
     PlayerMap::node_type spare = std::move(m_spares.back());
     m_spares.pop_back();
     spare.key() = key;
-    player = spare.mapped().player.get();
+    player = &spare.mapped().player;
     player->Restart(*record);
     m_players.insert(std::move(spare));
   } else if (takeable != nullptr) {
-    player = new CPlayer(takeable, m_records, this);
-    m_players[key].player.reset(player);
+    player = &m_players.try_emplace(key, takeable, m_records, this).first->second.player;
     *taken = true;
   } else {
-    player = new CPlayer(*record, this, &m_records);
-    m_players[key].player.reset(player);
+    player = &m_players.try_emplace(key, *record, this, &m_records).first->second.player;
   }
   if (ITable* table = player->GetTable()) {
     if (player->IsOnSeat()) {
@@ -336,7 +334,7 @@ void CRoomData::RemovePlayerById(int sessionId) {
       m_strayPlaces.erase(stray);
     }
   }
-  if (m_selfPlayer == it->second.player.get()) {
+  if (m_selfPlayer == &it->second.player) {
     m_selfPlayer = nullptr;
   }
   PlayerMap::node_type left = m_players.extract(it);

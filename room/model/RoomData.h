@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "room/model/IPlayerListAdopter.h"
@@ -131,7 +132,10 @@ class CRoomData final : public IModifiableRoomData,
   uint8_t m_seatCount = kDefaultSeatCount;
   CPlayerRecordStore m_records;  // the players' records: declared first, as they go last
   struct Resident {
-    std::unique_ptr<CPlayer> player;
+    // The player is made in the map's own node, which keeps it where it is.
+    template <class... Args>
+    explicit Resident(Args&&... args) : player(std::forward<Args>(args)...) {}
+    CPlayer player;
     // Numbers of the tables that entered the session: every table holding it is listed
     // (entries taken out since may still be listed).
     CPlaceList places;

@@ -95,11 +95,10 @@ bool CUpdateViewPartProtocol::SendViewPartRequest(int first, int last, int newFi
   return packet.Send(Client::Protocol::kCmdViewPart);
 }
 
-bool CUpdateViewPartProtocol::TakeLargePlayerList(const PlayerRecord* players,
-                                                  std::vector<PlayerRecord>* out) {
+bool CUpdateViewPartProtocol::TakePlayerList(const PlayerRecord* players,
+                                             std::vector<PlayerRecord>* out) {
   std::vector<PlayerRecord>& decoded = m_snapshot.Players;
-  if (out == nullptr || players == nullptr || players != decoded.data() ||
-      decoded.capacity() <= kKeptPlayerRecords) {
+  if (out == nullptr || players == nullptr || players != decoded.data()) {
     return false;
   }
   *out = std::move(decoded);

@@ -76,10 +76,10 @@ class CUpdateViewPartProtocol
   bool SendViewPartRequest(int first, int last, int newFirst, int newLast);
 
   // For a handler, during OnViewPart: moves the decoded player list out when players is
-  // that list and it is one the protocol would free anyway (larger than what it keeps), so
-  // the handler may keep the records instead of copying them. False, and nothing moved,
-  // otherwise. The records stay where they are.
-  bool TakeLargePlayerList(const PlayerRecord* players, std::vector<PlayerRecord>* out);
+  // that list, so that the handler may keep the records instead of copying them; the next
+  // answer then decodes into a new list. False, and nothing moved, otherwise. The records
+  // stay where they are.
+  bool TakePlayerList(const PlayerRecord* players, std::vector<PlayerRecord>* out);
 
  private:
   void OnViewPartPacket(const uint8_t* header, const uint8_t* body, uint32_t bodyLength);
