@@ -3,8 +3,10 @@
 // number first..last of the range the server gave on entering; players are hashed by their
 // session id, and for each session the tables it was entered at are indexed, so a player
 // leaving costs its own places only. A few players that left are kept to be reused by the
-// next that enter (their records are large). Changes land in the pending copies of players
-// and tables; the room data never commits them. UI thread only.
+// next that enter (their records are large). The players' records come from the room's
+// record store, which can take a snapshot's decoded player list over whole (AdoptPlayers)
+// so that those records are not copied. Changes land in the pending copies of players and
+// tables; the room data never commits them. UI thread only.
 #pragma once
 
 #include <cstdint>

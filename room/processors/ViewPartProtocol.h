@@ -45,6 +45,7 @@ class IUpdateViewPartProtocolEvent {
 
 // The records of a snapshot the protocol keeps between answers (the view's usual range),
 // so that those answers allocate nothing; a larger answer's memory goes once it is applied.
+// A player list the handler took (TakePlayerList) is the room's from then on.
 constexpr size_t kKeptTableRecords = 1024;  // 12 KB
 constexpr size_t kKeptPlayerRecords = 128;  // 32 tables of four, about 256 KB
 
