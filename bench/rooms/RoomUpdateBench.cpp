@@ -185,17 +185,15 @@ void Compare(Room& room, const char* name, uint16_t command, const std::vector<u
 }
 
 // Microseconds per call of timed over n calls, each on an object of its own made just before
-// (untimed). All n stay until the block ends, so that no call runs on memory an earlier one
-// freed: every call starts cold, on fresh memory.
+// (untimed) and kept in made until the comparison ends, so that no call runs on memory an
+// earlier one of either side freed: every call starts cold, on fresh memory.
 template <class T, class TTimed>
-double PerColdCall(int n, TTimed timed) {
-  std::vector<std::unique_ptr<T>> objects;
-  objects.reserve(static_cast<size_t>(n));
+double PerColdCall(int n, std::vector<std::unique_ptr<T>>& made, TTimed timed) {
   double total = 0;
   for (int i = 0; i < n; ++i) {
-    objects.emplace_back(new T);
+    made.emplace_back(new T);
     const double start = NowUs();
-    timed(*objects.back());
+    timed(*made.back());
     total += NowUs() - start;
   }
   return total / n;
@@ -205,14 +203,18 @@ double PerColdCall(int n, TTimed timed) {
 // snapshot of its own, both on fresh memory; rooms and snapshots are made and dropped
 // outside the timed part.
 void CompareFirstSnapshot(const std::vector<uint8_t>& packet, int calls) {
+  std::vector<std::unique_ptr<ViewPartSnapshot>> decodes;
+  std::vector<std::unique_ptr<Room>> rooms;
+  decodes.reserve(static_cast<size_t>(calls) * (kRounds + 1));
+  rooms.reserve(static_cast<size_t>(calls) * (kRounds + 1));
   Side decode{"cold_decode", [&] {
-                return PerColdCall<ViewPartSnapshot>(calls, [&](ViewPartSnapshot& decoded) {
+                return PerColdCall(calls, decodes, [&](ViewPartSnapshot& decoded) {
                   CPacketReader reader(packet.data(), packet.size());
                   DecodeViewPart(reader, kRoom, decoded, {2024, 6, 14});
                 });
               }};
   Side first{"first", [&] {
-               return PerColdCall<Room>(calls, [&](Room& room) { room.Deliver(0x2104, packet); });
+               return PerColdCall(calls, rooms, [&](Room& room) { room.Deliver(0x2104, packet); });
              }};
   RunInterleaved({&decode, &first}, kRounds);
   std::printf("first_snapshot_cold_decode_us %.1f\nfirst_snapshot_apply_us %.1f\n", decode.median,
@@ -263,6 +265,7 @@ int main(int argc, char** argv) {
   Compare(room, "leave_enter", 0x2106, LeaveEnterPacket(), 500);
   Compare(room, "snapshot", 0x2104, snapshot, snapshotCalls);
   std::printf("room_players_after %d\nroom_seated_after %d\n", room.Players(), room.Seated());
-  CompareFirstSnapshot(snapshot, snapshotCalls);
+  // Everything the first snapshots made is kept to the end of their comparison: about 400 MB.
+  CompareFirstSnapshot(snapshot, std::max(1, 20000 / g_players));
   return 0;
 }
