@@ -265,7 +265,8 @@ int main(int argc, char** argv) {
   Compare(room, "leave_enter", 0x2106, LeaveEnterPacket(), 500);
   Compare(room, "snapshot", 0x2104, snapshot, snapshotCalls);
   std::printf("room_players_after %d\nroom_seated_after %d\n", room.Players(), room.Seated());
-  // Everything the first snapshots made is kept to the end of their comparison: about 400 MB.
+  // Everything the first snapshots and their decodes made is kept to the end of their
+  // comparison: about 800 MB, 1.2 GB with 32,767 players (one call a block).
   CompareFirstSnapshot(snapshot, std::max(1, 20000 / g_players));
   return 0;
 }
