@@ -45,6 +45,8 @@ constexpr int kRoom = 9;
 constexpr int kSelfUserId = 5000;
 constexpr int kSeats = 4;
 constexpr int kRounds = 7;
+// Cold calls vary more (each touches fresh pages, whose cost scatters): more, shorter blocks.
+constexpr int kColdRounds = 11;
 constexpr int kMovers = 50;  // players that leave and enter again in one packet
 constexpr int kPlayersThatOutweighTheRoom = 1000;
 
@@ -205,8 +207,8 @@ double PerColdCall(int n, std::vector<std::unique_ptr<T>>& made, TTimed timed) {
 void CompareFirstSnapshot(const std::vector<uint8_t>& packet, int calls) {
   std::vector<std::unique_ptr<ViewPartSnapshot>> decodes;
   std::vector<std::unique_ptr<Room>> rooms;
-  decodes.reserve(static_cast<size_t>(calls) * (kRounds + 1));
-  rooms.reserve(static_cast<size_t>(calls) * (kRounds + 1));
+  decodes.reserve(static_cast<size_t>(calls) * (kColdRounds + 1));
+  rooms.reserve(static_cast<size_t>(calls) * (kColdRounds + 1));
   Side decode{"cold_decode", [&] {
                 return PerColdCall(calls, decodes, [&](ViewPartSnapshot& decoded) {
                   CPacketReader reader(packet.data(), packet.size());
@@ -216,7 +218,7 @@ void CompareFirstSnapshot(const std::vector<uint8_t>& packet, int calls) {
   Side first{"first", [&] {
                return PerColdCall(calls, rooms, [&](Room& room) { room.Deliver(0x2104, packet); });
              }};
-  RunInterleaved({&decode, &first}, kRounds);
+  RunInterleaved({&decode, &first}, kColdRounds);
   std::printf("first_snapshot_cold_decode_us %.1f\nfirst_snapshot_apply_us %.1f\n", decode.median,
               first.median);
   PrintRatio("first_snapshot_vs_cold_decode", first, decode);
@@ -266,7 +268,7 @@ int main(int argc, char** argv) {
   Compare(room, "snapshot", 0x2104, snapshot, snapshotCalls);
   std::printf("room_players_after %d\nroom_seated_after %d\n", room.Players(), room.Seated());
   // Everything the first snapshots and their decodes made is kept to the end of their
-  // comparison: about 800 MB, 1.2 GB with 32,767 players (one call a block).
-  CompareFirstSnapshot(snapshot, std::max(1, 20000 / g_players));
+  // comparison: about 650 MB, 1.8 GB with 32,767 players (one call a block).
+  CompareFirstSnapshot(snapshot, std::max(1, 12000 / g_players));
   return 0;
 }
