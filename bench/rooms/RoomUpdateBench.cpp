@@ -4,7 +4,7 @@
 // received, decoded and applied, against only decoding the same bytes (a large snapshot into
 // records freed afterwards, as the protocol frees them); and the first
 // snapshot of a room just entered (its tables made, no player yet) against a cold decode of
-// it into a snapshot made for it. Blocks of applying and decoding alternate after a warm-up;
+// it into a snapshot made for it, each call of both on fresh memory. Blocks of applying and decoding alternate after a warm-up;
 // the medians of the blocks are printed as "name value" lines and the ratios. First of all it
 // prints what the room keeps per player once that first snapshot is applied (working-set
 // growth over the players), and the peak on the way. The bytes are built from the wire format.
@@ -45,6 +45,8 @@ constexpr int kRoom = 9;
 constexpr int kSelfUserId = 5000;
 constexpr int kSeats = 4;
 constexpr int kRounds = 7;
+// Cold calls vary more (each touches fresh pages, whose cost scatters): more, shorter blocks.
+constexpr int kColdRounds = 11;
 constexpr int kMovers = 50;  // players that leave and enter again in one packet
 constexpr int kPlayersThatOutweighTheRoom = 1000;
 
@@ -132,7 +134,7 @@ class Room {
         processor(kRoom) {
     data.CreateTables(1, g_tables);
     processor.SetGameRoom(&room);
-    processor.SetModifiableRoomData(&room);
+    processor.SetModifiableRoomData(&data);  // as the game room hands its processors
     processor.SetLogicServer(&server);
   }
   ~Room() { processor.SetLogicServer(nullptr); }
@@ -184,40 +186,39 @@ void Compare(Room& room, const char* name, uint16_t command, const std::vector<u
   PrintRatio(ratio.c_str(), apply, decode);
 }
 
-// Microseconds per call of timed over n calls, each between an untimed prepare and finish.
-template <class TPrepare, class TTimed, class TFinish>
-double PerTimedCall(int n, TPrepare prepare, TTimed timed, TFinish finish) {
+// Microseconds per call of timed over n calls, each on an object of its own made just before
+// (untimed) and kept in made until the comparison ends, so that no call runs on memory an
+// earlier one of either side freed: every call starts cold, on fresh memory.
+template <class T, class TTimed>
+double PerColdCall(int n, std::vector<std::unique_ptr<T>>& made, TTimed timed) {
   double total = 0;
   for (int i = 0; i < n; ++i) {
-    prepare();
+    made.emplace_back(new T);
     const double start = NowUs();
-    timed();
+    timed(*made.back());
     total += NowUs() - start;
-    finish();
   }
   return total / n;
 }
 
 // The first snapshot of a room just entered, against a cold decode of the same bytes into a
-// snapshot of its own; the rooms are made and dropped outside the timed part.
+// snapshot of its own, both on fresh memory; rooms and snapshots are made and dropped
+// outside the timed part.
 void CompareFirstSnapshot(const std::vector<uint8_t>& packet, int calls) {
-  std::unique_ptr<ViewPartSnapshot> decoded;
+  std::vector<std::unique_ptr<ViewPartSnapshot>> decodes;
+  std::vector<std::unique_ptr<Room>> rooms;
+  decodes.reserve(static_cast<size_t>(calls) * (kColdRounds + 1));
+  rooms.reserve(static_cast<size_t>(calls) * (kColdRounds + 1));
   Side decode{"cold_decode", [&] {
-                return PerTimedCall(
-                    calls, [&] { decoded.reset(new ViewPartSnapshot); },
-                    [&] {
-                      CPacketReader reader(packet.data(), packet.size());
-                      DecodeViewPart(reader, kRoom, *decoded, {2024, 6, 14});
-                    },
-                    [&] { decoded.reset(); });
+                return PerColdCall(calls, decodes, [&](ViewPartSnapshot& decoded) {
+                  CPacketReader reader(packet.data(), packet.size());
+                  DecodeViewPart(reader, kRoom, decoded, {2024, 6, 14});
+                });
               }};
-  std::unique_ptr<Room> room;
   Side first{"first", [&] {
-               return PerTimedCall(
-                   calls, [&] { room.reset(new Room); }, [&] { room->Deliver(0x2104, packet); },
-                   [&] { room.reset(); });
+               return PerColdCall(calls, rooms, [&](Room& room) { room.Deliver(0x2104, packet); });
              }};
-  RunInterleaved({&decode, &first}, kRounds);
+  RunInterleaved({&decode, &first}, kColdRounds);
   std::printf("first_snapshot_cold_decode_us %.1f\nfirst_snapshot_apply_us %.1f\n", decode.median,
               first.median);
   PrintRatio("first_snapshot_vs_cold_decode", first, decode);
@@ -266,6 +267,8 @@ int main(int argc, char** argv) {
   Compare(room, "leave_enter", 0x2106, LeaveEnterPacket(), 500);
   Compare(room, "snapshot", 0x2104, snapshot, snapshotCalls);
   std::printf("room_players_after %d\nroom_seated_after %d\n", room.Players(), room.Seated());
-  CompareFirstSnapshot(snapshot, snapshotCalls);
+  // Everything the first snapshots and their decodes made is kept to the end of their
+  // comparison: about 650 MB, 1.8 GB with 32,767 players (one call a block).
+  CompareFirstSnapshot(snapshot, std::max(1, 12000 / g_players));
   return 0;
 }

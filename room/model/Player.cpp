@@ -34,8 +34,12 @@ void CopyName(wchar_t (&field)[kNameChars], const wchar_t* text) {
 
 }  // namespace
 
-CPlayer::CPlayer(const PlayerRecord& record, IModifiableRoomData* roomData)
-    : m_copies(new CPlayerDetail(record, roomData)), m_roomData(roomData) {}
+CPlayer::CPlayer(const PlayerRecord& record, IModifiableRoomData* roomData,
+                 CPlayerRecordStore* store)
+    : m_copies(new CPlayerDetail(record, roomData, store)), m_roomData(roomData), m_store(store) {}
+
+CPlayer::CPlayer(PlayerRecord* taken, CPlayerRecordStore& store, IModifiableRoomData* roomData)
+    : m_copies(new CPlayerDetail(taken, store, roomData)), m_roomData(roomData), m_store(&store) {}
 
 CPlayerDetail* CPlayer::ReadDetail() const { return m_copies.Read(); }
 
@@ -43,7 +47,7 @@ void CPlayer::Restart(const PlayerRecord& record) {
   if (CPlayerDetail* detail = m_copies.Restart()) {
     detail->MutableRecord() = record;
   } else {
-    m_copies.SetPending(new CPlayerDetail(record, m_roomData));
+    m_copies.SetPending(new CPlayerDetail(record, m_roomData, m_store));
   }
 }
 
@@ -134,7 +138,7 @@ void CPlayer::StageRecord(const PlayerRecord* record) {
     pending->MutableRecord() = *record;
   } else {
     m_copies.SetPending(
-        new CPlayerDetail(*record, m_roomData));  // from the record, not the current copy
+        new CPlayerDetail(*record, m_roomData, m_store));  // from the record, not the current copy
   }
 }
 

@@ -16,8 +16,12 @@ namespace Refactoring {
 
 class CPlayer final : public IPlayer {
  public:
-  // A player whose pending copy is the given record and which has no current copy yet.
-  CPlayer(const PlayerRecord& record, IModifiableRoomData* roomData);
+  // A player whose pending copy is the given record and which has no current copy yet. Its
+  // copies' records are made by store when there is one, which must outlive the player.
+  CPlayer(const PlayerRecord& record, IModifiableRoomData* roomData,
+          CPlayerRecordStore* store = nullptr);
+  // The same with a record that store took over: the pending copy keeps it where it lies.
+  CPlayer(PlayerRecord* taken, CPlayerRecordStore& store, IModifiableRoomData* roomData);
   CPlayer(const CPlayer&) = delete;
   CPlayer& operator=(const CPlayer&) = delete;
   ~CPlayer() = default;
@@ -101,6 +105,7 @@ class CPlayer final : public IPlayer {
  private:
   TPendingCopy<CPlayerDetail> m_copies;
   IModifiableRoomData* m_roomData;  // not owned; given to every copy
+  CPlayerRecordStore* m_store;      // not owned; may be null; makes every copy's record
 };
 
 }  // namespace Refactoring

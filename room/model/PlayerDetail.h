@@ -1,10 +1,13 @@
 // CPlayerDetail: one copy of a player's record (current or pending) with the room data it
 // belongs to, answering IPlayerDetail. Owned by its CPlayer; copied whole (record and room
-// data pointer) when the player makes a pending copy. UI thread only.
+// data pointer) when the player makes a pending copy. The record is the detail's own; it
+// lies in the room's record store when the player was given one (which must outlive the
+// detail), so that a large snapshot's records need not be copied. UI thread only.
 #pragma once
 
 #include "room/model/IPlayer.h"
 #include "room/model/PlayerRecord.h"
+#include "room/model/PlayerRecordStore.h"
 
 namespace Ombra {
 namespace Client {
@@ -16,13 +19,18 @@ class IModifiableRoomData;
 
 class CPlayerDetail final : public IPlayerDetail {
  public:
-  // roomData may be null; then GetTable answers null.
-  CPlayerDetail(const PlayerRecord& record, IModifiableRoomData* roomData);
-  CPlayerDetail(const CPlayerDetail&) = default;
+  // A copy of record, made by the store when there is one. roomData may be null; then
+  // GetTable answers null.
+  CPlayerDetail(const PlayerRecord& record, IModifiableRoomData* roomData,
+                CPlayerRecordStore* store = nullptr);
+  // Keeps a record the store took over, where it lies, and gives it back when it goes.
+  CPlayerDetail(PlayerRecord* taken, CPlayerRecordStore& store, IModifiableRoomData* roomData);
+  CPlayerDetail(const CPlayerDetail& other);
   CPlayerDetail& operator=(const CPlayerDetail&) = delete;
+  ~CPlayerDetail();
 
-  const PlayerRecord& Record() const { return m_record; }
-  PlayerRecord& MutableRecord() { return m_record; }
+  const PlayerRecord& Record() const { return *m_record; }
+  PlayerRecord& MutableRecord() { return *m_record; }
 
   ITable* GetTable() override;
   int GetUserId() override;
@@ -65,8 +73,9 @@ class CPlayerDetail final : public IPlayerDetail {
   int GetInfoFlag1() override;
 
  private:
-  PlayerRecord m_record;
-  IModifiableRoomData* m_roomData;  // not owned; may be null
+  CPlayerRecordStore* const m_store;  // not owned; null: m_record is allocated on its own
+  PlayerRecord* const m_record;       // owned, through the store when there is one
+  IModifiableRoomData* m_roomData;    // not owned; may be null
 };
 
 }  // namespace Refactoring

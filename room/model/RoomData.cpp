@@ -1,6 +1,7 @@
 #include "room/model/RoomData.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace Ombra {
@@ -153,19 +154,19 @@ ITable* CRoomData::GetTable(int tableNo) { return TableAt(tableNo); }
 
 IPlayer* CRoomData::FindPlayer(int sessionId) {
   auto it = m_players.find(sessionId);
-  return it != m_players.end() ? it->second.player.get() : nullptr;
+  return it != m_players.end() ? &it->second.player : nullptr;
 }
 
 IPlayer* CRoomData::FindPlayerById(int userId) {
   // The lowest session id of the user, whatever order the hash keeps.
-  const PlayerMap::value_type* found = nullptr;
-  for (const auto& entry : m_players) {
-    if (entry.second.player->GetUserId() == userId &&
+  PlayerMap::value_type* found = nullptr;
+  for (auto& entry : m_players) {
+    if (entry.second.player.GetUserId() == userId &&
         (found == nullptr || entry.first < found->first)) {
       found = &entry;
     }
   }
-  return found != nullptr ? found->second.player.get() : nullptr;
+  return found != nullptr ? &found->second.player : nullptr;
 }
 
 void CRoomData::ReloadConfig() {
@@ -195,23 +196,32 @@ void CRoomData::CreateTables(int first, int last) {
 
 void CRoomData::SetSeatCount(uint8_t count) { m_seatCount = count; }
 
+void CRoomData::CPlaceList::push_back(int tableNo) {
+  if (m_spilled.empty() && m_count < kInline) {
+    m_inline[m_count++] = tableNo;
+    return;
+  }
+  if (m_spilled.empty()) m_spilled.assign(m_inline, m_inline + m_count);
+  m_spilled.push_back(tableNo);
+}
+
 void CRoomData::OnPlaceTaken(int sessionId, int tableNo) {
   // Few entries per session: a player sits or watches at one table at a time, so the list
   // is pruned of tables that no longer hold it before it grows past a handful.
   constexpr size_t kPlacesBeforePrune = 8;
   auto resident = m_players.find(sessionId);
-  std::vector<int>& places =
+  CPlaceList& places =
       resident != m_players.end() ? resident->second.places : m_strayPlaces[sessionId];
   for (int listed : places) {
     if (listed == tableNo) return;
   }
   if (places.size() >= kPlacesBeforePrune) {
-    std::vector<int> held;
+    CPlaceList held;
     for (int listed : places) {
       const CTable* table = TableAt(listed);
       if (table != nullptr && table->HoldsSession(sessionId)) held.push_back(listed);
     }
-    places.swap(held);
+    places = std::move(held);
   }
   places.push_back(tableNo);
 }
@@ -229,6 +239,32 @@ void CRoomData::LeaveOldPlace(int sessionId, int oldTableNo, uint8_t oldSeat, bo
 }
 
 IPlayer* CRoomData::AddOrUpdatePlayer(const PlayerRecord* record) {
+  return FilePlayer(record, nullptr, nullptr);
+}
+
+void CRoomData::AdoptPlayers(std::vector<PlayerRecord>&& records, int skipSession) {
+  m_players.reserve(m_players.size() + records.size());
+  std::vector<bool> taken(records.size(), false);
+  bool anyTaken = false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].SessionId == skipSession) continue;
+    bool took = false;
+    FilePlayer(&records[i], &records[i], &took);
+    taken[i] = took;
+    anyTaken = anyTaken || took;
+  }
+  if (!anyTaken) {
+    return;  // every record was copied or skipped: the list goes with the caller's vector
+  }
+  PlayerRecord* const first = records.data();
+  const size_t count = records.size();
+  m_records.TakeOver(std::move(records));
+  for (size_t i = 0; i < count; ++i) {
+    if (!taken[i]) m_records.Give(first + i);
+  }
+}
+
+CPlayer* CRoomData::FilePlayer(const PlayerRecord* record, PlayerRecord* takeable, bool* taken) {
   // A record that the reader never filled (Size not set) is no player.
   if (record == nullptr || record->Size != kPlayerRecordSize || record->SessionId == kNoSession) {
     return nullptr;
@@ -237,7 +273,7 @@ IPlayer* CRoomData::AddOrUpdatePlayer(const PlayerRecord* record) {
   CPlayer* player = nullptr;
   auto it = m_players.find(key);
   if (it != m_players.end()) {
-    player = it->second.player.get();
+    player = &it->second.player;
     const int oldTableNo = player->GetTableNo();
     const uint8_t oldSeat = player->GetSeatNo();
     const bool oldWatching = player->IsWatchingTable();
@@ -247,12 +283,14 @@ IPlayer* CRoomData::AddOrUpdatePlayer(const PlayerRecord* record) {
     PlayerMap::node_type spare = std::move(m_spares.back());
     m_spares.pop_back();
     spare.key() = key;
-    player = spare.mapped().player.get();
+    player = &spare.mapped().player;
     player->Restart(*record);
     m_players.insert(std::move(spare));
+  } else if (takeable != nullptr) {
+    player = &m_players.try_emplace(key, takeable, m_records, this).first->second.player;
+    *taken = true;
   } else {
-    player = new CPlayer(*record, this);
-    m_players[key].player.reset(player);
+    player = &m_players.try_emplace(key, *record, this, &m_records).first->second.player;
   }
   if (ITable* table = player->GetTable()) {
     if (player->IsOnSeat()) {
@@ -274,7 +312,7 @@ void CRoomData::RemovePlayer(IPlayer* player) {
   }
 }
 
-void CRoomData::ForgetPlaces(int sessionId, std::vector<int>& places) {
+void CRoomData::ForgetPlaces(int sessionId, CPlaceList& places) {
   for (int tableNo : places) {
     if (CTable* table = TableAt(tableNo)) table->ForgetSession(sessionId);
   }
@@ -296,7 +334,7 @@ void CRoomData::RemovePlayerById(int sessionId) {
       m_strayPlaces.erase(stray);
     }
   }
-  if (m_selfPlayer == it->second.player.get()) {
+  if (m_selfPlayer == &it->second.player) {
     m_selfPlayer = nullptr;
   }
   PlayerMap::node_type left = m_players.extract(it);

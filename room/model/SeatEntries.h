@@ -52,13 +52,11 @@ class CSeatEntries {
   // (a seat map's one entry per seat).
   int& operator[](int8_t seat) {
     auto range = equal_range(seat);
-    if (range.first == range.second) range.first = m_entries.insert(range.first, {seat, 0});
+    if (range.first == range.second) range.first = Insert(range.first, {seat, 0});
     return range.first->second;
   }
   // Adds an entry after those the seat already has (a watcher map's order of arrival).
-  void emplace(int8_t seat, int value) {
-    m_entries.insert(equal_range(seat).second, {seat, value});
-  }
+  void emplace(int8_t seat, int value) { Insert(equal_range(seat).second, {seat, value}); }
 
   iterator erase(iterator it) { return m_entries.erase(it); }
   // Erases every entry of the seat; the number erased.
@@ -71,6 +69,16 @@ class CSeatEntries {
 
  private:
   static bool SeatLess(const value_type& a, const value_type& b) { return a.first < b.first; }
+  // Room for a table of four at the first entry, so that filling a table allocates once.
+  iterator Insert(iterator at, const value_type& entry) {
+    constexpr size_t kFirstRoom = 4;
+    if (m_entries.capacity() == 0) {
+      const ptrdiff_t offset = at - m_entries.begin();
+      m_entries.reserve(kFirstRoom);
+      at = m_entries.begin() + offset;
+    }
+    return m_entries.insert(at, entry);
+  }
 
   std::vector<value_type> m_entries;  // sorted by seat; stable within a seat
 };

@@ -95,6 +95,17 @@ bool CUpdateViewPartProtocol::SendViewPartRequest(int first, int last, int newFi
   return packet.Send(Client::Protocol::kCmdViewPart);
 }
 
+bool CUpdateViewPartProtocol::TakePlayerList(const PlayerRecord* players,
+                                             std::vector<PlayerRecord>* out) {
+  std::vector<PlayerRecord>& decoded = m_snapshot.Players;
+  if (out == nullptr || players == nullptr || players != decoded.data()) {
+    return false;
+  }
+  *out = std::move(decoded);
+  decoded.clear();  // a moved-from vector is valid but unspecified
+  return true;
+}
+
 void CUpdateViewPartProtocol::OnViewPartPacket(const uint8_t*, const uint8_t* body,
                                                uint32_t bodyLength) {
   CPacketReader reader(body, bodyLength);

@@ -45,6 +45,7 @@ class IUpdateViewPartProtocolEvent {
 
 // The records of a snapshot the protocol keeps between answers (the view's usual range),
 // so that those answers allocate nothing; a larger answer's memory goes once it is applied.
+// A player list the handler took (TakePlayerList) is the room's from then on.
 constexpr size_t kKeptTableRecords = 1024;  // 12 KB
 constexpr size_t kKeptPlayerRecords = 128;  // 32 tables of four, about 256 KB
 
@@ -74,6 +75,12 @@ class CUpdateViewPartProtocol
   // Asks for the tables first..last; newFirst..newLast is the part the server has not sent
   // yet (kWholeRange for all). False when the connection cannot send or refuses.
   bool SendViewPartRequest(int first, int last, int newFirst, int newLast);
+
+  // For a handler, during OnViewPart: moves the decoded player list out when players is
+  // that list, so that the handler may keep the records instead of copying them; the next
+  // answer then decodes into a new list. False, and nothing moved, otherwise. The records
+  // stay where they are.
+  bool TakePlayerList(const PlayerRecord* players, std::vector<PlayerRecord>* out);
 
  private:
   void OnViewPartPacket(const uint8_t* header, const uint8_t* body, uint32_t bodyLength);

@@ -29,6 +29,19 @@ NewPart ComputeNewPart(int first, int last, int previousFirst, int previousLast)
   return {overlapsEnd ? previousLast : first, last};
 }
 
+// Whether at least half of the records are of players the room does not have: only then is
+// the list worth keeping whole (its records not kept are reused, but held until they are).
+bool MostlyNew(IModifiableRoomData& room, int count, const PlayerRecord* players, int ownSession) {
+  int fresh = 0;
+  for (int i = 0; i < count; ++i) {
+    const int session = players[i].SessionId;
+    if (session != kNoSession && session != ownSession && room.FindPlayer(session) == nullptr) {
+      ++fresh;
+    }
+  }
+  return count > 0 && fresh * 2 >= count;
+}
+
 }  // namespace
 
 CRoomViewPartSnapshotUpdater::CRoomViewPartSnapshotUpdater(int roomId,
@@ -89,10 +102,21 @@ void CRoomViewPartSnapshotUpdater::OnViewPart(int tableCount, const TableRecord*
     }
   }
   const int ownSession = room->GetSessionId();
-  for (int i = 0; i < playerCount; ++i) {
-    const int session = players[i].SessionId;
-    if (session != kNoSession && session != ownSession) {
-      room->AddOrUpdatePlayer(&players[i]);
+  // A list that brings mostly new players is kept by the room data instead of copied, so
+  // that a room's first snapshot lays its players' records down once, not twice.
+  IPlayerListAdopter* adopter = dynamic_cast<IPlayerListAdopter*>(room);
+  std::vector<PlayerRecord> list;
+  if (adopter != nullptr && MostlyNew(*room, playerCount, players, ownSession) &&
+      m_protocol.TakePlayerList(players, &list) &&
+      list.size() == static_cast<size_t>(playerCount)) {
+    adopter->AdoptPlayers(std::move(list), ownSession);
+    std::vector<PlayerRecord>().swap(list);  // what the room data did not keep goes now
+  } else {
+    for (int i = 0; i < playerCount; ++i) {
+      const int session = players[i].SessionId;
+      if (session != kNoSession && session != ownSession) {
+        room->AddOrUpdatePlayer(&players[i]);
+      }
     }
   }
   // Restaging emptied the seats and watchers of the listed tables, and the snapshot never

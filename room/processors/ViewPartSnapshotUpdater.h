@@ -8,6 +8,7 @@
 #pragma once
 
 #include "room/logicserver/AwareBases.h"
+#include "room/model/IPlayerListAdopter.h"
 #include "room/processors/IRoomDataUpdateProcessor.h"
 #include "room/processors/ViewPartProtocol.h"
 #include "utility/ListenerRegistry.h"

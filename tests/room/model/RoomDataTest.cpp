@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,87 @@ TEST_F(RoomDataTest, ReloadConfigDropsPlayersTablesAndTheOwnSession) {
   m_room.GetTableRange(&first, &last);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(last, -1);
+}
+
+// A player list the room data takes over (a large snapshot's) gives the room that filing
+// each record with AddOrUpdatePlayer gives, skipping one session.
+TEST_F(RoomDataTest, AdoptedListFilesThePlayersAsAddOrUpdatePlayerDoes) {
+  PlayerRecord undecoded = MakeRecord(15, 15);
+  undecoded.Size = 0;
+  const std::vector<PlayerRecord> list = {
+      MakeRecord(11, 1, 1, 0, kStatusSeated),
+      MakeRecord(12, 2, 1, 1, kStatusPlaying),
+      MakeRecord(13, 3, 2, 0, kStatusWatching),
+      MakeRecord(14, 4),
+      MakeRecord(11, 1, 3, 2, kStatusSeated),   // listed again: moves
+      MakeRecord(20, 20, 2, 3, kStatusSeated),  // already in the room
+      MakeRecord(30, 30, 3, 0, kStatusSeated),  // the session skipped
+      MakeRecord(kNoSession, 5),
+      undecoded,
+      MakeRecord(16, kSelfUserId, 3, 1, kStatusSeated)};
+  FakeIdentity identity(kSelfUserId);
+  CRoomData copied(7, 8, 9, &identity, nullptr, "<Room/>");
+  for (CRoomData* room : {&m_room, &copied}) {
+    room->CreateTables(1, 3);
+    PlayerRecord resident = MakeRecord(20, 20, 1, 3, kStatusSeated);
+    room->AddOrUpdatePlayer(&resident);
+  }
+  for (const PlayerRecord& record : list) {
+    if (record.SessionId != 30) copied.AddOrUpdatePlayer(&record);
+  }
+  m_room.AdoptPlayers(std::vector<PlayerRecord>(list), 30);
+
+  EXPECT_EQ(copied.GetPlayerCount(), m_room.GetPlayerCount());
+  for (int session : {11, 12, 13, 14, 15, 16, 20, 30}) {
+    SCOPED_TRACE(session);
+    auto* kept = static_cast<CPlayer*>(m_room.FindPlayer(session));
+    auto* copy = static_cast<CPlayer*>(copied.FindPlayer(session));
+    ASSERT_EQ(copy == nullptr, kept == nullptr);
+    if (kept == nullptr) continue;
+    EXPECT_EQ(0, std::memcmp(&copy->ReadDetail()->Record(), &kept->ReadDetail()->Record(),
+                             sizeof(PlayerRecord)));
+  }
+  for (int table = 1; table <= 3; ++table) {
+    for (uint8_t seat = 0; seat < 4; ++seat) {
+      IPlayer* kept = m_room.GetTable(table)->GetPlayerAtSeat(seat);
+      IPlayer* copy = copied.GetTable(table)->GetPlayerAtSeat(seat);
+      EXPECT_EQ(copy != nullptr ? copy->GetSessionId() : -1,
+                kept != nullptr ? kept->GetSessionId() : -1)
+          << table << "/" << int{seat};
+    }
+  }
+  EXPECT_EQ(copied.GetSessionId(), m_room.GetSessionId());
+  ASSERT_NE(m_room.GetSelfPlayer(), nullptr);
+  EXPECT_EQ(m_room.GetSelfPlayer()->GetSessionId(), 16);
+}
+
+TEST_F(RoomDataTest, AdoptedRecordsAreKeptWhereTheyLieAndThoseNotKeptAreReused) {
+  Add(20, 20);
+  std::vector<PlayerRecord> list = {MakeRecord(1, 1), MakeRecord(2, 2), MakeRecord(20, 21),
+                                    MakeRecord(3, 3)};
+  const PlayerRecord* const first = list.data();
+  m_room.AdoptPlayers(std::move(list), kNoSession);
+  // New players read their records where the list laid them; the resident got a copy.
+  EXPECT_EQ(m_room.FindPlayer(1)->GetName(), first[0].Name);
+  EXPECT_EQ(m_room.FindPlayer(3)->GetName(), first[3].Name);
+  EXPECT_NE(m_room.FindPlayer(20)->GetName(), first[2].Name);
+  EXPECT_EQ(m_room.FindPlayer(20)->GetUserId(), 21);
+  // The record the resident did not keep is the next one made.
+  Add(40, 40);
+  EXPECT_EQ(m_room.FindPlayer(40)->GetName(), first[2].Name);
+  // A kept record lives on through commits and changes, and goes with its player.
+  IPlayer* one = m_room.FindPlayer(1);
+  one->CommitDetail();
+  one->SetStatus(kStatusServerState);
+  EXPECT_EQ(one->GetDetail()->GetName(), first[0].Name);
+  EXPECT_EQ(one->GetStatus(), kStatusServerState);
+  one->CommitDetail();
+  m_room.RemovePlayerById(2);
+  Add(50, 50);
+  EXPECT_STREQ(m_room.FindPlayer(50)->GetName(), L"player50");
+  EXPECT_STREQ(m_room.FindPlayer(3)->GetName(), L"player3");
+  m_room.ReloadConfig();
+  EXPECT_EQ(m_room.GetPlayerCount(), 0);
 }
 
 }  // namespace

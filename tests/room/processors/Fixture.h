@@ -52,7 +52,7 @@ class RoomTest : public ::testing::Test {
     data.CreateTables(kFirstTable, kLastTable);
     data.SetSessionId(kSelfSession);
     processor.SetGameRoom(&room);
-    processor.SetModifiableRoomData(&room);
+    processor.SetModifiableRoomData(&data);  // as the game room hands its processors
     processor.AddEventHandler(&handler, -1);
     processor.SetLogicServer(&server);
   }

@@ -1,5 +1,6 @@
 // View-part snapshots: the answer's decoder over bytes built here, applying a snapshot to
 // the room, the new part of a range request, and the debounce of range requests.
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace RoomEventsTest {
 namespace {
 
 using Ombra::Client::Lobby::LogicServer::Protocol::DecodeViewPart;
+using Ombra::Client::Lobby::LogicServer::Protocol::kKeptPlayerRecords;
 using Ombra::Client::Lobby::LogicServer::Protocol::ViewPartSnapshot;
 using Ombra::Client::Utility::CPacketBuffer;
 
@@ -266,6 +268,86 @@ TEST_F(ViewPartTest, BurstOfRangeRequestsSendsTheLastOnceTheViewRests) {
   PumpFor(1800);
   EXPECT_EQ(1u, Requests().size());
 }
+
+// A snapshot larger than the protocol keeps between answers. The room's own room data takes
+// its player list over; a room data that answers only IModifiableRoomData gets copies. The
+// room comes out the same either way, and stays so after the next large snapshot (whose
+// decode would land on the first list's memory had that been freed under the players).
+struct ListCase {
+  const char* name;
+  bool roomDataItself;  // as the game room hands it; else the stand-in that forwards
+};
+
+class LargeViewPartTest : public ViewPartTest, public testing::WithParamInterface<ListCase> {
+ protected:
+  static constexpr int kListed = static_cast<int>(kKeptPlayerRecords) * 2 + 7;
+  static constexpr int kFirstSession = 1000;
+  static constexpr int kSecondSession = 5000;
+  // Seated at every seat of the room first, then watchers, then players standing.
+  static EventPlayer Listed(int i, int firstSession) {
+    const int seats = (kLastTable - kFirstTable + 1) * 4;
+    const int session = firstSession + i;
+    if (i < seats) {
+      return Player(session, session, kFirstTable + i / 4, static_cast<uint8_t>(i % 4), 1);
+    }
+    if (i < seats + 10) return Player(session, session, kFirstTable + i % 10, 0, 4);
+    return Player(session, session);
+  }
+  void ExpectListed(int i) {
+    const EventPlayer expected = Listed(i, kFirstSession);
+    IPlayer* player = data.FindPlayer(expected.session);
+    ASSERT_NE(nullptr, player) << expected.session;
+    const std::string name = i == 2 ? "again" : expected.name;
+    EXPECT_EQ(std::wstring(name.begin(), name.end()), player->GetName()) << expected.session;
+    EXPECT_EQ(expected.userId, player->GetUserId());
+    EXPECT_EQ(expected.table, player->GetTableNo());
+    EXPECT_EQ(expected.seat, player->GetSeatNo());
+    EXPECT_EQ(expected.status, player->GetStatus());
+    if (expected.status == 1) {
+      EXPECT_EQ(expected.session, SessionAtSeat(expected.table, expected.seat));
+    }
+  }
+};
+
+TEST_P(LargeViewPartTest, EveryPlayerIsFiledWhetherTheListIsKeptOrCopied) {
+  if (!GetParam().roomDataItself) processor.SetModifiableRoomData(&room);
+  Enter(Player(500, 500));
+  std::vector<EventPlayer> players;
+  for (int i = 0; i < kListed; ++i) players.push_back(Listed(i, kFirstSession));
+  players.push_back(Player(kSelfSession, kSelfUserId, 8, 0, 1));  // never taken over
+  EventPlayer staged = Player(500, 500);                          // already in the room
+  staged.name = "staged";
+  players.push_back(staged);
+  EventPlayer again = Listed(2, kFirstSession);  // listed twice: the last wins
+  again.name = "again";
+  players.push_back(again);
+  ASSERT_TRUE(PushSnapshot({}, players));
+  EXPECT_EQ(1, handler.viewParts);
+  EXPECT_EQ(kListed + 1, data.GetPlayerCount());
+  EXPECT_EQ(nullptr, data.FindPlayer(kSelfSession));
+  EXPECT_STREQ(L"staged", data.FindPlayer(500)->GetName());
+  for (int i = 0; i < kListed; ++i) ExpectListed(i);
+
+  // Players standing get another large snapshot, then some leave and enter again.
+  std::vector<EventPlayer> others;
+  for (int i = 0; i < kListed; ++i)
+    others.push_back(Player(kSecondSession + i, kSecondSession + i));
+  ASSERT_TRUE(PushSnapshot({}, others));
+  ASSERT_TRUE(PushEvents({Event(2, SessionFields(kFirstSession + 1)),
+                          Event(2, SessionFields(kFirstSession + kListed - 1)),
+                          Event(1, PlayerBytes(Listed(kListed - 1, kFirstSession))),
+                          Event(1, PlayerBytes(Listed(1, kFirstSession)))}));
+  EXPECT_EQ(2 * kListed + 1, data.GetPlayerCount());
+  for (int i = 0; i < kListed; ++i) ExpectListed(i);
+  EXPECT_STREQ(L"p5003", data.FindPlayer(kSecondSession + 3)->GetName());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LargeViewPartTest,
+                         testing::Values(ListCase{"KeptByTheRoomData", true},
+                                         ListCase{"CopiedThroughTheInterface", false}),
+                         [](const testing::TestParamInfo<ListCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace RoomEventsTest
