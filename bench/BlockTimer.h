@@ -41,5 +41,25 @@ inline void RunInterleaved(std::vector<Side*> sides, int rounds) {
   for (Side* side : sides) side->median = Median(side->figures);
 }
 
+// The ratio of side a to side b taken round by round, where both met the same state of the
+// machine, and summed up by the median and the quartiles of those per-round ratios.
+struct BlockRatios {
+  double median = 0, low = 0, high = 0;
+};
+
+inline BlockRatios RatiosByRound(const Side& a, const Side& b) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.figures.size() && i < b.figures.size(); ++i) {
+    if (b.figures[i] > 0) ratios.push_back(a.figures[i] / b.figures[i]);
+  }
+  BlockRatios result;
+  if (ratios.empty()) return result;
+  std::sort(ratios.begin(), ratios.end());
+  result.median = ratios[ratios.size() / 2];
+  result.low = ratios[ratios.size() / 4];
+  result.high = ratios[ratios.size() * 3 / 4];
+  return result;
+}
+
 }  // namespace Bench
 }  // namespace Ombra

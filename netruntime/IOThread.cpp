@@ -174,6 +174,12 @@ unsigned IOThread::TakePending(int slot) {
   return static_cast<unsigned>(InterlockedExchange(&m_slots[slot].pending, 0));
 }
 
+bool IOThread::HasPending(int slot) const {
+  if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return false;
+  assert(OnWorkThreadOf(slot));
+  return InterlockedCompareExchange(&m_slots[slot].pending, 0, 0) != 0;
+}
+
 void IOThread::AskAgainLater(int slot) {
   if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return;
   assert(OnWorkThreadOf(slot));

@@ -41,6 +41,9 @@ class IOThread : public BaseThread {
   // On a work thread: the events gathered for the slot since it last asked (0x1000 plus
   // read and close bits, or 0x1004 with an error).
   unsigned TakePending(int slot);
+  // On the slot's work thread: whether events gathered since it last took them (a notice
+  // came in, and its record is queued or about to be).
+  bool HasPending(int slot) const;
   // On the slot's work thread, while its socket is armed: queues the slot's record behind
   // the commands already waiting, to be taken with kIoAskAgain.
   void AskAgainLater(int slot);

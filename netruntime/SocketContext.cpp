@@ -20,6 +20,12 @@ void Guarded(Call call) {
 // peer that sends its next request as soon as the answer came would be muted every time.
 const int kFloodReads = 3;
 
+// Between two floods the next datagram is announced by the platform, so a read that found
+// one is followed by no read of our own (a peer that waits for our answer has sent nothing
+// yet: that read would find the socket empty). Every this many reads we read again all the
+// same, to find a flood whose notices come in only after its handler returned.
+const int kReadsBetweenProbes = 8;
+
 }  // namespace
 
 SocketContext::SocketContext(int socketId, SOCKET socket, SocketHandler* handler,
@@ -33,7 +39,8 @@ SocketContext::SocketContext(int socketId, SOCKET socket, SocketHandler* handler
       m_presenter(socketId, 0),
       m_socketClosed(false),
       m_muted(false),
-      m_readsInARow(0) {}
+      m_readsInARow(0),
+      m_readsUntilProbe(1) {}
 
 SocketContext::~SocketContext() {
   CloseSocket(nullptr);
@@ -87,15 +94,21 @@ void SocketContext::Receive(unsigned flags, IOThread* io) {
     if (received > 0) {
       // A flood: while it lasts the platform need not post a notice for every read (each
       // would wake the IO thread); we ask on every turn anyway.
-      m_readsInARow = (flags & kIoAskAgain) ? m_readsInARow + 1 : 1;
+      const bool chained = (flags & kIoAskAgain) != 0;
+      m_readsInARow = chained ? m_readsInARow + 1 : 1;
       if (m_readsInARow >= kFloodReads && !m_muted && io) m_muted = io->Mute(m_socketId, m_socket);
       m_presenter.setContentPtr(m_receiveBuffer.get(), static_cast<unsigned>(received));
       m_presenter.setRemoteAddr(from.sin_addr.s_addr, from.sin_port);
       Guarded([this] { m_handler->onPacketRcved(&m_presenter); });
       m_presenter.setContentPtr(nullptr, 0);
-      // What the handler queued (a reply, above all) goes out before we read again; other
-      // sockets of this thread get their turn too.
-      if (io) io->AskAgainLater(m_socketId);
+      // We read again on a later turn while a flood may go on: muted, after a read of our
+      // own that found a datagram, or when a notice came in meanwhile. Such a notice has
+      // queued the record, perhaps ahead of the handler's reply: the record moves behind
+      // what the handler queued, so the reply goes out before the next read.
+      if (io && (m_muted || chained || io->HasPending(m_socketId) || --m_readsUntilProbe <= 0)) {
+        m_readsUntilProbe = kReadsBetweenProbes;
+        io->AskAgainLater(m_socketId);
+      }
       return;
     }
     if (received == 0) continue;  // an empty datagram carries nothing for the handler
@@ -106,8 +119,10 @@ void SocketContext::Receive(unsigned flags, IOThread* io) {
     break;
   }
   // The socket is empty (or failed): from here the platform tells of the next datagram.
+  // After a flood the first read is followed by one of our own: floods come in bursts.
   if (m_muted) {
     m_muted = false;
+    m_readsUntilProbe = 1;
     Arm(io);
   }
 }

@@ -36,7 +36,8 @@ class SocketContext {
   SocketContext& operator=(const SocketContext&);
 
   // Reads a datagram the socket holds and hands it to the handler; asks for the next one
-  // on a later pass (flags: the notification's, or kIoAskAgain for that pass).
+  // on a later pass while a flood may go on (flags: the notification's, or kIoAskAgain for
+  // that pass).
   void Receive(unsigned flags, IOThread* io);
   void Send(Packet* packet);
   void Arm(IOThread* io);
@@ -51,5 +52,6 @@ class SocketContext {
   bool m_socketClosed;
   bool m_muted;  // a flood is read: the platform's notices are off until the socket is empty
   int m_readsInARow;
+  int m_readsUntilProbe;  // reads announced by the platform until we read again unasked
   Ombra::Client::Utility::CThreadChecker m_thread;  // its work thread, from the first command
 };

@@ -27,10 +27,10 @@ namespace {
 
 const unsigned kWorkThreads = 4;
 const unsigned kSocketsPerThread = 64;
-const int kEchoBlocks = 105;  // short blocks, so that every side meets the same machine states
+const int kEchoBlocks = 315;  // short blocks, so that every side meets the same machine states
 const int kRoundTrips = 20;   // per block
-const int kRecvBlocks = 9;    // short blocks again: this machine's speed moves within seconds
-const int kThroughputDatagrams = 10000;
+const int kRecvBlocks = 41;   // short blocks again: this machine's speed moves within seconds
+const int kThroughputDatagrams = 5000;
 const int kThroughputSize = 64;
 const int kSenders = 4;
 const int kTimers = 1000;
@@ -85,6 +85,15 @@ double Percentile(std::vector<double> values, double p) {
 
 void Report(const char* name, double value) {
   printf("%s %.3f\n", name, value);
+  fflush(stdout);
+}
+
+// The ratio of a to b round by round: its median, and its quartiles as _q1 and _q3.
+void ReportRatios(const std::string& name, const Ombra::Bench::Side& a,
+                  const Ombra::Bench::Side& b) {
+  Ombra::Bench::BlockRatios ratios = Ombra::Bench::RatiosByRound(a, b);
+  printf("%s %.3f\n%s_q1 %.3f\n%s_q3 %.3f\n", name.c_str(), ratios.median, name.c_str(), ratios.low,
+         name.c_str(), ratios.high);
   fflush(stdout);
 }
 
@@ -321,7 +330,10 @@ void EchoFigures(unsigned size) {
          windowed.median, size, Percentile(windowAll, 0.99));
   printf("echo_%u_plain_p50_us %.1f\necho_%u_plain_p99_us %.1f\n", size, blocking.median, size,
          Percentile(plainAll, 0.99));
-  fflush(stdout);
+  const std::string prefix = "echo_" + std::to_string(size) + "_block_ratio_vs_";
+  ReportRatios(prefix + "handoff", runtime, bare);
+  ReportRatios(prefix + "window_handoff", runtime, windowed);
+  ReportRatios(prefix + "plain", runtime, blocking);
   closesocket(client);
   NetInterface::unregisterSocket(runtimeId);
   Sleep(50);
@@ -533,7 +545,7 @@ int main(int argc, char** argv) {
     g_lostShare = 0;
     printf("recv_%u_runtime_per_s %.0f\nrecv_%u_plain_per_s %.0f\n", sockets, runtime.median,
            sockets, plain.median);
-    fflush(stdout);
+    ReportRatios("recv_" + std::to_string(sockets) + "_block_ratio_of_plain", runtime, plain);
   }
   if (only.empty() || only == "timers") {
     std::vector<double> lateness = TimerLateness();

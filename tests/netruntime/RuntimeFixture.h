@@ -22,6 +22,7 @@ struct Event {
   Event() : handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~Event() { CloseHandle(handle); }
   void Set() { SetEvent(handle); }
+  void Reset() { ResetEvent(handle); }
   bool WaitFor(DWORD ms = kPatience) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
   bool IsSet() { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
   HANDLE handle;

@@ -105,16 +105,17 @@ class GateHandler : public SocketHandler {
 };
 
 // Answers every datagram and writes down what happened, in order: "r<byte>" on receipt,
-// "s" when the answer went out. Before it answers the first datagram it waits until the IO
-// thread has handled every notice posted so far (see the test).
+// "s" when the answer went out. Before it answers a datagram whose byte is odd (the first of
+// a pair) it waits until the IO thread has handled every notice posted so far (see the test).
 class AnsweringHandler : public SocketHandler {
  public:
   AnsweringHandler(std::vector<std::string>* steps, Counter* answered, RawPeer* prober,
                    LoggedSocket* probe)
       : m_steps(steps), m_answered(answered), m_prober(prober), m_probe(probe) {}
   void onPacketRcved(Packet* packet) override {
-    m_steps->push_back("r" + std::to_string(packet->getPacketContent()[0]));
-    if (m_steps->size() == 1 && !NoticesSoFarHandled()) m_steps->push_back("probe lost");
+    const unsigned char byte = packet->getPacketContent()[0];
+    m_steps->push_back("r" + std::to_string(byte));
+    if ((byte & 1) && !NoticesSoFarHandled()) m_steps->push_back("probe lost");
     unsigned ip = 0;
     unsigned short port = 0;
     packet->getRemoteAddr(ip, port);
@@ -157,18 +158,31 @@ TEST(Sockets, AnAnswerGoesOutBeforeTheNextWaitingDatagramIsRead) {
   ASSERT_EQ(
       RegisterOnLoopback(new AnsweringHandler(&steps, &answered, &prober, &probe), &answeringPort),
       2);
-  peer.SendTo(gatePort, {0});
-  ASSERT_TRUE(entered.WaitFor());
-  // Both wait in the socket before the work thread sees the first. Reading the first leaves
-  // the second, so the platform posts a notice for it, which the IO thread queues while the
-  // handler of the first still runs: ahead of the answer, unless the runtime moves it behind.
-  peer.SendTo(answeringPort, {1});
-  peer.SendTo(answeringPort, {2});
-  gate.Set();
-  ASSERT_TRUE(answered.Take(2));
-  EXPECT_EQ(steps, (std::vector<std::string>{"r1", "s", "r2", "s"}));
-  EXPECT_EQ(peer.Receive(), std::vector<unsigned char>{1});
-  EXPECT_EQ(peer.Receive(), std::vector<unsigned char>{2});
+  // A socket's first read is followed by a read of the runtime's own, later ones are not:
+  // the rule holds for both, so the pair is sent more than once.
+  std::vector<std::string> expected;
+  for (unsigned char first = 1; first < 7; first += 2) {
+    gate.Reset();
+    entered.Reset();
+    peer.SendTo(gatePort, {0});
+    ASSERT_TRUE(entered.WaitFor());
+    // Both wait in the socket before the work thread sees the first. Reading the first
+    // leaves the second, so the platform posts a notice for it, which the IO thread queues
+    // while the handler of the first still runs: ahead of the answer, unless the runtime
+    // moves it behind.
+    const unsigned char second = static_cast<unsigned char>(first + 1);
+    peer.SendTo(answeringPort, {first});
+    peer.SendTo(answeringPort, {second});
+    gate.Set();
+    ASSERT_TRUE(answered.Take(2));
+    for (unsigned char byte : {first, second}) {
+      expected.push_back("r" + std::to_string(byte));
+      expected.push_back("s");
+    }
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(peer.Receive(), std::vector<unsigned char>{first});
+    EXPECT_EQ(peer.Receive(), std::vector<unsigned char>{second});
+  }
 }
 
 TEST(Sockets, ADatagramAfterAFloodStillArrives) {
