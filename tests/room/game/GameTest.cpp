@@ -100,10 +100,11 @@ TEST_F(GameProgramTest, StartInformationPlayerListAndQueuedMessagesArriveInOrder
   EXPECT_EQ(Message(kGameServerData, {'x', 'y', 'z'}), received[4]);
 }
 
-// A program that says ready, takes the start information and player list, writes `count`
-// game data messages (bodies 0000, 0001, ...) and ends at once.
+// A program that says ready, takes the start information and player list, waits for the test's
+// go (StopPumpingAndGo), writes `count` game data messages (bodies 0000, 0001, ...) and ends
+// at once.
 std::string WriteAndEndScript(int count) {
-  std::string script = "ready\nrecv 2\n";
+  std::string script = "ready\nrecv 2\ngate\n";
   for (int i = 0; i < count; ++i) {
     char line[32];
     std::snprintf(line, sizeof(line), "send 0x601 %04x\n", i);
@@ -111,6 +112,20 @@ std::string WriteAndEndScript(int count) {
   }
   return script + "exit 0\n";
 }
+
+// The go of the program of WriteAndEndScript, made before the program starts.
+class ProgramGate {
+ public:
+  explicit ProgramGate(const std::wstring& channelName)
+      : m_event(CreateEventW(nullptr, TRUE, FALSE, (channelName + L"_Go").c_str())) {}
+  ~ProgramGate() { CloseHandle(m_event); }
+  // Called once this thread no longer pumps: whatever the program then writes waits, with its
+  // end, among the thread's messages (a go given while pumping could see them delivered).
+  void Go() { SetEvent(m_event); }
+
+ private:
+  HANDLE m_event;
+};
 
 // Holds this thread, delivering nothing, until a message is posted to it; false after timeoutMs.
 bool WaitUnpumpedForPosted(UINT message, DWORD timeoutMs = 30000) {
@@ -131,9 +146,11 @@ constexpr int kLastMessages = 40;
 TEST_F(GameProgramTest, EveryMessageWrittenBeforeTheProgramEndedArrivesBeforeItsExit) {
   MakeRoom(kScriptedGame);
   WriteScript(Name(), WriteAndEndScript(kLastMessages));
+  ProgramGate gate(Name());
   AnswerReady(true);
   ASSERT_TRUE(m_game.Start());
   ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("startinfosent"); }));
+  gate.Go();
   ASSERT_TRUE(WaitUnpumpedForPosted(kGameProcessEndedMessage))
       << "the program writes and ends meanwhile";
 
@@ -151,6 +168,7 @@ TEST_F(GameProgramTest, EveryMessageWrittenBeforeTheProgramEndedArrivesBeforeIts
 TEST_F(GameProgramTest, AGameStoppedWhileItsLastMessagesArriveEndsIdleWithoutAnExitReport) {
   MakeRoom(kScriptedGame);
   WriteScript(Name(), WriteAndEndScript(kLastMessages));
+  ProgramGate gate(Name());
   AnswerReady(true);
   // Past the first delivery batch: the exit notice has been taken by then.
   constexpr size_t kStopAt = 20;
@@ -159,6 +177,7 @@ TEST_F(GameProgramTest, AGameStoppedWhileItsLastMessagesArriveEndsIdleWithoutAnE
   };
   ASSERT_TRUE(m_game.Start());
   ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("startinfosent"); }));
+  gate.Go();
   ASSERT_TRUE(WaitUnpumpedForPosted(kGameProcessEndedMessage));
 
   ASSERT_TRUE(PumpUntil([this] { return m_events.Saw("stopped"); }));

@@ -8,6 +8,7 @@
 //   raw HEX            send these bytes as one message, whatever they hold
 //   untilclose         receive until the room closes the channel or sends 0x502 / 0x503
 //   echo               send every message back (unlogged) until the room closes or sends 0x502 / 0x503
+//   gate               wait (30 s at most) until the test sets the event "<channel name>_Go"
 //   sleep MS | exit CODE
 // Exit codes: 0 done, 2 usage, 3 channel not opened, 4 a step failed.
 #include <windows.h>
@@ -28,6 +29,7 @@ using Ombra::GameChannel::GameChannel;
 using Bytes = std::vector<uint8_t>;
 
 constexpr DWORD kReceiveTimeoutMs = 10000;
+constexpr DWORD kGateTimeoutMs = 30000;
 
 Bytes Hex(const std::string& text) {
   Bytes out;
@@ -68,8 +70,8 @@ uint16_t IdOf(const Bytes& m) {
   return m.size() >= 8 ? static_cast<uint16_t>(m[6] | (m[7] << 8)) : 0;
 }
 
-bool Step(GameChannel& channel, Logger& log, const std::string& line, int* exitCode,
-          bool* finished) {
+bool Step(GameChannel& channel, Logger& log, const std::wstring& name, const std::string& line,
+          int* exitCode, bool* finished) {
   std::istringstream in(line);
   std::string word, a, b;
   in >> word >> a >> b;
@@ -112,6 +114,12 @@ bool Step(GameChannel& channel, Logger& log, const std::string& line, int* exitC
       if (!channel.Send(m.data(), static_cast<uint32_t>(m.size()))) return false;
     }
   }
+  if (word == "gate") {
+    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, (name + L"_Go").c_str());
+    const bool opened = go != nullptr && WaitForSingleObject(go, kGateTimeoutMs) == WAIT_OBJECT_0;
+    if (go != nullptr) CloseHandle(go);
+    return opened;
+  }
   if (word == "sleep") return Sleep(std::strtoul(a.c_str(), nullptr, 0)), true;
   if (word == "exit") {
     *exitCode = std::atoi(a.c_str());
@@ -134,7 +142,7 @@ int wmain(int argc, wchar_t** argv) {
   bool finished = false;
   for (std::string line; !finished && std::getline(script, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!Step(channel, log, line, &exitCode, &finished)) return 4;
+    if (!Step(channel, log, name, line, &exitCode, &finished)) return 4;
   }
   return exitCode;
 }
