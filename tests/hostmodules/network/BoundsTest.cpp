@@ -304,6 +304,43 @@ std::vector<uint8_t> ServerFrame(uint32_t sequence, uint32_t bodyBytes) {
   return frame;
 }
 
+// A TCP listener on a free loopback port; Winsock is started for its life.
+class LoopbackListener {
+ public:
+  LoopbackListener() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    int length = sizeof(address);
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    listen(m_socket, 1);
+  }
+  ~LoopbackListener() {
+    Close();
+    WSACleanup();
+  }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  uint16_t Port() const { return m_port; }
+  SOCKET Accept() { return accept(m_socket, nullptr, nullptr); }
+  // Owner thread; also ends a wait in Accept on another thread.
+  void Close() {
+    if (!m_closed) closesocket(m_socket);
+    m_closed = true;
+  }
+
+ private:
+  SOCKET m_socket = INVALID_SOCKET;
+  uint16_t m_port = 0;
+  bool m_closed = false;
+};
+
 // A server on its own thread that sends numbered frames as fast as the socket takes them and
 // notes when the client stopped taking them for a long while.
 class FloodServer {
@@ -314,29 +351,17 @@ class FloodServer {
         m_blocked(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
         m_sentAll(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
         m_go(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int length = sizeof(address);
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    listen(m_listener, 1);
     m_thread = std::thread(&FloodServer::Run, this);
   }
   ~FloodServer() {
     m_stop = true;
-    closesocket(m_listener);
+    m_listener.Close();
     if (m_thread.joinable()) m_thread.join();
     CloseHandle(m_blocked);
     CloseHandle(m_sentAll);
     CloseHandle(m_go);
-    WSACleanup();
   }
-  uint16_t Port() const { return m_port; }
+  uint16_t Port() const { return m_listener.Port(); }
   HANDLE Blocked() const { return m_blocked; }
   HANDLE SentAll() const { return m_sentAll; }
   // Starts sending (once the client is connected and its owner no longer pumps).
@@ -344,7 +369,7 @@ class FloodServer {
 
  private:
   void Run() {
-    SOCKET client = accept(m_listener, nullptr, nullptr);
+    SOCKET client = m_listener.Accept();
     if (client == INVALID_SOCKET) return;
     HANDLE wake[] = {m_go};
     while (!m_stop && WaitForMultipleObjects(1, wake, FALSE, 100) == WAIT_TIMEOUT) {
@@ -383,8 +408,7 @@ class FloodServer {
 
   const uint32_t m_frames, m_bodyBytes;
   HANDLE m_blocked, m_sentAll, m_go;
-  SOCKET m_listener = INVALID_SOCKET;
-  uint16_t m_port = 0;
+  LoopbackListener m_listener;
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
@@ -422,17 +446,7 @@ TEST(ConnectionBounds,
 TEST(ConnectionBounds, ServerAnsweringEachDeliveryAtOnceCannotHoldOffTheThreadsTimers) {
   constexpr uint32_t kFrames = 1000, kWarmUp = 64;
   constexpr uint16_t kCommand = 0x2106;
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  int length = sizeof(address);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  listen(listener, 1);
-
+  LoopbackListener listener;
   NetworkTests::NetworkModule module;
   ASSERT_NE(nullptr, module.Factory());
   INetworkConnection* connection = module.Factory()->CreateConnection();
@@ -440,8 +454,8 @@ TEST(ConnectionBounds, ServerAnsweringEachDeliveryAtOnceCannotHoldOffTheThreadsT
   SequenceRecorder recorder;
   connection->AddEventHandler(&recorder);
   connection->RegisterProtocol(&recorder, &kCommand, 1);
-  ASSERT_TRUE(connection->Connect(L"127.0.0.1", ntohs(address.sin_port)));
-  SOCKET server = accept(listener, nullptr, nullptr);
+  ASSERT_TRUE(connection->Connect(L"127.0.0.1", listener.Port()));
+  SOCKET server = listener.Accept();
   ASSERT_NE(INVALID_SOCKET, server);
   ASSERT_TRUE(PumpUntil([&] { return recorder.connected; }));
 
@@ -452,8 +466,6 @@ TEST(ConnectionBounds, ServerAnsweringEachDeliveryAtOnceCannotHoldOffTheThreadsT
   ExpectTimerRanAmidAnsweredDeliveries(recorder, kFrames, seen);
   module.Factory()->ReleaseConnection(connection, 1);
   closesocket(server);
-  closesocket(listener);
-  WSACleanup();
 }
 
 }  // namespace
