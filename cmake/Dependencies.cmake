@@ -35,8 +35,9 @@ if(OMBRA_BUILD_TESTS)
   add_library(ombra_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp
                                      ${CMAKE_SOURCE_DIR}/tests/support/StartMarker.cpp)
   ombra_target(ombra_test_main)
-  target_link_libraries(ombra_test_main PRIVATE GTest::gtest GTest::gmock)
-  target_precompile_headers(ombra_test_main PRIVATE <windows.h> <gtest/gtest.h> <gmock/gmock.h>)
+  target_link_libraries(ombra_test_main PRIVATE GTest::gtest)
+  target_compile_options(ombra_test_main PRIVATE -O0)
+  target_precompile_headers(ombra_test_main PRIVATE <windows.h> <gtest/gtest.h>)
 endif()
 
 # XviD: import library of xvidcore.dll and, for the tests, the Wine bridge.

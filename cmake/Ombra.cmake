@@ -13,18 +13,26 @@ if(OMBRA_BUILD_TESTS)
 endif()
 
 # ombra_target(<target>): applies the project settings to one of our targets.
-# Its sources compile in batches (unity builds, see CMakeLists.txt), except a file that imports
-# a namespace with a using-directive at file level: in a batch the directive would reach the
-# files after it, and a name that an earlier file's header declares in the enclosing namespace
-# would silently hide the imported one. Such a file compiles alone.
+# Its sources compile in batches (unity builds, see CMakeLists.txt). A using-directive would
+# reach the files after it in a batch, and a name that another file declares in a nearer
+# namespace would silently hide the imported one. So a file batches only when each of its
+# directives opens its own namespace at file level, named after the file:
+#   namespace QueueTestCases {
+#   using namespace UpdateTest;
+# The imported names are then seen only from there, and nothing of another file is nearer.
+# Any other file with a directive compiles alone.
 function(ombra_target target)
   target_link_libraries(${target} PRIVATE ombra_settings)
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
     if(source MATCHES "\\.cpp$")
       get_filename_component(path "${source}" ABSOLUTE)
-      file(STRINGS "${path}" directives REGEX "^using namespace ")
-      if(directives)
+      get_filename_component(stem "${source}" NAME_WE)
+      file(READ "${path}" text)
+      # A directive added or removed later must reach this choice.
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+      string(REGEX REPLACE "\nnamespace ${stem}Cases {\n(using namespace [^\n]*\n)+" "\n" rest "\n${text}")
+      if(rest MATCHES "\nusing namespace ")
         set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endif()
@@ -48,7 +56,8 @@ function(ombra_test name)
   cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;WORKING_DIRECTORY;OUTPUT_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   ombra_target(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support ombra_test_main GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support ombra_test_main GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE -O0)
   target_precompile_headers(${name} REUSE_FROM ombra_test_main)
   if(T_OUTPUT_DIRECTORY)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_OUTPUT_DIRECTORY})

@@ -11,6 +11,7 @@
 #include "item/CatalogueFormat.h"
 #include "tests/item/TestFiles.h"
 
+namespace CatalogueFormatTestCases {
 using namespace Ombra::Client::Lobby::Item;
 
 namespace {
@@ -99,3 +100,5 @@ TEST(CatalogueFormat, NestingAtTheLimitParsesAndOneDeeperIsRefused) {
   TiXmlDocument second;
   EXPECT_FALSE(ParseCatalogue(deeper.data(), deeper.size(), second));
 }
+
+}  // namespace CatalogueFormatTestCases

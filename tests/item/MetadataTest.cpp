@@ -8,6 +8,7 @@
 #include "item/ItemMetadata.h"
 #include "tests/item/TestFiles.h"
 
+namespace MetadataTestCases {
 using namespace Ombra::Client::Lobby::Item;
 using ItemTest::CHeapChurn;
 
@@ -106,3 +107,5 @@ TEST(Metadata, WithoutAnElementIntegersAreMinusOneAndTextsEmpty) {
   EXPECT_EQ(charm.GetEncashPrice(), -1);
   EXPECT_EQ(charm.GetDefaultMemo(), L"");
 }
+
+}  // namespace MetadataTestCases

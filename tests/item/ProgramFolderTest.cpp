@@ -11,6 +11,7 @@
 #include "tests/item/TestFiles.h"
 #include "tests/support/TempFolder.h"
 
+namespace ProgramFolderTestCases {
 using namespace Ombra::Client::Lobby::Item;
 using ItemTest::DataFile;
 using Ombra::TestSupport::ExeFolder;
@@ -98,3 +99,5 @@ TEST(ItemProgramFolder, DISABLED_ChildLoadsFromItsOwnFolder) {
   EXPECT_EQ(charms.GetCharmMetadata(31)->GetIcon(), folder + L"\\config\\Item\\knot.png");
   EXPECT_TRUE(Ombra::TestSupport::WriteFileBytes(folder + L"\\" + kChildRanMarker, ""));
 }
+
+}  // namespace ProgramFolderTestCases

@@ -12,6 +12,7 @@
 #include "tests/item/TestFiles.h"
 #include "tests/support/TempFolder.h"
 
+namespace StorageTestCases {
 using namespace Ombra::Client::Lobby::Item;
 using ItemTest::DataFile;
 using Ombra::TestSupport::ExeFolder;
@@ -270,3 +271,5 @@ TEST(CatalogueStorage, TextsAreUtf8WithLineEndsNormalised) {
   ASSERT_NE(store.GetItemMetadata(2), nullptr);  // invalid UTF-8 loses the text, not the entry
   EXPECT_EQ(store.GetItemMetadata(2)->GetName(), L"");
 }
+
+}  // namespace StorageTestCases

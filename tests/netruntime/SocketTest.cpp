@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+namespace SocketTestCases {
 using namespace wiretest;
 
 namespace {
@@ -456,3 +457,5 @@ TEST(NetInterface, AddressTextConversionsRoundTrip) {
   NetInterface::getLocalIPAddresses(addresses);
   for (const std::string& address : addresses) EXPECT_NE(address, "127.0.0.1");
 }
+
+}  // namespace SocketTestCases

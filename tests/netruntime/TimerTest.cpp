@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+namespace TimerTestCases {
 using namespace wiretest;
 
 namespace {
@@ -169,3 +170,5 @@ TEST(Timers, RegisteringWithoutThreadsGivesNoIdAndDeletesTheHandler) {
   TimersManager::destroy();
   EXPECT_EQ(TimersManager::getInstance(), nullptr);
 }
+
+}  // namespace TimerTestCases

@@ -9,6 +9,7 @@
 
 using Ombra::TestSupport::TempFolder;
 
+namespace CatalogueTestCases {
 using namespace Ombra::Client::Lobby::Update;
 
 namespace {
@@ -338,3 +339,5 @@ TEST(SafeNames, FileAndServerNamesThatWouldEscapeAreRefused) {
     EXPECT_EQ(row.server, IsSafeServerPath(row.name)) << row.name;
   }
 }
+
+}  // namespace CatalogueTestCases

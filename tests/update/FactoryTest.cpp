@@ -5,6 +5,7 @@
 #include "update/ComponentDownloader.h"
 #include "update/ComponentUpdateFactory.h"
 
+namespace FactoryTestCases {
 using namespace Ombra::Client::Lobby::Update;
 
 namespace {
@@ -60,3 +61,5 @@ TEST(UpdateExports, DestroyCallsIgnoreObjectsOfTheOtherKindAndForeignPointers) {
   factory->DestroyInstaller(installer, 0);
   FinalizeComponentUpdater();
 }
+
+}  // namespace FactoryTestCases

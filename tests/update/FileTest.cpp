@@ -7,6 +7,7 @@
 
 using Ombra::TestSupport::TempFolder;
 
+namespace FileTestCases {
 using namespace Ombra::Client::Utility::Transplant;
 
 namespace {
@@ -194,3 +195,5 @@ TEST(FileError, ThrowOsErrorOfZeroRaisesNothing) {
   EXPECT_EQ(-1, CauseRaisedBy([] { CFileException::ThrowOsError(0, L"x"); }));
   EXPECT_EQ(kCauseSharingViolation, CauseRaisedBy([] { CFileException::ThrowOsError(32, L"x"); }));
 }
+
+}  // namespace FileTestCases

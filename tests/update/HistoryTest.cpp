@@ -15,6 +15,7 @@
 
 using Ombra::TestSupport::TempFolder;
 
+namespace HistoryTestCases {
 using namespace Ombra::Client::Lobby::Update;
 
 namespace {
@@ -268,3 +269,5 @@ TEST(HistoryCodec, ArbitraryBytesNeverReadBeyondTheRange) {
         << "records take no more bytes than were given";
   }
 }
+
+}  // namespace HistoryTestCases

@@ -10,6 +10,7 @@
 
 using Ombra::TestSupport::TempFolder;
 
+namespace InstallerTestCases {
 using namespace Ombra::Client::Lobby::Update;
 
 namespace {
@@ -299,3 +300,5 @@ TEST_F(InstallerTest, DestroyingWhileAnInstallerRunsLeavesItRunning) {
   EXPECT_EQ(1u, listener.events.size());
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(waiting.done, 0));  // still running
 }
+
+}  // namespace InstallerTestCases

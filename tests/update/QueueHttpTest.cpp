@@ -10,6 +10,7 @@
 
 using Ombra::TestSupport::TempFolder;
 
+namespace QueueHttpTestCases {
 using namespace UpdateTest;
 using Ombra::Peers::HttpBehaviour;
 using Ombra::Peers::HttpServerPeer;
@@ -197,3 +198,5 @@ TEST_F(HttpQueueTest, ARequestMadeInsideAListenerIsServedAtTheNextTrigger) {
   ASSERT_TRUE(PumpUntil([&] { return dir.Exists(L"dl\\three.exe"); }));
   EXPECT_EQ(Text(Content(20000, 10)), Local(L"three.exe"));
 }
+
+}  // namespace QueueHttpTestCases

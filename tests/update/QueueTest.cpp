@@ -9,6 +9,7 @@
 
 using Ombra::TestSupport::TempFolder;
 
+namespace QueueTestCases {
 using namespace UpdateTest;
 
 namespace {
@@ -356,3 +357,5 @@ TEST_F(QueueDeathTest, ACallFromAnotherThreadEndsTheProgram) {
       },
       "called from a thread that does not own the object");
 }
+
+}  // namespace QueueTestCases

@@ -13,6 +13,7 @@
 #include "utility/DllLoader.h"
 #include "utility/Path.h"
 
+namespace ModuleTestCases {
 using namespace Ombra::Client::Utility;
 using OmbraTest::FakeNetworkRecord;
 using OmbraTest::FakeUtilityRecord;
@@ -187,3 +188,5 @@ TEST_F(AsyncCallBackTest, NoHandlerMeansNoRequestAndNoRemoval) {
 }
 
 }  // namespace
+
+}  // namespace ModuleTestCases

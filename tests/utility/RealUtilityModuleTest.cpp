@@ -8,6 +8,7 @@
 #include "utility/AsyncCallBack.h"
 #include "utility/Path.h"
 
+namespace RealUtilityModuleTestCases {
 using namespace Ombra::Client::Utility;
 using OmbraTest::PumpUntil;
 using Owner = OmbraTest::RecordingAsyncOwner;
@@ -55,3 +56,5 @@ TEST_F(RealUtilityModule, DestroyedOwnerGetsNoPendingCallback) {
 }
 
 }  // namespace
+
+}  // namespace RealUtilityModuleTestCases

@@ -17,6 +17,7 @@
 #include "tests/hostmodules/network/NetworkTestSupport.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 
+namespace BoundsTestCases {
 using namespace Ombra;
 using Client::Protocol::IBaseProtocolEvent;
 using Client::Protocol::IProtocol;
@@ -469,3 +470,5 @@ TEST(ConnectionBounds, ServerAnsweringEachDeliveryAtOnceCannotHoldOffTheThreadsT
 }
 
 }  // namespace
+
+}  // namespace BoundsTestCases

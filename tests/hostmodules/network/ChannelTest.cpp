@@ -16,6 +16,7 @@
 #include "tests/hostmodules/network/ChannelFixture.h"
 #include "tests/hostmodules/network/NetworkTestSupport.h"
 
+namespace ChannelTestCases {
 using namespace Ombra;
 using Client::Utility::ISharedMemory;
 using Client::Utility::ISharedMemoryListener;
@@ -302,3 +303,5 @@ TEST(MessageQueue, FullQueueRefusesUntilTheReaderMakesRoom) {
 }
 
 }  // namespace
+
+}  // namespace ChannelTestCases

@@ -9,6 +9,7 @@
 #include "tests/hostmodules/network/NetworkTestSupport.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 
+namespace ConnectionTestCases {
 using namespace Ombra;
 using Client::Protocol::IBaseProtocolEvent;
 using Client::Protocol::IProtocol;
@@ -338,3 +339,5 @@ TEST(NetworkModuleLoading, ModuleFreedAndLoadedAgainStillReports) {
 }
 
 }  // namespace
+
+}  // namespace ConnectionTestCases

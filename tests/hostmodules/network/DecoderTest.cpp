@@ -9,6 +9,7 @@
 #include "hostmodules/network/Frame.h"
 #include "hostmodules/network/HttpResponse.h"
 
+namespace DecoderTestCases {
 using namespace Ombra::Network;
 
 namespace {
@@ -172,3 +173,5 @@ TEST(HttpRequest, PathsAreEncodedSoNoTextCanAddAHeader) {
 }
 
 }  // namespace
+
+}  // namespace DecoderTestCases

@@ -9,6 +9,7 @@
 #include "tests/hostmodules/network/NetworkTestSupport.h"
 #include "tests/peers/http/HttpServerPeer.h"
 
+namespace DownloadTestCases {
 using namespace Ombra;
 using Client::Utility::IDownloadEvent;
 using Client::Utility::INetworkDownloader;
@@ -305,3 +306,5 @@ TEST_F(DownloadTest, StartRefusesUnusableArguments) {
 }
 
 }  // namespace
+
+}  // namespace DownloadTestCases

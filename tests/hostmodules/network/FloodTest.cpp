@@ -19,6 +19,7 @@
 #include "tests/hostmodules/network/NetworkTestSupport.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 
+namespace FloodTestCases {
 using namespace Ombra;
 using Client::Protocol::IBaseProtocolEvent;
 using Client::Protocol::IProtocol;
@@ -207,3 +208,5 @@ TEST(ConnectionFlood, AServerSendingWithoutPauseForTwentySecondsNeverHoldsOneDis
 }
 
 }  // namespace
+
+}  // namespace FloodTestCases

@@ -9,6 +9,7 @@
 #include "tests/hostmodules/network/NetworkTestSupport.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 
+namespace PeerProgramTestCases {
 using namespace Ombra;
 using Client::Protocol::IBaseProtocolEvent;
 using Client::Protocol::IProtocol;
@@ -116,3 +117,5 @@ TEST(PeerProcessStart, OnlyAStartThatNeverRanIsMadeOnceMore) {
 }
 
 }  // namespace
+
+}  // namespace PeerProgramTestCases

@@ -10,6 +10,7 @@
 #include "tests/peers/logicserver/LogicServerPeer.h"
 #include "tests/support/WireRecord.h"
 
+namespace SnapshotTransferTestCases {
 using namespace Ombra;
 using Client::Lobby::LogicServer::Protocol::DecodeViewPart;
 using Client::Lobby::LogicServer::Protocol::ViewPartSnapshot;
@@ -91,3 +92,5 @@ TEST(SnapshotTransfer, TenThousandPlayerSnapshotArrivesWholeAndApplies) {
 }
 
 }  // namespace
+
+}  // namespace SnapshotTransferTestCases

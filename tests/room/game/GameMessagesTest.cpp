@@ -11,8 +11,7 @@
 #include "room/model/Player.h"
 #include "tests/room/game/ExpectedBytes.h"
 
-namespace {
-
+namespace GameMessagesTestCases {
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using GameTest::Bytes;
 
@@ -235,4 +234,4 @@ TEST(GameRoomBodies, HaveTheirFixedLayouts) {
   EXPECT_EQ((Bytes{0, 0, 0, 1, 0, 2, 0, 0}), Bytes(end.begin(), end.begin() + 8));
 }
 
-}  // namespace
+}  // namespace GameMessagesTestCases

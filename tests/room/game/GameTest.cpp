@@ -12,8 +12,7 @@
 #include "tests/room/game/GameFixture.h"
 #include "utility/DllLoader.h"
 
-namespace {
-
+namespace GameTestCases {
 using namespace GameTest;
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 
@@ -320,10 +319,9 @@ TEST_F(GameProgramTest, StopInEveryStateRaisesStoppedAndRefusesMessagesWhenIdle)
   EXPECT_FALSE(m_game.EndGame(1, 2, L"x"));
 }
 
-}  // namespace
+}  // namespace GameTestCases
 
-namespace {
-
+namespace GameTestCases {
 using namespace GameTest;
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 
@@ -350,4 +348,4 @@ TEST_F(GameQueueTest, MessagesWaitingForAStartingGameAreBounded) {
   EXPECT_EQ(0u, m_game.GetPendingCount());
 }
 
-}  // namespace
+}  // namespace GameTestCases

@@ -6,6 +6,7 @@
 #include "utility/AsyncCallBack.h"
 #include "utility/Path.h"
 
+namespace LogicServerManagerTestCases {
 using namespace Ombra::Client::Testing;
 using Ombra::Client::Utility::CAsyncCallBack;
 using Ombra::Client::Utility::GetModuleDirectory;
@@ -194,3 +195,5 @@ TEST(LogicServerManagerFile, ReadsTheServerTableBesideTheProgram) {
   EXPECT_EQ(table.at(2).port, 0);
   EXPECT_EQ(table.at(3).name, L"");
 }
+
+}  // namespace LogicServerManagerTestCases

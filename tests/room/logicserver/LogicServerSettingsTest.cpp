@@ -6,6 +6,7 @@
 
 #include "room/logicserver/LogicServerSettings.h"
 
+namespace LogicServerSettingsTestCases {
 using namespace Ombra::Client::Lobby::LogicServer;
 
 namespace {
@@ -87,3 +88,5 @@ TEST(ServerTable, MissingOrBrokenDocumentGivesAnEmptyTable) {
   EXPECT_TRUE(ReadServerTable(Parse("<Other><Server ID=\"1\" IP=\"a\"/></Other>")).empty());
   EXPECT_TRUE(ReadServerTable(Parse("")).empty());
 }
+
+}  // namespace LogicServerSettingsTestCases

@@ -1,6 +1,7 @@
 // The real time-outs: the 15 s login time-out and the 30 s heartbeat period.
 #include "tests/room/logicserver/LogicServerFixture.h"
 
+namespace LogicServerSlowTestCases {
 using namespace Ombra::Client::Testing;
 
 // Holds the fallback-port lock: it listens on 443.
@@ -45,3 +46,5 @@ TEST_F(HeartBeatRealTime, FirstHeartbeatLeavesThirtySecondsAfterTheLogin) {
   EXPECT_GE(elapsed, 30000u - 100);
   EXPECT_LT(elapsed, 35000u);
 }
+
+}  // namespace LogicServerSlowTestCases

@@ -5,6 +5,7 @@
 
 #include "tests/support/WireRecord.h"
 
+namespace LogicServerTestCases {
 using namespace Ombra::Client::Testing;
 using Ombra::TestSupport::CWire;
 
@@ -311,3 +312,5 @@ TEST_F(PortWalkTest, PortZeroWalksOnToTheFallbackPorts) {
   EXPECT_EQ(events.log, Log{"ready"});
   EXPECT_EQ(server->GetCurrentPort(), 443);
 }
+
+}  // namespace LogicServerTestCases

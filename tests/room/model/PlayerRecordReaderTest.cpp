@@ -7,6 +7,7 @@
 #include "room/model/PlayerRecordReader.h"
 #include "tests/support/WireRecord.h"
 
+namespace PlayerRecordReaderTestCases {
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using Ombra::Client::Utility::CPacketBuffer;
 using Ombra::TestSupport::CWire;
@@ -303,3 +304,5 @@ TEST(PlayerRecordReader, ArbitraryBytesNeverReadPastTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace PlayerRecordReaderTestCases

@@ -8,6 +8,7 @@
 #include "room/model/PlayerRecordStore.h"
 #include "tests/room/model/RoomFixture.h"
 
+namespace PlayerRecordStoreTestCases {
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using RoomModelTest::MakeRecord;
 
@@ -86,3 +87,5 @@ TEST(PlayerRecordStore, ABlockGoesWithItsFreeRecordsOnceNoneIsInUse) {
 }
 
 }  // namespace
+
+}  // namespace PlayerRecordStoreTestCases

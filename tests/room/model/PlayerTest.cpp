@@ -5,6 +5,7 @@
 #include "room/model/Player.h"
 #include "tests/room/model/RoomFixture.h"
 
+namespace PlayerTestCases {
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using RoomModelTest::MakeRecord;
 
@@ -107,3 +108,5 @@ TEST(Player, ProfileBitsAndBirthDateAccessors) {
 }
 
 }  // namespace
+
+}  // namespace PlayerTestCases

@@ -9,6 +9,7 @@
 #include "tests/room/model/RoomFixture.h"
 #include "tests/support/HostUser.h"
 
+namespace RoomDataTestCases {
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using Ombra::TestSupport::FakeIdentity;
 using RoomModelTest::MakeRecord;
@@ -414,3 +415,5 @@ TEST_F(RoomDataTest, AdoptedRecordsAreKeptWhereTheyLieAndThoseNotKeptAreReused) 
 }
 
 }  // namespace
+
+}  // namespace RoomDataTestCases

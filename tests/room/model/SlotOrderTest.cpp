@@ -7,6 +7,7 @@
 #include "tests/room/model/RoomFixture.h"
 #include "tests/support/HostUser.h"
 
+namespace SlotOrderTestCases {
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using Ombra::TestSupport::FakeIdentity;
 using RoomModelTest::MakeRecord;
@@ -66,3 +67,5 @@ TEST(SlotOrder, RoomDataAndTableSlotsAnswerTheirOperations) {
 }
 
 }  // namespace
+
+}  // namespace SlotOrderTestCases

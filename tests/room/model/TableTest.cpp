@@ -6,6 +6,7 @@
 #include "tests/room/model/RoomFixture.h"
 #include "tests/support/HostUser.h"
 
+namespace TableTestCases {
 using namespace Ombra::Client::Lobby::Room::Refactoring;
 using Ombra::TestSupport::FakeIdentity;
 using RoomModelTest::MakeRecord;
@@ -196,3 +197,5 @@ TEST_F(TableTest, SeatOfASessionUnknownToTheRoomReadsEmpty) {
 }
 
 }  // namespace
+
+}  // namespace TableTestCases

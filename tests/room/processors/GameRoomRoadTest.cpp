@@ -10,8 +10,7 @@
 #include "room/processors/RoomGameParts.h"
 #include "tests/room/processors/ProcessorFixture.h"
 
-namespace {
-
+namespace GameRoomRoadTestCases {
 using namespace GameTest;
 
 TEST(GameRoomRoad, SitDownStartsTheProgramOfGameXmlAndTheRoomLeavesWhenItEnds) {
@@ -70,4 +69,4 @@ TEST(GameRoomRoad, SitDownStartsTheProgramOfGameXmlAndTheRoomLeavesWhenItEnds) {
   RemoveScriptFiles(BuildChannelName(kServerId, kRoomId, kScriptedGame, userId));
 }
 
-}  // namespace
+}  // namespace GameRoomRoadTestCases

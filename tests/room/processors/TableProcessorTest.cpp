@@ -8,8 +8,7 @@
 #include "tests/room/game/ExpectedBytes.h"
 #include "tests/room/processors/ProcessorFixture.h"
 
-namespace {
-
+namespace TableProcessorTestCases {
 using namespace GameTest;
 using Ombra::Client::Lobby::Room::Refactoring::kGameClose;
 using Ombra::Client::Lobby::Room::Refactoring::kGameEnd;
@@ -352,10 +351,9 @@ TEST_F(TableProcessorTest, AGameThatCannotStartLeavesTheTableOnceWithTheRightReq
   }
 }
 
-}  // namespace
+}  // namespace TableProcessorTestCases
 
-namespace {
-
+namespace TableProcessorTestCases {
 using namespace GameTest;
 
 TEST_F(TableProcessorTest, TheDemoGameGetsItsStartSendsItsMessagesAndEndsOnItsOwn) {
@@ -385,4 +383,4 @@ TEST_F(TableProcessorTest, TheDemoGameGetsItsStartSendsItsMessagesAndEndsOnItsOw
             BodyOf(0x2205));
 }
 
-}  // namespace
+}  // namespace TableProcessorTestCases

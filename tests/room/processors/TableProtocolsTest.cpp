@@ -11,8 +11,7 @@
 #include "tests/support/FakeConnection.h"
 #include "tests/support/WireRecord.h"
 
-namespace {
-
+namespace TableProtocolsTestCases {
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 using Ombra::TestSupport::CWire;
 using Ombra::TestSupport::FakeConnection;
@@ -254,10 +253,9 @@ TEST(TableTalk, AnswersAndRelayedLinesAreDecoded) {
   EXPECT_FALSE(DecodeTalkAnswer(body.data(), static_cast<uint32_t>(body.size()), kRoom, &talk));
 }
 
-}  // namespace
+}  // namespace TableProtocolsTestCases
 
-namespace {
-
+namespace TableProtocolsTestCases {
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 
 // Every decoder of the server's table bodies, fed random bytes that begin with the own room
@@ -303,4 +301,4 @@ TEST(TableDecoders, TakeRandomBodiesWithoutReadingOutsideThem) {
   }
 }
 
-}  // namespace
+}  // namespace TableProtocolsTestCases

@@ -10,6 +10,7 @@
 #include "tests/room/protocol/FakeUser.h"
 #include "tests/support/GuardedMemory.h"
 
+namespace LoginMessagesTestCases {
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 using namespace Ombra::Client::Testing;
 using Ombra::Client::Utility::CPacketBuffer;
@@ -189,3 +190,5 @@ TEST(LoginAnswer, ArbitraryBytesAreDecodedWithinTheirRange) {
 TEST(LoginAnswer, NullBodyIsRefused) {
   EXPECT_EQ(DecodeLoginAnswer(nullptr, 10).outcome, LoginOutcome::kRefused);
 }
+
+}  // namespace LoginMessagesTestCases

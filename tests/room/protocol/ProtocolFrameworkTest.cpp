@@ -13,6 +13,7 @@
 #include "tests/room/protocol/FakeUser.h"
 #include "tests/support/FakeConnection.h"
 
+namespace ProtocolFrameworkTestCases {
 using namespace Ombra::Client::Lobby::LogicServer::Protocol;
 using namespace Ombra::Client::Testing;
 using Ombra::Client::Protocol::COutgoingPacket;
@@ -178,3 +179,5 @@ TEST_F(HeartBeatTiming, SkipsSilentlyWhenNotConnectedOrStopped) {
   heartBeat.OnTimer(kPeriodicTimerId + 1);
   EXPECT_TRUE(connection.sent.empty());
 }
+
+}  // namespace ProtocolFrameworkTestCases

@@ -11,6 +11,7 @@
 #include "ui/flash/Flash.h"
 #include "ui/flash/FlashExternalInterfaceProxy.h"
 
+namespace FlashHostTestCases {
 using namespace Ombra::Client::UI;
 
 namespace {
@@ -337,3 +338,5 @@ TEST_F(FlashHostTest, CaptionDragMovesTheParentAndTheMovieSeesNoHalfClick) {
   ToControl(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(160, 10));
   EXPECT_TRUE(script.Has(L"lbuttondown"));
 }
+
+}  // namespace FlashHostTestCases

@@ -12,6 +12,7 @@
 #include "tests/support/HostileXml.h"
 #include "ui/flash/FlashSerializer.h"
 
+namespace FlashSerializerTestCases {
 using namespace Ombra::Client::UI;
 using Serializer = CFlashExternalInterfaceSerializer;
 
@@ -352,3 +353,5 @@ TEST(FlashSerializer, HostileBytesNeverReadPastTheirRange) {
     Serializer::DecodeResult(bytes.Chars(), bytes.Size(), value, FlashNumberDecode_AsInteger);
   }
 }
+
+}  // namespace FlashSerializerTestCases

@@ -6,6 +6,7 @@
 #include "tests/support/GuardedMemory.h"
 #include "ui/images/BoundedXml.h"
 
+namespace BoundedXmlTestCases {
 using namespace Ombra::Client::UI;
 
 namespace {
@@ -90,3 +91,5 @@ TEST(BoundedXml, EverythingButBlankContentIsWrittenAsItCame) {
     EXPECT_EQ(out, c.xml);
   }
 }
+
+}  // namespace BoundedXmlTestCases

@@ -7,6 +7,7 @@
 #include "tests/support/HostileXml.h"
 #include "ui/images/ImageManager.h"
 
+namespace ImageManagerTestCases {
 using namespace Ombra::Client::UI;
 
 namespace {
@@ -176,3 +177,5 @@ TEST_F(ImageManagerTest, DeeplyNestedFilesAreRefusedWhole) {
     EXPECT_EQ(CImageManager::GetInstance()->GetImageBundle(L"before"), nullptr) << shape.name;
   }
 }
+
+}  // namespace ImageManagerTestCases

@@ -10,6 +10,7 @@
 #include "tests/ui/SkinFiles.h"
 #include "ui/listview/SkinListView.h"
 
+namespace ListViewTestCases {
 using namespace Ombra::Client::UI;
 
 namespace {
@@ -441,3 +442,5 @@ TEST(SkinListView, TooltipShowsAfterTheInitialDelayAndHidesOnAPress) {
   EXPECT_FALSE(tip->IsWindowVisible());
   f.list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, 5));
 }
+
+}  // namespace ListViewTestCases

@@ -3,6 +3,7 @@
 
 #include "ui/scrollbar/ScrollBarMath.h"
 
+namespace ScrollBarMathTestCases {
 using namespace Ombra;
 
 namespace {
@@ -171,3 +172,5 @@ TEST(ScrollBarMath, TrackClicksAndDragsReachBothEnds) {
   noArrow.plusArrow = 0;
   EXPECT_EQ(ClickPosition(ranges, noArrow, 230, 20, 120), -1);
 }
+
+}  // namespace ScrollBarMathTestCases

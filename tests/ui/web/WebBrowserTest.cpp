@@ -7,6 +7,7 @@
 
 #include "ui/web/SkinWebBrowser.h"
 
+namespace WebBrowserTestCases {
 using namespace Ombra::Client::UI;
 
 namespace {
@@ -135,3 +136,5 @@ TEST_F(WebBrowserTest, NewWindowsAreRefusedWithoutAHandler) {
   browser.SetEventHandler(nullptr);
   SysFreeString(url);
 }
+
+}  // namespace WebBrowserTestCases

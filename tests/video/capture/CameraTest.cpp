@@ -12,8 +12,7 @@
 #include "video/capture/VideoDeviceMgr.h"
 #include "video/capture/VideoEngine.h"
 
-namespace {
-
+namespace CameraTestCases {
 using namespace CaptureTest;
 
 constexpr const wchar_t* kDeviceKey =
@@ -241,4 +240,4 @@ TEST(CameraCallback, AnswersOnlyForItsInterfaces) {
   EXPECT_EQ(1u, callback->Release());
 }
 
-}  // namespace
+}  // namespace CameraTestCases

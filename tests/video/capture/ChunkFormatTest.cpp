@@ -10,8 +10,7 @@
 #include "video/capture/ChunkFormat.h"
 #include "video/capture/FrameAssembler.h"
 
-namespace {
-
+namespace ChunkFormatTestCases {
 using namespace ChunkFormat;
 
 struct Sent {
@@ -232,4 +231,4 @@ TEST(ChunkAssembler, AChunkOfAnotherFrameOrBeyondTheTotalDropsSync) {
   EXPECT_FALSE(assembler.InSync());
 }
 
-}  // namespace
+}  // namespace ChunkFormatTestCases

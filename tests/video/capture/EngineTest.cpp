@@ -27,8 +27,7 @@
 #include "video/capture/VideoReceiver.h"
 #include "video/capture/XvidCodec.h"
 
-namespace {
-
+namespace EngineTestCases {
 using namespace CaptureTest;
 
 class RecordingTransport : public CVideoExportTransport {
@@ -559,4 +558,4 @@ TEST(EngineSoak, StartStopAndUsersWhileFramesFlowLeaveNoThreadOrHandle) {
   EXPECT_LE(Ombra::TestSupport::HandleCount(), handles + 2);
 }
 
-}  // namespace
+}  // namespace EngineTestCases

@@ -8,8 +8,7 @@
 #include "video/capture/VideoDeviceMediaPlayer.h"
 #include "video/capture/VideoShareMem.h"
 
-namespace {
-
+namespace ShareMemSourceTestCases {
 using namespace CaptureTest;
 using namespace ShareMemLayout;
 
@@ -128,4 +127,4 @@ TEST(ShareMemSource, AWriterThatLiesAboutTheLengthIsCutToTheFrameBuffer) {
   EXPECT_EQ(kFrameBytes + 8, source.FrameCapacity());
 }
 
-}  // namespace
+}  // namespace ShareMemSourceTestCases

@@ -10,8 +10,7 @@
 #include "video/capture/NamedMutex.h"
 #include "video/capture/UserBuffer.h"
 
-namespace {
-
+namespace UserBufferTestCases {
 using namespace CaptureTest;
 
 uint32_t ReadU32(const void* view, size_t offset) {
@@ -181,4 +180,4 @@ TEST(UserBuffer, ANameLongerThan255CharactersIsRefused) {
   EXPECT_EQ(nullptr, buffer.GetBufferPtr());
 }
 
-}  // namespace
+}  // namespace UserBufferTestCases

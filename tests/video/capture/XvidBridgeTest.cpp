@@ -9,8 +9,7 @@
 #include "tests/video/capture/RawXvid.h"
 #include "video/capture/XvidInit.h"
 
-namespace {
-
+namespace XvidBridgeTestCases {
 using namespace CaptureTest;
 
 TEST(XvidBridge, InitialisationRunsOnceAndSucceeds) {
@@ -35,4 +34,4 @@ TEST(XvidBridge, OneFrameEncodesAndDecodesBack) {
   EXPECT_GT(Psnr(frame.data(), picture.data(), frame.size()), 30.0);
 }
 
-}  // namespace
+}  // namespace XvidBridgeTestCases

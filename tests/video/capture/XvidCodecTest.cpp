@@ -10,8 +10,7 @@
 #include "video/capture/ChunkFormat.h"
 #include "video/capture/XvidCodec.h"
 
-namespace {
-
+namespace XvidCodecTestCases {
 using namespace CaptureTest;
 
 TEST(CaptureXvidCodec, NoisyFrameEncodesLargerThanTheDatagramSchemeWithoutOverrunning) {
@@ -67,4 +66,4 @@ TEST(CaptureXvidCodec, AStreamOfAnotherPictureSizeIsRefusedBeforeAnythingIsWritt
   for (size_t i = 0; i < kFrameBytes; i += 997) ASSERT_EQ(0x33, pixels[i]) << i;
 }
 
-}  // namespace
+}  // namespace XvidCodecTestCases

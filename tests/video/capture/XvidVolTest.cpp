@@ -11,8 +11,7 @@
 #include "video/capture/XvidCore.h"
 #include "video/capture/XvidVol.h"
 
-namespace {
-
+namespace XvidVolTestCases {
 using namespace CaptureTest;
 using VolTest::BuildVol;
 using VolTest::VolFields;
@@ -180,4 +179,4 @@ TEST(XvidCore, ADecoderXvidReportsBrokenIsLeftBehindAndMadeAgain) {
   FakeXvid::current = nullptr;
 }
 
-}  // namespace
+}  // namespace XvidVolTestCases

@@ -18,6 +18,7 @@
 #include "video/channel/VideoWire.h"
 #include "video/channel/XvidCodec.h"
 
+namespace ChannelTestCases {
 using namespace ChannelTest;
 
 namespace {
@@ -552,3 +553,5 @@ TEST(CameraProvider, FrameWhoseHeaderDoesNotDescribeItsPixelsIsNotTaken) {
   provider.RemoveConsumer(&consumer);
   provider.RemoveConsumer(&probe);
 }
+
+}  // namespace ChannelTestCases

@@ -11,6 +11,7 @@
 #include "video/channel/XvidVideoDecoder.h"
 #include "video/channel/XvidVideoEncoder.h"
 
+namespace CodecTestCases {
 using namespace ChannelTest;
 
 namespace {
@@ -244,3 +245,5 @@ TEST(ChannelDecoder, HostilePiecesAreRefusedCleanly) {
   ASSERT_NE(decoder.Assembler(), nullptr);
   EXPECT_LE(decoder.Assembler()->PendingFrames(), kMaxPendingFrames);
 }
+
+}  // namespace CodecTestCases

@@ -13,6 +13,7 @@ using ChannelTest::GdiplusSession;
 using ChannelTest::RecordingObserver;
 using ChannelTest::RecordingTransporter;
 using ChannelTest::RecordingTransporterFactory;
+namespace EndToEndTestCases {
 using namespace Ombra::Client::Utility::Talkcast;
 
 TEST(ChannelEndToEnd, FramesFromTheWriterBecomeThePeersPicture) {
@@ -59,3 +60,5 @@ TEST(ChannelEndToEnd, FramesFromTheWriterBecomeThePeersPicture) {
   factory->ReleaseChannel(receiver);
   EXPECT_EQ(transporters.released.size(), 2u);
 }
+
+}  // namespace EndToEndTestCases

@@ -5,6 +5,7 @@
 
 #include "video/channel/FrameAssembler.h"
 
+namespace FrameAssemblerTestCases {
 using namespace Ombra::Client::Utility::Talkcast;
 
 namespace {
@@ -170,3 +171,5 @@ TEST(ChannelFrameAssembler, IncompleteFramesAreBounded) {
   EXPECT_EQ(Feed(assembler, {{999, false, 1, 2, 1}}).outcomes.back(), Outcome::kSkipped);
   EXPECT_EQ(assembler.PendingFrames(), 3u);
 }
+
+}  // namespace FrameAssemblerTestCases

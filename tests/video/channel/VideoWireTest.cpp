@@ -6,6 +6,7 @@
 #include "tests/video/channel/WireBuilder.h"
 #include "video/channel/VideoWire.h"
 
+namespace VideoWireTestCases {
 using namespace Ombra::Client::Utility::Talkcast;
 
 namespace {
@@ -224,3 +225,5 @@ TEST(ChannelWire, RandomBytesNeverReadPastTheRange) {
     }
   }
 }
+
+}  // namespace VideoWireTestCases
