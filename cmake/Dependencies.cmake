@@ -36,6 +36,7 @@ if(OMBRA_BUILD_TESTS)
                                      ${CMAKE_SOURCE_DIR}/tests/support/StartMarker.cpp)
   ombra_target(ombra_test_main)
   target_link_libraries(ombra_test_main PRIVATE GTest::gtest)
+  # Unoptimised like the test programs' own code (ombra_test), which reuses its headers.
   target_compile_options(ombra_test_main PRIVATE -O0)
   target_precompile_headers(ombra_test_main PRIVATE <windows.h> <gtest/gtest.h>)
 endif()

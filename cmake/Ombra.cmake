@@ -57,6 +57,8 @@ function(ombra_test name)
   add_executable(${name} ${T_SOURCES})
   ombra_target(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support ombra_test_main GTest::gtest GTest::gtest_main)
+  # The test program's own code is not optimised: that nearly halves its compile time, while the
+  # libraries it checks stay optimised as shipped.
   target_compile_options(${name} PRIVATE -O0)
   target_precompile_headers(${name} REUSE_FROM ombra_test_main)
   if(T_OUTPUT_DIRECTORY)
