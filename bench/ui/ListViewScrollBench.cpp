@@ -2,7 +2,7 @@
 // by default) in a 400-pixel list: the step lays every row out again and draws the visible
 // ones into the list's bitmap and onto the window. The floor draws only the same visible rows
 // into a bitmap of the same size. Blocks alternate after a warm-up; medians are printed as
-// "name value" lines and the ratio.
+// "name value" lines, and the ratio is the median of the rounds' ratios with its quartiles.
 //   listview_scroll_bench.exe [rows]
 #include <windows.h>
 #include <objidl.h>
@@ -18,7 +18,9 @@
 #include "ui/listview/SkinListView.h"
 
 using namespace Ombra::Client::UI;
+using Ombra::Bench::BlockRatios;
 using Ombra::Bench::NowUs;
+using Ombra::Bench::RatiosByRound;
 using Ombra::Bench::RunInterleaved;
 using Ombra::Bench::Side;
 
@@ -28,7 +30,7 @@ const int kRowHeight = 20;
 const int kListWidth = 315;  // 300 pixels of rows and the 15-pixel scroll bar
 const int kListHeight = 400;
 const int kStepsPerBlock = 50;
-const int kRounds = 15;
+const int kRounds = 31;
 
 class CBenchRow final : public CSkinListViewItemBase<ISkinListViewItem> {
  public:
@@ -100,8 +102,11 @@ int main(int argc, char** argv) {
     std::printf(
         "listview_rows %d\nlistview_scroll_step_us %.1f\nlistview_visible_rows_only_us %.1f\n",
         count, scroll.median, floor.median);
-    std::printf("ratio listview_%d_scroll_vs_visible_rows %.2f\n", count,
-                scroll.median / floor.median);
+    // Round by round: both sides of a round met the same state of the machine.
+    const BlockRatios ratio = RatiosByRound(scroll, floor);
+    std::printf("listview_%d_ratio_q1 %.3f\nlistview_%d_ratio_q3 %.3f\n", count, ratio.low, count,
+                ratio.high);
+    std::printf("ratio listview_%d_scroll_vs_visible_rows %.2f\n", count, ratio.median);
     list.DestroyWindow();
     host.DestroyWindow();
   }

@@ -340,6 +340,7 @@ void CSkinListView::OnPaint() {
 }
 
 BOOL CSkinListView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) m_windowHasFocus = message == WM_SETFOCUS;
   if (message == WM_PRINTCLIENT) {
     DrawBuffer(reinterpret_cast<HDC>(wParam));
     *result = 0;
@@ -406,7 +407,7 @@ void CSkinListView::ChangeState(enmItemState state) {
 
 void CSkinListView::ScrollTo(long, long y) {
   if (m_hWnd == nullptr) return;
-  if (CWnd::GetFocus() != this) SetFocus();
+  TakeFocus();
   m_scrollOffset = static_cast<int>(y);
   RedrawScrolled();
   CClientDC dc(this);
@@ -422,7 +423,12 @@ void CSkinListView::RedrawScrolled() {
   LayOutVisibleItems();
   SetScrollBarRange(m_layoutHeight, m_totalHeight);
   RedrawBufferedBitmap();
-  Invalidate(FALSE);
+  // No invalidation: ScrollTo draws the bitmap onto the window at once, and a paint after it
+  // would only draw the same bitmap again.
+}
+
+void CSkinListView::TakeFocus() {
+  if (!m_windowHasFocus) SetFocus();
 }
 
 void CSkinListView::OnBarValueChaged(Ombra::CSkinScrollBar*, int, int newPosition) {
@@ -486,7 +492,7 @@ void CSkinListView::OnLButtonDown(UINT flags, CPoint point) {
 
 void CSkinListView::LeftButtonDown(UINT flags, CPoint point) {
   RelayEvent(WM_LBUTTONDOWN, flags, point);
-  if (CWnd::GetFocus() != this) SetFocus();
+  TakeFocus();
   const int hit = HitTest(point);
   if (ISkinListViewItem* row = GetItem(hit)) {
     CPoint local = point;
@@ -563,7 +569,7 @@ void CSkinListView::ProcessRightButtonClick(ISkinListViewItem* item, POINT* poin
 }
 
 void CSkinListView::OnRButtonDown(UINT flags, CPoint point) {
-  if (CWnd::GetFocus() != this) SetFocus();
+  TakeFocus();
   const int hit = HitTest(point);
   if (ISkinListViewItem* row = GetItem(hit)) {
     CPoint local = point;

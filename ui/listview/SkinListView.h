@@ -157,6 +157,9 @@ class SKINWORK_API CSkinListView : public CWnd,
   int m_hover = -1;
   int m_pressed = -1;
   int m_focus = -1;
+  // Whether the window has the keyboard focus, as WM_SETFOCUS and WM_KILLFOCUS said: asking
+  // GetFocus on every scroll step is a round trip to Wine's server.
+  bool m_windowHasFocus = false;
   int m_anchor = -1;
   std::set<int> m_selected;
   std::unique_ptr<Gdiplus::Bitmap> m_bitmap;
@@ -173,6 +176,7 @@ class SKINWORK_API CSkinListView : public CWnd,
  private:
   // The handlers of a left press, shared by WM_LBUTTONDBLCLK on rows without double clicks.
   void LeftButtonDown(UINT flags, CPoint point);
+  void TakeFocus();
   void RemoveFromCustomDataIndex(ISkinListViewItem* item);
   // A scroll step: when the rows are as the last layout of every row left them (none added,
   // moved, shown or hidden through the list, the same size), only the visible ones are laid

@@ -256,6 +256,21 @@ TEST(SkinListView, AScrollStepLaysOutOnlyTheVisibleRowsAsAFullLayoutWould) {
   }
 }
 
+TEST(SkinListView, AScrollStepTakesTheFocusWheneverItWentAndLeavesNothingToPaintAgain) {
+  CList f(std::vector<int>(50, 20), 100);
+  ::ShowWindow(f.host.m_hWnd, SW_SHOW);  // a hidden window has nothing to paint
+  for (int offset : {40, 80, 120}) {
+    ::SetFocus(f.host.m_hWnd);
+    ASSERT_EQ(::GetFocus(), f.host.m_hWnd);
+    ::ValidateRect(f.list.m_hWnd, nullptr);
+    f.list.ScrollTo(0, offset);
+    EXPECT_EQ(::GetFocus(), f.list.m_hWnd) << "at " << offset;
+    EXPECT_FALSE(::GetUpdateRect(f.list.m_hWnd, nullptr, FALSE)) << "at " << offset;
+    f.list.ScrollTo(0, offset + 20);
+    EXPECT_EQ(::GetFocus(), f.list.m_hWnd) << "at " << offset + 20;
+  }
+}
+
 TEST(SkinListView, AScrollStepAfterRowsChangedThroughTheListLaysOutEveryRow) {
   CList moved(std::vector<int>(20, 10), 30);
   moved.list.ChangeItemIndex(moved.rows[15].get(), 2);
