@@ -99,7 +99,7 @@ void CCallbackWindow::Drain() {
         return;
       }
       const bool spent = !first && slice.Spent();
-      if (m_doneSinceLook >= kBatch || spent) {
+      if (BatchDone() || spent) {
         // The rest waits its turn behind what else the thread has to do; when nothing
         // else waits, it goes on at once (a drain message would come straight back) until
         // the message's slice is spent.
@@ -129,6 +129,7 @@ void CCallbackWindow::RepeatSocketMessage(WPARAM wParam, LPARAM lParam) {
 }
 
 bool CCallbackWindow::YieldSocketMessage(WPARAM wParam, LPARAM lParam, const CMessageSlice& slice) {
+  m_doneSinceLook = 0;
   if (slice.Spent()) {
     RepeatSocketMessage(wParam, lParam);
     return true;

@@ -2,8 +2,9 @@
 // Owner: one module object (connection, channel, downloader); made and destroyed on the
 // owner's thread, which must pump messages. Post may be called from any thread until the
 // owner has joined its workers. Destroying it drops queued work, also from inside a callback.
-// Work runs in order, kBatch pieces at a time (counted over drain messages). After each batch
-// the owner thread's queue is looked at (at most every 2 ms): when other messages wait, the rest follows in later
+// Work runs in order, kBatch pieces at a time, counted with the owner's socket deliveries
+// (CountCallback) over as many messages as they came in. After each batch the owner thread's
+// queue is looked at (at most every 2 ms): when other messages wait, the rest follows in later
 // messages, so a flood from one worker never holds the owner thread; when nothing waits, the
 // work goes on in the same message, but never for longer than kMessageSliceMs: the owner's
 // own loop (idle work, its waits, a quit check) turns between messages, not inside one.
@@ -61,6 +62,11 @@ class CCallbackWindow {
   // Owner thread: the handler is called again with these values, after the thread's
   // waiting input and timers when there are any, else after what is posted already.
   void RepeatSocketMessage(WPARAM wParam, LPARAM lParam);
+  // Owner thread: one callback ran outside the queue (a frame the owner's socket work
+  // delivered); it counts toward the batch as drained work does.
+  void CountCallback() { ++m_doneSinceLook; }
+  // Owner thread: kBatch callbacks ran since the thread's queue was last looked at.
+  bool BatchDone() const { return m_doneSinceLook >= kBatch; }
   // Owner thread, after a batch of socket work: when the message's slice is spent or the
   // thread has other messages waiting, repeats as RepeatSocketMessage does and returns true;
   // false when neither, and the caller goes on at once (a repeat would come straight back).
@@ -88,9 +94,9 @@ class CCallbackWindow {
   WPARAM m_repeatWParam = 0;                            // owner thread only: the values of a repeat
   LPARAM m_repeatLParam = 0;                            // that waits for its timer
   DWORD m_lastLook = GetTickCount() - 1000;             // owner thread: tick of the last look
-  // Owner thread: work run since the last look, over as many drain messages as it came in. A
-  // worker that posts each piece as the last one ran keeps a drain message queued, and posted
-  // messages alone would never let the thread's timers and input in.
+  // Owner thread: callbacks run since the last look, over as many messages as they came in.
+  // A peer that answers each callback at once keeps a fresh message posted (a drain, a socket
+  // notice), and posted messages alone would never let the thread's timers and input in.
   size_t m_doneSinceLook = 0;
 };
 

@@ -49,7 +49,6 @@ void CTcpConnection::CloseSocket() {
   m_closeReason = 0;
   m_readRepeat = false;
   m_socketDrained = false;
-  m_deliveredSinceLook = 0;
 }
 
 bool CTcpConnection::Connect(const wchar_t* address, uint16_t port) {
@@ -247,11 +246,10 @@ void CTcpConnection::ReadAndDeliver() {
   const unsigned generation = m_generation;
   const CMessageSlice slice;
   for (size_t delivered = 0;;) {
-    if (m_deliveredSinceLook >= CCallbackWindow::kBatch || (delivered > 0 && slice.Spent())) {
+    if (m_callbacks.BatchDone() || (delivered > 0 && slice.Spent())) {
       // The rest waits its turn behind the thread's other messages, if it has any, and
       // behind the thread's own loop once this message has run its slice.
       if (m_readRepeat) return;
-      m_deliveredSinceLook = 0;
       if (m_callbacks.YieldSocketMessage(static_cast<WPARAM>(m_socket.Get()),
                                          WSAMAKESELECTREPLY(kRepeatedRead, 0), slice)) {
         m_readRepeat = true;
@@ -270,7 +268,7 @@ void CTcpConnection::ReadAndDeliver() {
       DeliverFrame(frame);
       if (!*alive || generation != m_generation) return;
       ++delivered;
-      ++m_deliveredSinceLook;
+      m_callbacks.CountCallback();
       continue;
     }
     // A read that empties the socket re-arms FD_READ for the next bytes: no read to

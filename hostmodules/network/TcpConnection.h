@@ -89,10 +89,6 @@ class CTcpConnection final : public Client::Utility::INetworkConnection {
   int m_closeReason = 0;
   bool m_readRepeat = false;     // a repeat of the read is asked for
   bool m_socketDrained = false;  // the last read emptied the socket; no FD_READ since
-  // Frames delivered since the thread's queue was last looked at, over as many notices as
-  // they came in: a peer that sends each frame as the last one is delivered keeps a fresh
-  // notice queued, and posted notices alone would never let the thread's timers and input in.
-  size_t m_deliveredSinceLook = 0;
   CCallbackWindow m_callbacks;
 };
 
