@@ -132,7 +132,8 @@ class CRoomData final : public IModifiableRoomData,
   int m_firstTableNo = kNoTable;
   int m_lastTableNo = kNoTable;
   uint8_t m_seatCount = kDefaultSeatCount;
-  CPlayerRecordStore m_records;  // the players' records: declared first, as they go last
+  // The players' records: declared before the players, as it must outlive them.
+  CPlayerRecordStore m_records;
   struct Resident {
     // The player is made in the map's own node, which keeps it where it is.
     template <class... Args>
