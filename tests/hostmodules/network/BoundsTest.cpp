@@ -16,6 +16,7 @@
 #include "tests/hostmodules/network/ChannelFixture.h"
 #include "tests/hostmodules/network/NetworkTestSupport.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
+#include "utility/ScopedHandle.h"
 
 namespace BoundsTestCases {
 using namespace Ombra;
@@ -193,15 +194,10 @@ void ExpectTimerRanAmidAnsweredDeliveries(const SequenceRecorder& recorder, uint
 }
 
 // Named manual-reset events that the hostile game opens by the channel's name.
-class TestEvent {
+class TestEvent : public Ombra::Client::Utility::CScopedHandle {
  public:
   explicit TestEvent(const std::wstring& name)
-      : m_handle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
-  ~TestEvent() { CloseHandle(m_handle); }
-  HANDLE Get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
+      : CScopedHandle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
 };
 
 class ChannelBounds : public NetworkTests::ChannelFixture<SequenceRecorder> {
@@ -358,21 +354,18 @@ class FloodServer {
     m_stop = true;
     m_listener.Close();
     if (m_thread.joinable()) m_thread.join();
-    CloseHandle(m_blocked);
-    CloseHandle(m_sentAll);
-    CloseHandle(m_go);
   }
   uint16_t Port() const { return m_listener.Port(); }
-  HANDLE Blocked() const { return m_blocked; }
-  HANDLE SentAll() const { return m_sentAll; }
+  HANDLE Blocked() const { return m_blocked.Get(); }
+  HANDLE SentAll() const { return m_sentAll.Get(); }
   // Starts sending (once the client is connected and its owner no longer pumps).
-  void Go() { SetEvent(m_go); }
+  void Go() { SetEvent(m_go.Get()); }
 
  private:
   void Run() {
     SOCKET client = m_listener.Accept();
     if (client == INVALID_SOCKET) return;
-    HANDLE wake[] = {m_go};
+    HANDLE wake[] = {m_go.Get()};
     while (!m_stop && WaitForMultipleObjects(1, wake, FALSE, 100) == WAIT_TIMEOUT) {
     }
     u_long nonBlocking = 1;
@@ -395,11 +388,11 @@ class FloodServer {
         timeval wait = {3, 0};  // a client that takes nothing for this long has stopped
         if (select(0, nullptr, &writable, nullptr, &wait) == 0 && !toldBlocked) {
           toldBlocked = true;
-          SetEvent(m_blocked);
+          SetEvent(m_blocked.Get());
         }
       }
     }
-    SetEvent(m_sentAll);
+    SetEvent(m_sentAll.Get());
     char byte;
     u_long blocking = 0;
     ioctlsocket(client, FIONBIO, &blocking);
@@ -408,7 +401,7 @@ class FloodServer {
   }
 
   const uint32_t m_frames, m_bodyBytes;
-  HANDLE m_blocked, m_sentAll, m_go;
+  Ombra::Client::Utility::CScopedHandle m_blocked, m_sentAll, m_go;
   LoopbackListener m_listener;
   std::atomic<bool> m_stop{false};
   std::thread m_thread;

@@ -11,6 +11,7 @@
 #include "tests/room/game/ExpectedBytes.h"
 #include "tests/room/game/GameFixture.h"
 #include "utility/DllLoader.h"
+#include "utility/ScopedHandle.h"
 
 namespace GameTestCases {
 using namespace GameTest;
@@ -117,13 +118,12 @@ class ProgramGate {
  public:
   explicit ProgramGate(const std::wstring& channelName)
       : m_event(CreateEventW(nullptr, TRUE, FALSE, (channelName + L"_Go").c_str())) {}
-  ~ProgramGate() { CloseHandle(m_event); }
   // Called once this thread no longer pumps: whatever the program then writes waits, with its
   // end, among the thread's messages (a go given while pumping could see them delivered).
-  void Go() { SetEvent(m_event); }
+  void Go() { SetEvent(m_event.Get()); }
 
  private:
-  HANDLE m_event;
+  Ombra::Client::Utility::CScopedHandle m_event;
 };
 
 // Holds this thread, delivering nothing, until a message is posted to it; false after timeoutMs.
