@@ -41,16 +41,19 @@ inline void RunInterleaved(std::vector<Side*> sides, int rounds) {
   for (Side* side : sides) side->median = Median(side->figures);
 }
 
-// The ratio of side a to side b taken round by round, where both met the same state of the
-// machine, and summed up by the median and the quartiles of those per-round ratios.
+// The ratio of a to b taken round by round, where both blocks of a round met the same state
+// of the machine: the median of those per-round ratios holds better from run to run than the
+// ratio of two medians. Summed up by the median, the quartiles and the range; rounds whose b
+// is not above 0 are left out.
 struct BlockRatios {
-  double median = 0, low = 0, high = 0;
+  double median = 0, low = 0, high = 0;  // low and high: the quartiles
+  double lowest = 0, highest = 0;
 };
 
-inline BlockRatios RatiosByRound(const Side& a, const Side& b) {
+inline BlockRatios RatiosByRound(const std::vector<double>& a, const std::vector<double>& b) {
   std::vector<double> ratios;
-  for (size_t i = 0; i < a.figures.size() && i < b.figures.size(); ++i) {
-    if (b.figures[i] > 0) ratios.push_back(a.figures[i] / b.figures[i]);
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (b[i] > 0) ratios.push_back(a[i] / b[i]);
   }
   BlockRatios result;
   if (ratios.empty()) return result;
@@ -58,7 +61,13 @@ inline BlockRatios RatiosByRound(const Side& a, const Side& b) {
   result.median = ratios[ratios.size() / 2];
   result.low = ratios[ratios.size() / 4];
   result.high = ratios[ratios.size() * 3 / 4];
+  result.lowest = ratios.front();
+  result.highest = ratios.back();
   return result;
+}
+
+inline BlockRatios RatiosByRound(const Side& a, const Side& b) {
+  return RatiosByRound(a.figures, b.figures);
 }
 
 }  // namespace Bench

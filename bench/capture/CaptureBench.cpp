@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BlockTimer.h"
 #include "tests/support/ImportPatch.h"
 #include "tests/video/capture/CaptureTestSupport.h"
 #include "tests/video/capture/RawXvid.h"
@@ -59,8 +60,10 @@
 
 namespace {
 
+using Ombra::Bench::Median;
 using Ombra::Bench::NowUs;
 using Ombra::Bench::Percentile;
+using Ombra::Bench::RatiosByRound;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -184,8 +187,6 @@ class ReceiverClock {
 };
 ReceiverClock* volatile ReceiverClock::s_clock = nullptr;
 
-double Median(std::vector<double> values) { return Percentile(values, 0.5); }
-
 // The encoded frame in a frame's datagrams: their chunks joined, less the frame header.
 Bytes EncodedFrame(const std::vector<Bytes>& datagrams) {
   Bytes framed;
@@ -196,15 +197,6 @@ Bytes EncodedFrame(const std::vector<Bytes>& datagrams) {
   }
   if (framed.size() < ChunkFormat::kFrameHeaderBytes) return Bytes();
   return Bytes(framed.begin() + ChunkFormat::kFrameHeaderBytes, framed.end());
-}
-
-// Each block holds both sides' frames interleaved, so its ratio is measured under one load;
-// the median of the blocks' ratios is the figure that a busy machine moves least.
-double BlockRatio(const std::vector<double>& engine, const std::vector<double>& raw) {
-  std::vector<double> ratios;
-  for (size_t i = 0; i < engine.size() && i < raw.size(); ++i)
-    if (raw[i] > 0) ratios.push_back(engine[i] / raw[i]);
-  return Median(ratios);
 }
 
 bool SendAndReceive(const std::vector<Bytes>& pictures) {
@@ -353,8 +345,10 @@ bool SendAndReceive(const std::vector<Bytes>& pictures) {
   source.reset();
   engine.Terminate();
   if (!ok) return false;
-  std::printf("send_ratio_block_median %.3f\n", BlockRatio(engineSend, rawSend));
-  std::printf("receive_ratio_block_median %.3f\n", BlockRatio(engineReceive, rawReceive));
+  // Each block holds both sides' frames interleaved, so its ratio is measured under one load;
+  // the median of the blocks' ratios is the figure that a busy machine moves least.
+  std::printf("send_ratio_block_median %.3f\n", RatiosByRound(engineSend, rawSend).median);
+  std::printf("receive_ratio_block_median %.3f\n", RatiosByRound(engineReceive, rawReceive).median);
   std::printf("send_engine_us %.1f\n", Median(engineSend));
   std::printf("send_raw_encore_us %.1f\n", Median(rawSend));
   std::printf("receive_engine_us %.1f\n", Median(engineReceive));
