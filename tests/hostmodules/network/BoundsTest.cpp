@@ -16,7 +16,6 @@
 #include "tests/hostmodules/network/ChannelFixture.h"
 #include "tests/hostmodules/network/NetworkTestSupport.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
-#include "utility/ScopedHandle.h"
 
 namespace BoundsTestCases {
 using namespace Ombra;
@@ -26,6 +25,7 @@ using Client::Utility::INetworkConnection;
 using Client::Utility::ISharedMemory;
 using Client::Utility::ISharedMemoryListener;
 using NetworkTests::PumpUntil;
+using NetworkTests::TestEvent;
 
 namespace {
 
@@ -192,13 +192,6 @@ void ExpectTimerRanAmidAnsweredDeliveries(const SequenceRecorder& recorder, uint
   EXPECT_GT(seen.timerRuns, 0u);
   EXPECT_LT(seen.longestTimerWait, kFewBatches) << "a due timer waited behind the notices";
 }
-
-// Named manual-reset events that the hostile game opens by the channel's name.
-class TestEvent : public Ombra::Client::Utility::CScopedHandle {
- public:
-  explicit TestEvent(const std::wstring& name)
-      : CScopedHandle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
-};
 
 class ChannelBounds : public NetworkTests::ChannelFixture<SequenceRecorder> {
  protected:

@@ -8,9 +8,17 @@
 #include <string>
 
 #include "tests/hostmodules/network/NetworkTestSupport.h"
+#include "utility/ScopedHandle.h"
 
 namespace Ombra {
 namespace NetworkTests {
+
+// A named manual-reset event that the hostile game opens by the channel's name and a suffix.
+class TestEvent : public Client::Utility::CScopedHandle {
+ public:
+  explicit TestEvent(const std::wstring& name)
+      : CScopedHandle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
+};
 
 template <class Recorder>
 class ChannelFixture : public ::testing::Test {

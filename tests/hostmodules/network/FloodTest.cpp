@@ -2,10 +2,13 @@
 // pause for 20 s: the module never holds the owner thread inside one dispatched message for
 // long, also when nothing else waits in the thread's queue. Each callback does a little work,
 // as a room client decoding a message does, so the owner thread is the slower side.
-// What a dispatch holds is the time the thread ran inside it: on a machine with more busy
-// threads than cores the wall time of a short dispatch now and then includes a few hundred
-// ms in which the thread waited for a core (seen: 367 ms wall, 20 ms run), which no module
-// can prevent. The wall time is printed beside it.
+// What a dispatch holds is counted, not clocked: each callback spends its work on the wall
+// clock, so a dispatch that ran n callbacks held the thread for at least n times that work,
+// and a busy machine can only lower n. Clocks cannot tell: the thread's run time comes from
+// Wine in 10 ms ticks of the kernel's accounting (a dispatch of 3 ms of run time was read as
+// 20 ms), and on a virtual machine that reports no steal time the thread's run time, like
+// the wall time, takes in time in which its code did not run (a pipe round trip between two
+// native processes, a few microseconds of code, was charged 7 ms of run time at load 16).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -41,8 +44,9 @@ constexpr uint16_t kGameData = 0x601;
 constexpr uint16_t kGameStreamEnd = 0x602;
 constexpr uint16_t kServerData = 0x2106;
 constexpr uint16_t kServerEnd = 0x2107;
-// Large frames: what the socket's buffers hold when the flood stops is delivered in a second.
-constexpr size_t kServerFrameBody = 16 * 1024;
+// Frames small enough that the socket's buffers hold more than a batch of them, so a dispatch
+// that ignored its time would run the whole batch.
+constexpr size_t kServerFrameBody = 4 * 1024;
 
 double NowMs() {
   static const double ticksPerMs = [] {
@@ -55,33 +59,25 @@ double NowMs() {
   return now.QuadPart / ticksPerMs;
 }
 
+// Spends us of wall time, however often the thread waits for a core meanwhile.
 void Work(double us) {
   const double until = NowMs() + us / 1000;
   while (NowMs() < until) {
   }
 }
 
-// ms the calling thread has run, user and kernel time together (in steps of the system's
-// clock tick, 10 to 16 ms).
-double ThreadRunMs() {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-  const auto ms = [](const FILETIME& t) {
-    return ((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
-  };
-  return ms(kernel) + ms(user);
-}
-
-struct DispatchTimes {
-  double longestRunMs = 0;   // the thread's run time inside one dispatch
-  double longestWallMs = 0;  // wall time of one dispatch, run or not
+struct DispatchCounts {
+  uint32_t mostCallbacks = 0;  // callbacks run inside one dispatch, at most
+  uint32_t callbacks = 0;      // callbacks run inside the dispatches of this pump
   unsigned long dispatched = 0;
 };
 
-// A host's loop: one message per turn, timed around DispatchMessage; between turns it looks
-// at done() and, when its queue is empty, waits as a host waits on its own handles.
-DispatchTimes PumpTimingEachDispatch(const std::function<bool()>& done) {
-  DispatchTimes times;
+// A host's loop: one message per turn, counting the callbacks each dispatch ran; between
+// turns it looks at done() and, when its queue is empty, waits as a host waits on its own
+// handles.
+DispatchCounts PumpCountingEachDispatch(const uint32_t& received,
+                                        const std::function<bool()>& done) {
+  DispatchCounts counts;
   const ULONGLONG deadline = GetTickCount64() + kHangGuardMs;
   while (!done() && GetTickCount64() < deadline) {
     MSG message;
@@ -90,16 +86,14 @@ DispatchTimes PumpTimingEachDispatch(const std::function<bool()>& done) {
       continue;
     }
     TranslateMessage(&message);
-    const double start = NowMs();
-    const double startRun = ThreadRunMs();
+    const uint32_t before = received;
     DispatchMessageW(&message);
-    const double took = NowMs() - start;
-    const double ran = ThreadRunMs() - startRun;
-    if (took > times.longestWallMs) times.longestWallMs = took;
-    if (ran > times.longestRunMs) times.longestRunMs = ran;
-    ++times.dispatched;
+    const uint32_t ran = received - before;
+    if (ran > counts.mostCallbacks) counts.mostCallbacks = ran;
+    counts.callbacks += ran;
+    ++counts.dispatched;
   }
-  return times;
+  return counts;
 }
 
 uint16_t IdOf(const uint8_t* bytes, uint32_t length) {
@@ -141,6 +135,8 @@ class FloodRecorder : public ISharedMemoryListener, public IBaseProtocolEvent, p
     Count();
   }
 
+  double WorkUs() const { return m_workUs; }
+
   uint32_t received = 0;
   bool ready = false, connected = false, ended = false, broken = false, outOfOrder = false;
 
@@ -153,14 +149,20 @@ class FloodRecorder : public ISharedMemoryListener, public IBaseProtocolEvent, p
   double m_workUs;
 };
 
-void ExpectNoLongDispatch(const DispatchTimes& times, const FloodRecorder& recorder) {
-  std::printf(
-      "%lu dispatches for %u callbacks; inside one the thread ran at most %.0f ms "
-      "(wall time at most %.0f ms)\n",
-      times.dispatched, recorder.received, times.longestRunMs, times.longestWallMs);
+// No dispatch ran more callbacks than fit in kLongestDispatchMs of their work, and the timed
+// pump saw the whole flood, which was more than one dispatch may hold.
+void ExpectNoLongDispatch(const DispatchCounts& counts, const FloodRecorder& recorder) {
+  const uint32_t mostPerDispatch =
+      static_cast<uint32_t>(kLongestDispatchMs * 1000 / recorder.WorkUs());
+  std::printf("%lu dispatches ran %u of %u callbacks, at most %u in one (allowed: %u)\n",
+              counts.dispatched, counts.callbacks, recorder.received, counts.mostCallbacks,
+              mostPerDispatch);
   EXPECT_TRUE(recorder.ended) << "the flood did not end";
   EXPECT_FALSE(recorder.broken);
-  EXPECT_LT(times.longestRunMs, kLongestDispatchMs)
+  EXPECT_EQ(recorder.received, counts.callbacks)
+      << "callbacks of the flood ran outside the timed pump";
+  EXPECT_GT(counts.callbacks, mostPerDispatch) << "the flood was too small to show anything";
+  EXPECT_LE(counts.mostCallbacks, mostPerDispatch)
       << "the owner thread was held inside one message while the flood went on";
 }
 
@@ -170,13 +172,16 @@ class ChannelFlood : public NetworkTests::ChannelFixture<FloodRecorder> {
 };
 
 TEST_F(ChannelFlood, AGameSendingWithoutPauseForTwentySecondsNeverHoldsOneDispatchLong) {
+  NetworkTests::TestEvent go(name + L"_Go");
   ASSERT_TRUE(channel->Create(name.c_str(), kRoomChannelSize));
   NetworkTests::PeerProcess game(L"HostileGame.exe",
                                  name + L" stream " + std::to_wstring(kFloodMs) + L" 200");
   ASSERT_TRUE(game.PumpUntilReady([&] { return recorder.ready; }));
-  const DispatchTimes times =
-      PumpTimingEachDispatch([&] { return recorder.ended || recorder.broken || game.Ended(); });
-  ExpectNoLongDispatch(times, recorder);
+  // The flood begins only now, so no pump but the timed one can deliver any of it.
+  ASSERT_TRUE(SetEvent(go.Get()));
+  const DispatchCounts counts = PumpCountingEachDispatch(
+      recorder.received, [&] { return recorder.ended || recorder.broken || game.Ended(); });
+  ExpectNoLongDispatch(counts, recorder);
   EXPECT_FALSE(recorder.outOfOrder);
   channel->Close();
   EXPECT_EQ(0, game.WaitExit());
@@ -193,15 +198,18 @@ TEST(ConnectionFlood, AServerSendingWithoutPauseForTwentySecondsNeverHoldsOneDis
   const uint16_t commands[] = {kServerData, kServerEnd};
   connection->RegisterProtocol(&recorder, commands, 2);
   Peers::LogicServerPeer server;
-  server.Accept()
+  // What the socket's buffers and the last burst hold when the flood stops comes after it,
+  // at 5 ms a frame and slower on a busy machine: the client closes only then.
+  server.StepTimeout(kHangGuardMs)
+      .Accept()
       .Flood(kServerData, std::vector<uint8_t>(kServerFrameBody, 0x5A), kFloodMs)
       .Push(kServerEnd)
       .WaitClosed();
   server.Start();
   ASSERT_TRUE(connection->Connect(L"127.0.0.1", server.Port()));
-  const DispatchTimes times =
-      PumpTimingEachDispatch([&] { return recorder.ended || recorder.broken; });
-  ExpectNoLongDispatch(times, recorder);
+  const DispatchCounts counts = PumpCountingEachDispatch(
+      recorder.received, [&] { return recorder.ended || recorder.broken; });
+  ExpectNoLongDispatch(counts, recorder);
   module.Factory()->ReleaseConnection(connection, 1);
   EXPECT_TRUE(server.WaitDone(10000));
   EXPECT_EQ("", server.Error());

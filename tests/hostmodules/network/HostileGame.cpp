@@ -4,10 +4,10 @@
 //     sets the event "<channel>_Full"; then it waits for room and sends the rest, sets
 //     "<channel>_Flooded" and waits for the room to close. Exit 0, or 2 when it never met a full
 //     queue.
-//   HostileGame <channel> stream <ms> <bytes>: says ready and sends messages (id 0x601, a u32
-//     sequence number first) without pause for ms milliseconds, waiting only while the room's
-//     queue is full; then one message 0x602 whose body is the count sent, and it waits for the
-//     room to close. Exit 0.
+//   HostileGame <channel> stream <ms> <bytes>: says ready and waits for the event
+//     "<channel>_Go"; then sends messages (id 0x601, a u32 sequence number first) without
+//     pause for ms milliseconds, waiting only while the room's queue is full; then one message
+//     0x602 whose body is the count sent, and it waits for the room to close. Exit 0.
 //   HostileGame <channel> deaf: says ready and reads nothing until the event "<channel>_Go" is
 //     set; then reads until no message came for 2 s. The exit code is the number of messages
 //     read, each carrying the next sequence number (1000000 + n when message n was out of order).
@@ -78,7 +78,18 @@ int Flood(GameChannel& channel, const std::wstring& name, uint32_t count, uint32
   return metFull ? 0 : 2;
 }
 
-int Stream(GameChannel& channel, DWORD ms, uint32_t bytes) {
+// Waits until the test sets "<channel>_Go": 0, or the exit code when it cannot.
+int WaitForGo(GameChannel& channel, const std::wstring& name) {
+  HANDLE go = OpenTestEvent(name, L"_Go");
+  if (!go) return 4;
+  while (WaitForSingleObject(go, 100) == WAIT_TIMEOUT) {
+    if (!channel.HostOpen()) return 6;
+  }
+  return 0;
+}
+
+int Stream(GameChannel& channel, const std::wstring& name, DWORD ms, uint32_t bytes) {
+  if (const int failed = WaitForGo(channel, name)) return failed;
   const DWORD start = GetTickCount();
   uint32_t sent = 0;
   for (; GetTickCount() - start < ms; ++sent) {
@@ -106,11 +117,7 @@ int Answer(GameChannel& channel, uint32_t count) {
 }
 
 int Deaf(GameChannel& channel, const std::wstring& name) {
-  HANDLE go = OpenTestEvent(name, L"_Go");
-  if (!go) return 4;
-  while (WaitForSingleObject(go, 100) == WAIT_TIMEOUT) {
-    if (!channel.HostOpen()) return 6;
-  }
+  if (const int failed = WaitForGo(channel, name)) return failed;
   int read = 0;
   std::vector<uint8_t> m;
   while (channel.Receive(&m, kIdleEndMs) == GameChannel::ReceiveResult::kMessage) {
@@ -133,7 +140,7 @@ int wmain(int argc, wchar_t** argv) {
                  static_cast<uint32_t>(_wtoi(argv[4])));
   }
   if (mode == L"stream" && argc >= 5) {
-    return Stream(channel, static_cast<DWORD>(_wtoi(argv[3])),
+    return Stream(channel, name, static_cast<DWORD>(_wtoi(argv[3])),
                   static_cast<uint32_t>(_wtoi(argv[4])));
   }
   if (mode == L"answer" && argc >= 4) {
