@@ -2,6 +2,7 @@
 // HTTP response head.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,22 +23,105 @@ std::vector<uint8_t> ValidFrame(uint16_t command, uint32_t bodyLength) {
   return frame;
 }
 
-TEST(CFrameAssembler, RandomBytesNeverYieldAFrameWithABadHeader) {
-  std::mt19937 random(12345);
-  for (int round = 0; round < 3000; ++round) {
-    CFrameAssembler assembler;
-    std::vector<uint8_t> bytes(random() % 200);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-    if (round % 3 == 0 && bytes.size() >= 2) bytes[0] = 'O', bytes[1] = 'M';  // get past the magic
-    if (round % 3 == 0 && bytes.size() >= 3) bytes[2] = 1;
-    assembler.Append(bytes.data(), bytes.size());
-    std::vector<uint8_t> frame;
-    CFrameAssembler::Result r;
-    while ((r = assembler.Next(&frame)) == CFrameAssembler::Result::kFrame) {
-      ASSERT_GE(frame.size(), kFrameHeaderSize);
-      ASSERT_EQ(frame.size(), CheckFrameHeader(frame.data()));
-    }
+void Put16(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 2; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void Put32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The ways a header can be broken that no frame can have; changed is never 0.
+constexpr uint32_t kHeaderBreaks = 5;
+void BreakHeader(uint8_t* header, uint32_t how, uint32_t changed) {
+  switch (how) {
+    case 0:  // magic
+      header[kOffsetMagic + changed % 2] ^= static_cast<uint8_t>(1 + changed % 255);
+      break;
+    case 1:
+      header[kOffsetVersion] = static_cast<uint8_t>(kFrameVersion + 1 + changed % 255);
+      break;
+    case 2:
+      Put16(header + kOffsetHeaderSize, kFrameHeaderSize + 1 + changed % 65000);
+      break;
+    case 3:  // a length shorter than the header
+      Put32(header + kOffsetLength, changed % kFrameHeaderSize);
+      break;
+    default:  // a length over the cap
+      Put32(header + kOffsetLength,
+            kMaxFrameLength + 1 + changed % (0xFFFFFFFFu - kMaxFrameLength));
+      break;
   }
+}
+
+// Streams of frames with random fields and bodies (some longer than the 64 KiB past which the
+// assembler compacts what it has read), cut into pieces at random points: a few bytes, up to a
+// large frame, or exactly where a frame ends. Every frame comes out whole, in order and byte for
+// byte as written. In every other stream one header is broken: the frames before it come out,
+// then the stream is refused and nothing after it comes out.
+TEST(CFrameAssembler, FramesCutAtRandomComeOutAsWrittenUntilABrokenHeader) {
+  std::mt19937 random(12345);
+  auto below = [&random](uint32_t bound) { return static_cast<uint32_t>(random() % bound); };
+  const int kStreams = 300;
+  size_t framesTaken = 0;
+  for (int round = 0; round < kStreams; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::vector<uint8_t>> frames(1 + below(8));
+    std::vector<uint8_t> stream;
+    std::vector<size_t> ends;  // where each frame ends in the stream
+    for (std::vector<uint8_t>& frame : frames) {
+      const uint32_t body = below(8) == 0 ? 64 * 1024 + below(32 * 1024) : below(300);
+      frame.resize(kFrameHeaderSize + body);
+      for (size_t i = kFrameHeaderSize; i < frame.size(); ++i)
+        frame[i] = static_cast<uint8_t>(random());
+      FrameFields fields;
+      fields.command = static_cast<uint16_t>(random());
+      fields.option = static_cast<uint8_t>(random());
+      fields.optionValue = random();
+      fields.sessionId = random();
+      fields.userId = random();
+      WriteFrameHeader(frame.data(), fields, body);
+      stream.insert(stream.end(), frame.begin(), frame.end());
+      ends.push_back(stream.size());
+    }
+    size_t broken = frames.size();
+    if (round % 2 == 1) {
+      broken = below(static_cast<uint32_t>(frames.size()));
+      BreakHeader(stream.data() + (broken == 0 ? 0 : ends[broken - 1]), below(kHeaderBreaks),
+                  1 + below(0xFFFFFFF0u));
+    }
+
+    CFrameAssembler assembler;
+    std::vector<std::vector<uint8_t>> taken;
+    bool refused = false;
+    for (size_t fed = 0; fed < stream.size() && !refused;) {
+      size_t piece = 0;
+      switch (below(3)) {
+        case 0:
+          piece = 1 + below(40);
+          break;
+        case 1:
+          piece = 1 + below(100000);
+          break;
+        default:
+          piece = *std::upper_bound(ends.begin(), ends.end(), fed) - fed;
+          break;
+      }
+      piece = std::min(piece, stream.size() - fed);
+      assembler.Append(stream.data() + fed, piece);
+      fed += piece;
+      std::vector<uint8_t> frame;
+      CFrameAssembler::Result result;
+      while ((result = assembler.Next(&frame)) == CFrameAssembler::Result::kFrame)
+        taken.push_back(frame);
+      refused = result == CFrameAssembler::Result::kMalformed;
+    }
+    ASSERT_EQ(broken < frames.size(), refused);
+    ASSERT_EQ(broken, taken.size());
+    for (size_t i = 0; i < taken.size(); ++i) ASSERT_TRUE(taken[i] == frames[i]) << "frame " << i;
+    framesTaken += taken.size();
+  }
+  // The comparisons above met many frames, not a few by chance (967 with this seed).
+  EXPECT_GE(framesTaken, static_cast<size_t>(kStreams) * 2);
 }
 
 TEST(CFrameAssembler, FrameOfTheLimitIsAwaitedAndOneByteMoreIsRefused) {

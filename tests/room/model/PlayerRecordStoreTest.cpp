@@ -7,12 +7,21 @@
 
 #include "room/model/PlayerRecordStore.h"
 #include "tests/room/model/RoomFixture.h"
+#include "tests/support/FreedMemoryTrap.h"
 
 namespace PlayerRecordStoreTestCases {
 using namespace Ombra::Client::Lobby::Room::Refactoring;
+using Ombra::TestSupport::CFreedMemoryTrap;
 using RoomModelTest::MakeRecord;
 
 namespace {
+
+// Every case runs on trapped memory: a record touched or given back after its block went
+// ends the program.
+class PlayerRecordStore : public testing::Test {
+ protected:
+  CFreedMemoryTrap m_trap;
+};
 
 std::vector<PlayerRecord> Block(int count, int firstSession) {
   std::vector<PlayerRecord> records;
@@ -20,7 +29,7 @@ std::vector<PlayerRecord> Block(int count, int firstSession) {
   return records;
 }
 
-TEST(PlayerRecordStore, WithoutABlockEveryRecordIsItsOwnCopy) {
+TEST_F(PlayerRecordStore, WithoutABlockEveryRecordIsItsOwnCopy) {
   CPlayerRecordStore store;
   const PlayerRecord from = MakeRecord(5, 50);
   PlayerRecord* a = store.Make(from);
@@ -36,7 +45,7 @@ TEST(PlayerRecordStore, WithoutABlockEveryRecordIsItsOwnCopy) {
   EXPECT_EQ(0u, store.FreeRecords());
 }
 
-TEST(PlayerRecordStore, TakenOverRecordsStayWhereTheyLieAndFreeOnesAreMadeAgain) {
+TEST_F(PlayerRecordStore, TakenOverRecordsStayWhereTheyLieAndFreeOnesAreMadeAgain) {
   CPlayerRecordStore store;
   std::vector<PlayerRecord> records = Block(3, 10);
   PlayerRecord* const first = records.data();
@@ -59,7 +68,7 @@ TEST(PlayerRecordStore, TakenOverRecordsStayWhereTheyLieAndFreeOnesAreMadeAgain)
   EXPECT_EQ(0u, store.Blocks());
 }
 
-TEST(PlayerRecordStore, ABlockGoesWithItsFreeRecordsOnceNoneIsInUse) {
+TEST_F(PlayerRecordStore, ABlockGoesWithItsFreeRecordsOnceNoneIsInUse) {
   CPlayerRecordStore store;
   std::vector<PlayerRecord> a = Block(4, 10);
   std::vector<PlayerRecord> b = Block(2, 20);

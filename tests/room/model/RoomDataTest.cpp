@@ -7,10 +7,12 @@
 #include "room/model/Player.h"
 #include "room/model/RoomData.h"
 #include "tests/room/model/RoomFixture.h"
+#include "tests/support/FreedMemoryTrap.h"
 #include "tests/support/HostUser.h"
 
 namespace RoomDataTestCases {
 using namespace Ombra::Client::Lobby::Room::Refactoring;
+using Ombra::TestSupport::CFreedMemoryTrap;
 using Ombra::TestSupport::FakeIdentity;
 using RoomModelTest::MakeRecord;
 
@@ -410,6 +412,41 @@ TEST_F(RoomDataTest, AdoptedRecordsAreKeptWhereTheyLieAndThoseNotKeptAreReused) 
   Add(50, 50);
   EXPECT_STREQ(m_room.FindPlayer(50)->GetName(), L"player50");
   EXPECT_STREQ(m_room.FindPlayer(3)->GetName(), L"player3");
+  m_room.ReloadConfig();
+  EXPECT_EQ(m_room.GetPlayerCount(), 0);
+}
+
+// Records of an adopted list are handed out again while others of it live: the one a resident
+// did not keep goes to a newcomer, and each one a commit gives back goes to the next player's
+// change. The list's memory stays until its last record is given back; on trapped memory a
+// record read after its list went ends the program.
+TEST_F(RoomDataTest, AListStaysWhileAnyOfItsRecordsIsInUseAgain) {
+  CFreedMemoryTrap trap;
+  ASSERT_TRUE(trap.IsReady());
+  Add(20, 20);
+  std::vector<PlayerRecord> list = {MakeRecord(1, 1), MakeRecord(2, 2), MakeRecord(20, 21),
+                                    MakeRecord(3, 3)};
+  const PlayerRecord* const first = list.data();
+  m_room.AdoptPlayers(std::move(list), kNoSession);
+  Add(40, 40);
+  for (int session : {1, 2, 3}) {
+    IPlayer* player = m_room.FindPlayer(session);
+    player->CommitDetail();  // the record taken from the list becomes current
+    player->SetStatus(kStatusServerState);
+    player->CommitDetail();  // ... and is given back
+  }
+  // Where each record lies: only the changed copies of 2 and 3 and the newcomer's are left in
+  // the list.
+  EXPECT_EQ(m_room.FindPlayer(40)->GetName(), first[2].Name);
+  EXPECT_EQ(m_room.FindPlayer(2)->GetName(), first[0].Name);
+  EXPECT_EQ(m_room.FindPlayer(3)->GetName(), first[1].Name);
+  for (int session : {1, 2, 3, 40}) {
+    SCOPED_TRACE(session);
+    IPlayer* player = m_room.FindPlayer(session);
+    EXPECT_EQ(player->GetSessionId(), session);
+    EXPECT_STREQ(player->GetName(), (L"player" + std::to_wstring(session)).c_str());
+    EXPECT_EQ(player->GetStatus(), session == 40 ? kStatusIdle : kStatusServerState);
+  }
   m_room.ReloadConfig();
   EXPECT_EQ(m_room.GetPlayerCount(), 0);
 }

@@ -177,6 +177,32 @@ TEST_F(ScrollBarWindowTest, AThumbWithNothingToScrollIsNeitherDrawnNorHit) {
   EXPECT_TRUE(handler.changes.empty());
 }
 
+// A bar made too short for its thumb: once its ranges are set again the thumb is neither drawn
+// nor hit where it was last drawn, and track clicks measure with the length it was computed at.
+TEST_F(ScrollBarWindowTest, AThumbThatStopsFittingIsNotHitAndKeepsItsLength) {
+  ASSERT_TRUE(Load());
+  bar.SetTotalRange(1000);
+  bar.SetBarRange(100);  // thumb in rows 15 to 34
+  ASSERT_EQ(bar.GetThumbRect().top, 15);
+  // 38 rows leave a track of 8 (rows 15 to 22); the thumb's three images need 9.
+  bar.SetWindowPos(nullptr, 0, 0, kWidth, 38, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  bar.SetBarRange(50);
+  const RECT thumb = bar.GetThumbRect();
+  EXPECT_TRUE(IsRectEmpty(&thumb));
+  EXPECT_EQ(Pixel(7, 18), Rgb(CSkinScrollBar::BackGround, 0));
+  // With its 9 rows the thumb's centre would move over row 19 alone: a press above it gives
+  // position 0, one below it the largest. Both presses lie where the thumb was (rows 15 to 34);
+  // neither begins a drag.
+  bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7, 18));
+  EXPECT_EQ(bar.GetBarState(), CSkinScrollBar::Normal);
+  bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(7, 18));
+  EXPECT_EQ(bar.GetBarPosition(), 0);
+  bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7, 21));
+  EXPECT_EQ(bar.GetBarState(), CSkinScrollBar::Normal);
+  bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(7, 21));
+  EXPECT_EQ(handler.changes, (std::vector<std::pair<int, int>>{{0, 950}}));
+}
+
 TEST_F(ScrollBarWindowTest, AMissingStateImageHidesTheThumbInThatState) {
   ASSERT_TRUE(Load(L"BarMin_Hove"));
   bar.SetTotalRange(1000);
