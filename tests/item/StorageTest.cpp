@@ -6,10 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include <tinyxml.h>
+
+#include "item/CatalogueFormat.h"
 #include "item/CharmStorage.h"
 #include "item/GoodsStorage.h"
 #include "item/ItemStorage.h"
 #include "tests/item/TestFiles.h"
+#include "tests/support/HostileXml.h"
 #include "tests/support/TempFolder.h"
 
 namespace StorageTestCases {
@@ -208,6 +212,47 @@ TEST(CatalogueStorage, RefusesNestingDeepEnoughToExhaustTheParser) {
   CItemStorage store;
   EXPECT_FALSE(store.Load((folder / L"deep.xml").c_str()));
   EXPECT_FALSE(store.IsLoaded());
+}
+
+// The store's two roads, the file (Load) and its bytes (ParseCatalogue), give the same
+// entries for the same bytes: an entry with more attributes than the loader's cap refuses the
+// file.
+TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool loads;
+    std::vector<int> ids;
+  } cases[] = {
+      {"an entry with 20,000 attributes",
+       "<market_item><item i_id=\"1\"" +
+           Ombra::TestSupport::ManyAttributes(Ombra::TestSupport::kAttributeFlood) +
+           "/></market_item>",
+       false,
+       {}},
+  };
+  TempFolder folder(L"roads");
+  ASSERT_TRUE(folder.IsValid());
+  const std::wstring path = (folder / L"roads.xml");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+    CItemStorage store;
+    EXPECT_EQ(c.loads, store.Load(path.c_str()));
+    TiXmlDocument document;
+    EXPECT_EQ(c.loads, ParseCatalogue(c.bytes.data(), c.bytes.size(), document));
+    std::vector<int> fromFile, fromBytes;
+    for (int id = 0; id < 4; ++id) {
+      if (store.GetItemMetadata(id) != nullptr) fromFile.push_back(id);
+    }
+    if (!document.Error()) {
+      for (const auto& entry : CollectEntries(document, kItemsFormat)) {
+        fromBytes.push_back(entry.first);
+      }
+    }
+    EXPECT_EQ(c.ids, fromFile);
+    EXPECT_EQ(c.ids, fromBytes);
+  }
 }
 
 TEST(CatalogueStorage, RefusesAFileLargerThanAnyCatalogue) {

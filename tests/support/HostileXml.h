@@ -1,7 +1,8 @@
 // Hostile XML texts for the tests of every road of XML (the loader, the image bundles, the
-// Flash bridge): texts that end inside a UTF-8 character, and texts nested as deep as asked,
-// in the plain way and in three ways a scanner beside TinyXML reads as shallow while TinyXML's
-// parser descends one level per repeat. Any thread.
+// Flash bridge): texts that end inside a UTF-8 character, elements with as many attributes
+// as asked, and texts nested as deep as asked, in the plain way and in three ways a scanner
+// beside TinyXML reads as shallow while TinyXML's parser descends one level per repeat. Any
+// thread.
 #pragma once
 
 #include <string>
@@ -20,6 +21,17 @@ const char* const kCutXmlTexts[] = {
     "<a><![CDATA[\xF0",  // CDATA
     "\xF0",
 };
+
+// " a0=\"\" a1=\"\" ...": count attributes of distinct names, for one element. TinyXML compares
+// each attribute with every earlier one of its element.
+inline std::string ManyAttributes(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"\"";
+  return text;
+}
+
+// Attributes on one element far beyond the cap that every road must stop at.
+constexpr int kAttributeFlood = 20000;
 
 inline std::string Repeated(const char* piece, int times) {
   std::string text;

@@ -1,7 +1,9 @@
-// The one loader of XML texts and files. TinyXML's recursion is bounded inside TinyXML (the
-// set-up's patch stops its element parser at kMaxXmlDepth), so no way of writing markup nests
-// deeper; its over-read of a text that ends inside a UTF-8 character (shown here on bytes that
-// end at a no-access page) cannot reach past the padding the loader adds.
+// The one loader of XML texts and files. TinyXML's recursion and its comparison of each
+// attribute with the earlier ones of its element are bounded inside TinyXML (the set-up's
+// patches stop its element parser at kMaxXmlDepth and kMaxXmlAttributes), so no way of writing
+// markup nests deeper or costs more; its over-read of a text that ends inside a UTF-8
+// character (shown here on bytes that end at a no-access page) cannot reach past the padding
+// the loader adds.
 #include "utility/XmlConfig.h"
 
 #include <windows.h>
@@ -16,11 +18,14 @@
 #include "tests/support/TempFolder.h"
 
 using Ombra::Client::Utility::CPath;
+using Ombra::Client::Utility::kMaxXmlAttributes;
 using Ombra::Client::Utility::kMaxXmlBytes;
 using Ombra::Client::Utility::kMaxXmlDepth;
 using Ombra::Client::Utility::LoadXmlDocument;
 using Ombra::Client::Utility::ParseXmlDocument;
 using Ombra::TestSupport::CGuardedMemory;
+using Ombra::TestSupport::kAttributeFlood;
+using Ombra::TestSupport::WriteFileBytes;
 
 namespace {
 
@@ -95,6 +100,74 @@ TEST(XmlDocument, EveryWayOfWritingDeepNestingStopsAtTheLimit) {
     TiXmlDocument document;
     EXPECT_FALSE(LoadXmlDocument(document, CPath(name), TIXML_ENCODING_UTF8)) << shape.name;
     EXPECT_EQ(kTooDeep, document.ErrorId()) << shape.name;
+  }
+}
+
+constexpr int kTooManyAttributes = TiXmlBase::TIXML_ERROR_TOO_MANY_ATTRIBUTES;
+
+// <r a0="" a1="" ... />
+std::string WideElement(int attributes) {
+  return "<r" + Ombra::TestSupport::ManyAttributes(attributes) + "/>";
+}
+
+// The column (from 1) where the first attribute past the cap begins: the parse stops there.
+int ColumnPastTheCap() {
+  const std::string text = WideElement(kMaxXmlAttributes + 1);
+  return static_cast<int>(text.find(" a" + std::to_string(kMaxXmlAttributes) + "=")) + 2;
+}
+
+// The patch of the set-up is in the TinyXML this build links: its own parser stops at the
+// attribute past the cap, however many follow.
+TEST(TinyXml, ItsOwnParserStopsAtTheAttributeCap) {
+  for (int attributes : {kMaxXmlAttributes, kMaxXmlAttributes + 1, kAttributeFlood}) {
+    TiXmlDocument document;
+    document.Parse(WideElement(attributes).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (attributes == kMaxXmlAttributes) {
+      EXPECT_FALSE(document.Error()) << document.ErrorDesc();
+      continue;
+    }
+    EXPECT_EQ(kTooManyAttributes, document.ErrorId()) << attributes;
+    EXPECT_EQ(1, document.ErrorRow()) << attributes;
+    EXPECT_EQ(ColumnPastTheCap(), document.ErrorCol()) << attributes;
+  }
+  TiXmlDocument document;
+  document.SetError(kTooManyAttributes, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+  EXPECT_STREQ("Error: an element with more attributes than TIXML_MAX_ELEMENT_ATTRIBUTES.",
+               document.ErrorDesc());
+}
+
+// The loader's roads: a text and a file.
+struct XmlRoad {
+  const char* name;
+  bool (*Parse)(TiXmlDocument& document, const std::string& bytes, const std::wstring& file);
+};
+const XmlRoad kXmlRoads[] = {
+    {"text",
+     [](TiXmlDocument& document, const std::string& bytes, const std::wstring&) {
+       return ParseXmlDocument(document, bytes.data(), bytes.size(), TIXML_ENCODING_UTF8);
+     }},
+    {"file",
+     [](TiXmlDocument& document, const std::string& bytes, const std::wstring& file) {
+       return WriteFileBytes(file, bytes) &&
+              LoadXmlDocument(document, CPath(file), TIXML_ENCODING_UTF8);
+     }},
+};
+
+TEST(XmlDocument, EveryRoadStopsAtTheAttributeCap) {
+  Ombra::TestSupport::TempFolder folder;
+  const std::wstring file = folder.Path() + L"\\wide.xml";
+  for (const XmlRoad& road : kXmlRoads) {
+    TiXmlDocument document;
+    ASSERT_TRUE(road.Parse(document, WideElement(kMaxXmlAttributes), file)) << road.name;
+    int attributes = 0;
+    for (const TiXmlAttribute* attribute = document.RootElement()->FirstAttribute();
+         attribute != nullptr; attribute = attribute->Next()) {
+      ++attributes;
+    }
+    EXPECT_EQ(kMaxXmlAttributes, attributes) << road.name;
+    EXPECT_FALSE(road.Parse(document, WideElement(kAttributeFlood), file)) << road.name;
+    EXPECT_EQ(kTooManyAttributes, document.ErrorId()) << road.name;
+    EXPECT_EQ(ColumnPastTheCap(), document.ErrorCol()) << road.name;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/HostileXml.h"
 #include "ui/flash/Flash.h"
 #include "ui/flash/FlashExternalInterfaceProxy.h"
+#include "utility/XmlConfig.h"
 
 namespace FlashHostTestCases {
 using namespace Ombra::Client::UI;
@@ -268,6 +269,29 @@ TEST_F(FlashHostTest, DeeplyNestedCallsFromTheMovieAreRefused) {
     EXPECT_EQ(handler.invalid.size(), ++refused) << shape.name;
   }
   EXPECT_TRUE(handler.calls.empty());
+  flash.RemoveEventHandler(&proxy);
+}
+
+// A movie's call with as many attributes on its invoke element as the loader's cap reaches the
+// handler; one with 20,000 stops at the cap and is an invalid call.
+TEST_F(FlashHostTest, CallsWithMoreAttributesOnAnElementThanTheCapAreRefused) {
+  ASSERT_TRUE(CreateFlash());
+  CFlashExternalInterfaceProxy proxy;
+  CCallHandler handler;
+  proxy.BindFlash(&flash);
+  proxy.SetEventHanlder(&handler);
+  const auto request = [](int attributes) {
+    // "name" and "returntype", then a0="" a1="" ... up to the count.
+    const std::string xml = "<invoke name=\"f\" returntype=\"xml\"" +
+                            Ombra::TestSupport::ManyAttributes(attributes - 2) + "/>";
+    return std::wstring(xml.begin(), xml.end());
+  };
+  FireFlashCall(request(Ombra::Client::Utility::kMaxXmlAttributes).c_str());
+  EXPECT_EQ(handler.calls, std::vector<std::wstring>{L"f"});
+  EXPECT_TRUE(handler.invalid.empty());
+  FireFlashCall(request(Ombra::TestSupport::kAttributeFlood).c_str());
+  EXPECT_EQ(handler.calls.size(), 1u);
+  EXPECT_EQ(handler.invalid.size(), 1u);
   flash.RemoveEventHandler(&proxy);
 }
 
