@@ -215,15 +215,24 @@ TEST(CatalogueStorage, RefusesNestingDeepEnoughToExhaustTheParser) {
 }
 
 // The store's two roads, the file (Load) and its bytes (ParseCatalogue), give the same
-// entries for the same bytes: an entry with more attributes than the loader's cap refuses the
-// file.
+// entries for the same bytes: the text ends at its first NUL, also behind a UTF-8 lead byte,
+// and an entry with more attributes than the loader's cap refuses the file.
 TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
+  using Ombra::TestSupport::WithNuls;
   const struct {
     const char* what;
     std::string bytes;
     bool loads;
     std::vector<int> ids;
   } cases[] = {
+      {"complete before the NUL",
+       WithNuls("<market_item><item i_id=\"1\"/></market_item>\0<item i_id=\"2\"/>"),
+       true,
+       {1}},
+      {"a lead byte before the NUL",
+       WithNuls("<market_item><item i_id=\"1\"/>\xF0\0xy<item i_id=\"2\"/></market_item>"),
+       false,
+       {}},
       {"an entry with 20,000 attributes",
        "<market_item><item i_id=\"1\"" +
            Ombra::TestSupport::ManyAttributes(Ombra::TestSupport::kAttributeFlood) +

@@ -3,7 +3,7 @@
 // patches stop its element parser at kMaxXmlDepth and kMaxXmlAttributes), so no way of writing
 // markup nests deeper or costs more; its over-read of a text that ends inside a UTF-8
 // character (shown here on bytes that end at a no-access page) cannot reach past the padding
-// the loader adds.
+// the loader adds, and every road ends a text at its first NUL.
 #include "utility/XmlConfig.h"
 
 #include <windows.h>
@@ -23,6 +23,7 @@ using Ombra::Client::Utility::kMaxXmlBytes;
 using Ombra::Client::Utility::kMaxXmlDepth;
 using Ombra::Client::Utility::LoadXmlDocument;
 using Ombra::Client::Utility::ParseXmlDocument;
+using Ombra::Client::Utility::ParseXmlFileBytes;
 using Ombra::TestSupport::CGuardedMemory;
 using Ombra::TestSupport::kAttributeFlood;
 using Ombra::TestSupport::WriteFileBytes;
@@ -136,7 +137,7 @@ TEST(TinyXml, ItsOwnParserStopsAtTheAttributeCap) {
                document.ErrorDesc());
 }
 
-// The loader's roads: a text and a file.
+// The loader's roads: a text, a file's bytes, and the file itself.
 struct XmlRoad {
   const char* name;
   bool (*Parse)(TiXmlDocument& document, const std::string& bytes, const std::wstring& file);
@@ -146,12 +147,22 @@ const XmlRoad kXmlRoads[] = {
      [](TiXmlDocument& document, const std::string& bytes, const std::wstring&) {
        return ParseXmlDocument(document, bytes.data(), bytes.size(), TIXML_ENCODING_UTF8);
      }},
+    {"file bytes",
+     [](TiXmlDocument& document, const std::string& bytes, const std::wstring&) {
+       return ParseXmlFileBytes(document, bytes.data(), bytes.size(), TIXML_ENCODING_UTF8);
+     }},
     {"file",
      [](TiXmlDocument& document, const std::string& bytes, const std::wstring& file) {
        return WriteFileBytes(file, bytes) &&
               LoadXmlDocument(document, CPath(file), TIXML_ENCODING_UTF8);
      }},
 };
+
+std::string Printed(const TiXmlDocument& document) {
+  TiXmlPrinter printer;
+  document.Accept(&printer);
+  return printer.Str();
+}
 
 TEST(XmlDocument, EveryRoadStopsAtTheAttributeCap) {
   Ombra::TestSupport::TempFolder folder;
@@ -168,6 +179,26 @@ TEST(XmlDocument, EveryRoadStopsAtTheAttributeCap) {
     EXPECT_FALSE(road.Parse(document, WideElement(kAttributeFlood), file)) << road.name;
     EXPECT_EQ(kTooManyAttributes, document.ErrorId()) << road.name;
     EXPECT_EQ(ColumnPastTheCap(), document.ErrorCol()) << road.name;
+  }
+}
+
+// Every road gives what the text before the first NUL gives, also where a UTF-8 lead byte
+// stands before the NUL and TinyXML would take the NUL and the bytes after it into one
+// character and parse on.
+TEST(XmlDocument, EveryRoadEndsTheTextAtItsFirstNul) {
+  Ombra::TestSupport::TempFolder folder;
+  const std::wstring file = folder.Path() + L"\\first-nul.xml";
+  for (const std::string& bytes : Ombra::TestSupport::kLeadByteBeforeNulTexts) {
+    const std::string beforeNul = bytes.substr(0, bytes.find('\0'));
+    TiXmlDocument expected;
+    ParseXmlDocument(expected, beforeNul.data(), beforeNul.size(), TIXML_ENCODING_UTF8);
+    for (const XmlRoad& road : kXmlRoads) {
+      TiXmlDocument document;
+      EXPECT_EQ(!expected.Error(), road.Parse(document, bytes, file)) << road.name << " " << bytes;
+      EXPECT_EQ(expected.ErrorId(), document.ErrorId()) << road.name << " " << bytes;
+      EXPECT_EQ(Printed(expected), Printed(document)) << road.name << " " << bytes;
+      EXPECT_EQ(std::string::npos, Printed(document).find("hidden")) << road.name << " " << bytes;
+    }
   }
 }
 
