@@ -1,7 +1,6 @@
 // The three stores against their fixture files and against files that must be refused.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,9 +213,21 @@ TEST(CatalogueStorage, RefusesNestingDeepEnoughToExhaustTheParser) {
   EXPECT_FALSE(store.IsLoaded());
 }
 
-// The store's two roads, the file (Load) and its bytes (ParseCatalogue), give the same
-// entries for the same bytes: the text ends at its first NUL, also behind a UTF-8 lead byte,
-// and an entry with more attributes than the loader's cap refuses the file.
+TEST(CatalogueStorage, RefusesAFileLargerThanAnyCatalogue) {
+  TempFolder folder(L"large");
+  ASSERT_TRUE(folder.IsValid());
+  std::string large = "<market_item><item i_id=\"1\" i_name=\"";
+  large.append(17 * 1024 * 1024, 'x');
+  large += "\"/></market_item>";
+  ASSERT_TRUE(WriteFileBytes((folder / L"large.xml"), large));
+  CItemStorage store;
+  EXPECT_FALSE(store.Load((folder / L"large.xml").c_str()));
+}
+
+// Well-formed oddities, and the store's two roads: the file (Load) and its bytes
+// (ParseCatalogue) give the same entries for the same bytes. The text ends at its first NUL,
+// also behind a UTF-8 lead byte, and an entry with more attributes than the loader's cap
+// refuses the file.
 TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
   using Ombra::TestSupport::WithNuls;
   const struct {
@@ -225,6 +236,17 @@ TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
     bool loads;
     std::vector<int> ids;
   } cases[] = {
+      {"no market_item root", "<market_goods><item i_id=\"1\"/></market_goods>", true, {}},
+      {"empty root", "<market_item/>", true, {}},
+      {"only the first root is read",
+       "<market_item><item i_id=\"1\"/></market_item><market_item><item i_id=\"2\"/></market_item>",
+       true,
+       {1}},
+      {"byte order mark", "\xEF\xBB\xBF<market_item><item i_id=\"5\"/></market_item>", true, {5}},
+      {"nested entries are not entries",
+       "<market_item><group><item i_id=\"6\"/></group><item i_id=\"7\"/></market_item>",
+       true,
+       {7}},
       {"complete before the NUL",
        WithNuls("<market_item><item i_id=\"1\"/></market_item>\0<item i_id=\"2\"/>"),
        true,
@@ -240,18 +262,19 @@ TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
        false,
        {}},
   };
-  TempFolder folder(L"roads");
+  TempFolder folder(L"odd");
   ASSERT_TRUE(folder.IsValid());
-  const std::wstring path = (folder / L"roads.xml");
+  const std::wstring path = (folder / L"odd.xml");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     CItemStorage store;
     EXPECT_EQ(c.loads, store.Load(path.c_str()));
+    EXPECT_EQ(c.loads, store.IsLoaded());
     TiXmlDocument document;
     EXPECT_EQ(c.loads, ParseCatalogue(c.bytes.data(), c.bytes.size(), document));
     std::vector<int> fromFile, fromBytes;
-    for (int id = 0; id < 4; ++id) {
+    for (int id = 0; id < 10; ++id) {
       if (store.GetItemMetadata(id) != nullptr) fromFile.push_back(id);
     }
     if (!document.Error()) {
@@ -261,49 +284,6 @@ TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
     }
     EXPECT_EQ(c.ids, fromFile);
     EXPECT_EQ(c.ids, fromBytes);
-  }
-}
-
-TEST(CatalogueStorage, RefusesAFileLargerThanAnyCatalogue) {
-  TempFolder folder(L"large");
-  ASSERT_TRUE(folder.IsValid());
-  std::string large = "<market_item><item i_id=\"1\" i_name=\"";
-  large.append(17 * 1024 * 1024, 'x');
-  large += "\"/></market_item>";
-  ASSERT_TRUE(WriteFileBytes((folder / L"large.xml"), large));
-  CItemStorage store;
-  EXPECT_FALSE(store.Load((folder / L"large.xml").c_str()));
-}
-
-TEST(CatalogueStorage, ReadsWellFormedOddities) {
-  const struct {
-    const char* what;
-    std::string bytes;
-    std::vector<int> ids;
-  } cases[] = {
-      {"no market_item root", "<market_goods><item i_id=\"1\"/></market_goods>", {}},
-      {"empty root", "<market_item/>", {}},
-      {"only the first root is read",
-       "<market_item><item i_id=\"1\"/></market_item><market_item><item i_id=\"2\"/></market_item>",
-       {1}},
-      {"byte order mark", "\xEF\xBB\xBF<market_item><item i_id=\"5\"/></market_item>", {5}},
-      {"nested entries are not entries",
-       "<market_item><group><item i_id=\"6\"/></group><item i_id=\"7\"/></market_item>",
-       {7}},
-  };
-  TempFolder folder(L"odd");
-  ASSERT_TRUE(folder.IsValid());
-  const std::wstring path = (folder / L"odd.xml");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
-    CItemStorage store;
-    ASSERT_TRUE(store.Load(path.c_str()));
-    EXPECT_TRUE(store.IsLoaded());
-    for (int id = 0; id < 10; ++id) {
-      const bool expected = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
-      EXPECT_EQ(store.GetItemMetadata(id) != nullptr, expected) << id;
-    }
   }
 }
 
