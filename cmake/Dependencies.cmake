@@ -5,11 +5,16 @@ set(TINYXML_DIR ${OMBRA_DEPS_DIR}/tinyxml)
 if(NOT EXISTS ${TINYXML_DIR}/tinyxml.cpp)
   message(FATAL_ERROR "TinyXML sources missing in ${TINYXML_DIR}: run tools/setup.sh")
 endif()
-# The parse must stop at the nesting limit (cmake/tinyxml/element-depth.patch).
-file(STRINGS ${TINYXML_DIR}/tinyxml.h TINYXML_DEPTH_LIMIT REGEX "define TIXML_MAX_ELEMENT_DEPTH")
-if(NOT TINYXML_DEPTH_LIMIT)
-  message(FATAL_ERROR "TinyXML in ${TINYXML_DIR} lacks the nesting limit: run tools/setup.sh")
-endif()
+# The parse must stop at the nesting limit and at the cap on attributes per element (the
+# patches of cmake/tinyxml/, which tools/setup.sh applies). The header is a configure
+# dependency, so a tree configured before the set-up patched it checks again.
+foreach(limit TIXML_MAX_ELEMENT_DEPTH TIXML_MAX_ELEMENT_ATTRIBUTES)
+  file(STRINGS ${TINYXML_DIR}/tinyxml.h TINYXML_LIMIT REGEX "define ${limit} ")
+  if(NOT TINYXML_LIMIT)
+    message(FATAL_ERROR "TinyXML in ${TINYXML_DIR} lacks ${limit}: run tools/setup.sh")
+  endif()
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TINYXML_DIR}/tinyxml.h)
 add_library(tinyxml STATIC
   ${TINYXML_DIR}/tinyxml.cpp ${TINYXML_DIR}/tinystr.cpp
   ${TINYXML_DIR}/tinyxmlerror.cpp ${TINYXML_DIR}/tinyxmlparser.cpp)

@@ -1,9 +1,7 @@
 #include "item/CatalogueFormat.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <set>
-#include <string>
 
 #include <tinyxml.h>
 
@@ -18,32 +16,8 @@ const CatalogueFormat kItemsFormat = {"market_item", "item", "i_id"};
 const CatalogueFormat kGoodsFormat = {"market_goods", "goods", "g_id"};
 const CatalogueFormat kCharmsFormat = {"market_charm_item", "item", "c_id"};
 
-namespace {
-
-const char kCarriageReturn = '\r';
-const char kLineFeed = '\n';
-
-// The text up to the first NUL with CR LF and lone CR turned into LF.
-std::string NormalizedText(const char* bytes, std::size_t size) {
-  std::string text;
-  text.reserve(size);
-  for (std::size_t i = 0; i < size && bytes[i] != '\0'; ++i) {
-    if (bytes[i] == kCarriageReturn) {
-      text += kLineFeed;
-      if (i + 1 < size && bytes[i + 1] == kLineFeed) ++i;
-    } else {
-      text += bytes[i];
-    }
-  }
-  return text;
-}
-
-}  // namespace
-
 bool ParseCatalogue(const char* bytes, std::size_t size, TiXmlDocument& document) {
-  if (!bytes) return false;
-  const std::string text = NormalizedText(bytes, size);
-  return Utility::ParseXmlDocument(document, text.data(), text.size(), TIXML_ENCODING_UTF8);
+  return bytes && Utility::ParseXmlFileBytes(document, bytes, size, TIXML_ENCODING_UTF8);
 }
 
 KeyedEntries CollectEntries(const TiXmlDocument& document, const CatalogueFormat& format) {

@@ -35,9 +35,10 @@ const int kUnusedKey = -1;
 // nest three levels; the limit keeps the recursive parser far from the end of the stack.
 const std::size_t kMaxNesting = Utility::kMaxXmlDepth;
 
-// Parses bytes as UTF-8 XML into document through Utility::ParseXmlDocument, with line ends
-// normalised as TinyXML's own file loader does (CR LF and CR become LF) and reading stopping
-// at a NUL byte. False when the text is empty, not well-formed or nested deeper than kMaxNesting.
+// Parses a file's bytes as UTF-8 XML into document through Utility::ParseXmlFileBytes, as the
+// stores' loading of the file does: line ends normalised, the text ending at its first NUL.
+// False when the text is empty, not well-formed, nested deeper than kMaxNesting or has an
+// element with more than Utility::kMaxXmlAttributes attributes.
 bool ParseCatalogue(const char* bytes, std::size_t size, TiXmlDocument& document);
 
 // The entries of a parsed document in document order, with their keys: entries without the

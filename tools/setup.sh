@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps="$here/.deps"
-stamp="$deps/.setup-v4"
+stamp="$deps/.setup-v5"
 [ -f "$stamp" ] && exit 0
 
 packages=(
@@ -44,10 +44,15 @@ if [ ! -f "$deps/tinyxml/tinyxml.cpp" ]; then
   mv "$(find "$work" -maxdepth 1 -type d -name 'tinyxml-*' | head -n 1)" "$deps/tinyxml"
   rm -rf "$work"
 fi
-# The nesting limit of our own patch, once: a source that already has it is left as it is.
-if ! grep -q 'define TIXML_MAX_ELEMENT_DEPTH' "$deps/tinyxml/tinyxml.h"; then
-  patch -d "$deps/tinyxml" -p1 --forward < "$here/cmake/tinyxml/element-depth.patch"
-fi
+# Our own patches, in this order, each once: a source that already has its limit is left as
+# it is. The nesting limit, then the cap on attributes per element.
+tinyxml_patch() {
+  if ! grep -q "define $1" "$deps/tinyxml/tinyxml.h"; then
+    patch -d "$deps/tinyxml" -p1 --forward < "$here/cmake/tinyxml/$2"
+  fi
+}
+tinyxml_patch TIXML_MAX_ELEMENT_DEPTH element-depth.patch
+tinyxml_patch TIXML_MAX_ELEMENT_ATTRIBUTES element-attributes.patch
 
 # Boost: only the boost folder is exposed, never /usr/include itself.
 mkdir -p "$deps/boost-include"

@@ -39,34 +39,48 @@ bool ReadXmlFile(const CPath& path, std::vector<char>& bytes) {
           read == bytes.size());
 }
 
-// CR LF and a lone CR become LF, in place.
-void NormalizeLineEnds(std::vector<char>& bytes) {
+// What TinyXML parses: the text up to its first NUL (with CR LF and lone CR as LF for a file),
+// then kXmlPadding NULs. Nothing after the first NUL is copied: TinyXML takes a lead byte and
+// the bytes after it as one character even across a NUL, and would parse on behind it.
+std::vector<char> PaddedText(const char* text, size_t length, bool fileLineEnds) {
+  const void* nul = std::memchr(text, '\0', length);
+  if (nul != nullptr) length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+  std::vector<char> padded(length + kXmlPadding, '\0');
   size_t out = 0;
-  for (size_t in = 0; in < bytes.size(); ++in) {
-    if (bytes[in] == '\r') {
-      bytes[out++] = '\n';
-      if (in + 1 < bytes.size() && bytes[in + 1] == '\n') ++in;
+  for (size_t in = 0; in < length; ++in) {
+    if (fileLineEnds && text[in] == '\r') {
+      padded[out++] = '\n';
+      if (in + 1 < length && text[in + 1] == '\n') ++in;
     } else {
-      bytes[out++] = bytes[in];
+      padded[out++] = text[in];
     }
   }
-  bytes.resize(out);
+  return padded;
 }
 
-}  // namespace
-
-bool ParseXmlDocument(TiXmlDocument& document, const char* text, size_t length,
-                      TiXmlEncoding encoding) {
+bool Parse(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding,
+           bool fileLineEnds) {
   document.Clear();
   document.ClearError();
   if (text == nullptr || length > kMaxXmlBytes) {
     Refuse(document, TiXmlBase::TIXML_ERROR_OPENING_FILE);
     return false;
   }
-  std::vector<char> padded(length + kXmlPadding, '\0');
-  if (length != 0) std::memcpy(padded.data(), text, length);
+  const std::vector<char> padded = PaddedText(text, length, fileLineEnds);
   document.Parse(padded.data(), nullptr, encoding);
   return !document.Error();
+}
+
+}  // namespace
+
+bool ParseXmlDocument(TiXmlDocument& document, const char* text, size_t length,
+                      TiXmlEncoding encoding) {
+  return Parse(document, text, length, encoding, false);
+}
+
+bool ParseXmlFileBytes(TiXmlDocument& document, const char* bytes, size_t length,
+                       TiXmlEncoding encoding) {
+  return Parse(document, bytes, length, encoding, true);
 }
 
 bool LoadXmlDocument(TiXmlDocument& document, const CPath& path, TiXmlEncoding encoding) {
@@ -77,8 +91,7 @@ bool LoadXmlDocument(TiXmlDocument& document, const CPath& path, TiXmlEncoding e
     Refuse(document, TiXmlBase::TIXML_ERROR_OPENING_FILE);
     return false;
   }
-  NormalizeLineEnds(bytes);
-  return ParseXmlDocument(document, bytes.data(), bytes.size(), encoding);
+  return ParseXmlFileBytes(document, bytes.data(), bytes.size(), encoding);
 }
 
 CXmlConfig::CXmlConfig(const CPath& path) : CPath(path) { LoadXmlDocument(*this, *this); }

@@ -1,15 +1,18 @@
 // The three stores against their fixture files and against files that must be refused.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <tinyxml.h>
+
+#include "item/CatalogueFormat.h"
 #include "item/CharmStorage.h"
 #include "item/GoodsStorage.h"
 #include "item/ItemStorage.h"
 #include "tests/item/TestFiles.h"
+#include "tests/support/HostileXml.h"
 #include "tests/support/TempFolder.h"
 
 namespace StorageTestCases {
@@ -221,21 +224,43 @@ TEST(CatalogueStorage, RefusesAFileLargerThanAnyCatalogue) {
   EXPECT_FALSE(store.Load((folder / L"large.xml").c_str()));
 }
 
-TEST(CatalogueStorage, ReadsWellFormedOddities) {
+// Well-formed oddities, and the store's two roads: the file (Load) and its bytes
+// (ParseCatalogue) give the same entries for the same bytes. The text ends at its first NUL,
+// also behind a UTF-8 lead byte, and an entry with more attributes than the loader's cap
+// refuses the file.
+TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
+  using Ombra::TestSupport::WithNuls;
   const struct {
     const char* what;
     std::string bytes;
+    bool loads;
     std::vector<int> ids;
   } cases[] = {
-      {"no market_item root", "<market_goods><item i_id=\"1\"/></market_goods>", {}},
-      {"empty root", "<market_item/>", {}},
+      {"no market_item root", "<market_goods><item i_id=\"1\"/></market_goods>", true, {}},
+      {"empty root", "<market_item/>", true, {}},
       {"only the first root is read",
        "<market_item><item i_id=\"1\"/></market_item><market_item><item i_id=\"2\"/></market_item>",
+       true,
        {1}},
-      {"byte order mark", "\xEF\xBB\xBF<market_item><item i_id=\"5\"/></market_item>", {5}},
+      {"byte order mark", "\xEF\xBB\xBF<market_item><item i_id=\"5\"/></market_item>", true, {5}},
       {"nested entries are not entries",
        "<market_item><group><item i_id=\"6\"/></group><item i_id=\"7\"/></market_item>",
+       true,
        {7}},
+      {"complete before the NUL",
+       WithNuls("<market_item><item i_id=\"1\"/></market_item>\0<item i_id=\"2\"/>"),
+       true,
+       {1}},
+      {"a lead byte before the NUL",
+       WithNuls("<market_item><item i_id=\"1\"/>\xF0\0xy<item i_id=\"2\"/></market_item>"),
+       false,
+       {}},
+      {"an entry with 20,000 attributes",
+       "<market_item><item i_id=\"1\"" +
+           Ombra::TestSupport::ManyAttributes(Ombra::TestSupport::kAttributeFlood) +
+           "/></market_item>",
+       false,
+       {}},
   };
   TempFolder folder(L"odd");
   ASSERT_TRUE(folder.IsValid());
@@ -244,12 +269,21 @@ TEST(CatalogueStorage, ReadsWellFormedOddities) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     CItemStorage store;
-    ASSERT_TRUE(store.Load(path.c_str()));
-    EXPECT_TRUE(store.IsLoaded());
+    EXPECT_EQ(c.loads, store.Load(path.c_str()));
+    EXPECT_EQ(c.loads, store.IsLoaded());
+    TiXmlDocument document;
+    EXPECT_EQ(c.loads, ParseCatalogue(c.bytes.data(), c.bytes.size(), document));
+    std::vector<int> fromFile, fromBytes;
     for (int id = 0; id < 10; ++id) {
-      const bool expected = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
-      EXPECT_EQ(store.GetItemMetadata(id) != nullptr, expected) << id;
+      if (store.GetItemMetadata(id) != nullptr) fromFile.push_back(id);
     }
+    if (!document.Error()) {
+      for (const auto& entry : CollectEntries(document, kItemsFormat)) {
+        fromBytes.push_back(entry.first);
+      }
+    }
+    EXPECT_EQ(c.ids, fromFile);
+    EXPECT_EQ(c.ids, fromBytes);
   }
 }
 

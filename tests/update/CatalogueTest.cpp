@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "tests/support/HostileXml.h"
 #include "tests/support/TempFolder.h"
 #include "update/VersionController.h"
 
@@ -262,12 +263,19 @@ TEST_F(CatalogueFixture, ALongDependenceChainWithACycleIsWalkedInOrderOnce) {
   for (int i = 0; i < kLast - 1; ++i) ASSERT_EQ(kLast - 1 - i, walk.dependents[i]) << i;
 }
 
-TEST_F(CatalogueFixture, AGamesXmlNestedTooDeepListsOnlyTheHall) {
+// Nested too deep, or with a component of 20,000 attributes.
+TEST_F(CatalogueFixture, AGamesXmlBeyondTheLoadersLimitsListsOnlyTheHall) {
   std::string deep;
   for (int i = 0; i < 60000; ++i) deep += "<G>";
-  Games(deep + "<Game ID=\"7\" Path=\"Cards\"/>");
-  EXPECT_EQ(nullptr, Controller().Find(7));
-  EXPECT_NE(nullptr, Controller().Find(kLobbyId));
+  const std::string game = "<Game ID=\"7\" Path=\"Cards\"";
+  for (const std::string& body :
+       {deep + game + "/>",
+        game + Ombra::TestSupport::ManyAttributes(Ombra::TestSupport::kAttributeFlood) + "/>"}) {
+    Games(body);
+    controller.reset();
+    EXPECT_EQ(nullptr, Controller().Find(7));
+    EXPECT_NE(nullptr, Controller().Find(kLobbyId));
+  }
 }
 
 TEST_F(CatalogueFixture, StatusFlagsTellWhetherTheLatestPackageIsDownloaded) {

@@ -1,7 +1,9 @@
-// The one loader of XML texts and files. TinyXML's recursion is bounded inside TinyXML (the
-// set-up's patch stops its element parser at kMaxXmlDepth), so no way of writing markup nests
-// deeper; its over-read of a text that ends inside a UTF-8 character (shown here on bytes that
-// end at a no-access page) cannot reach past the padding the loader adds.
+// The one loader of XML texts and files. TinyXML's recursion and its comparison of each
+// attribute with the earlier ones of its element are bounded inside TinyXML (the set-up's
+// patches stop its element parser at kMaxXmlDepth and kMaxXmlAttributes), so no way of writing
+// markup nests deeper or costs more; its over-read of a text that ends inside a UTF-8
+// character (shown here on bytes that end at a no-access page) cannot reach past the padding
+// the loader adds, and every road ends a text at its first NUL.
 #include "utility/XmlConfig.h"
 
 #include <windows.h>
@@ -16,11 +18,15 @@
 #include "tests/support/TempFolder.h"
 
 using Ombra::Client::Utility::CPath;
+using Ombra::Client::Utility::kMaxXmlAttributes;
 using Ombra::Client::Utility::kMaxXmlBytes;
 using Ombra::Client::Utility::kMaxXmlDepth;
 using Ombra::Client::Utility::LoadXmlDocument;
 using Ombra::Client::Utility::ParseXmlDocument;
+using Ombra::Client::Utility::ParseXmlFileBytes;
 using Ombra::TestSupport::CGuardedMemory;
+using Ombra::TestSupport::kAttributeFlood;
+using Ombra::TestSupport::WriteFileBytes;
 
 namespace {
 
@@ -95,6 +101,104 @@ TEST(XmlDocument, EveryWayOfWritingDeepNestingStopsAtTheLimit) {
     TiXmlDocument document;
     EXPECT_FALSE(LoadXmlDocument(document, CPath(name), TIXML_ENCODING_UTF8)) << shape.name;
     EXPECT_EQ(kTooDeep, document.ErrorId()) << shape.name;
+  }
+}
+
+constexpr int kTooManyAttributes = TiXmlBase::TIXML_ERROR_TOO_MANY_ATTRIBUTES;
+
+// <r a0="" a1="" ... />
+std::string WideElement(int attributes) {
+  return "<r" + Ombra::TestSupport::ManyAttributes(attributes) + "/>";
+}
+
+// The column (from 1) where the first attribute past the cap begins: the parse stops there.
+int ColumnPastTheCap() {
+  const std::string text = WideElement(kMaxXmlAttributes + 1);
+  return static_cast<int>(text.find(" a" + std::to_string(kMaxXmlAttributes) + "=")) + 2;
+}
+
+// The patch of the set-up is in the TinyXML this build links: its own parser stops at the
+// attribute past the cap, however many follow.
+TEST(TinyXml, ItsOwnParserStopsAtTheAttributeCap) {
+  for (int attributes : {kMaxXmlAttributes, kMaxXmlAttributes + 1, kAttributeFlood}) {
+    TiXmlDocument document;
+    document.Parse(WideElement(attributes).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (attributes == kMaxXmlAttributes) {
+      EXPECT_FALSE(document.Error()) << document.ErrorDesc();
+      continue;
+    }
+    EXPECT_EQ(kTooManyAttributes, document.ErrorId()) << attributes;
+    EXPECT_EQ(1, document.ErrorRow()) << attributes;
+    EXPECT_EQ(ColumnPastTheCap(), document.ErrorCol()) << attributes;
+  }
+  TiXmlDocument document;
+  document.SetError(kTooManyAttributes, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+  EXPECT_STREQ("Error: an element with more attributes than TIXML_MAX_ELEMENT_ATTRIBUTES.",
+               document.ErrorDesc());
+}
+
+// The loader's roads: a text, a file's bytes, and the file itself.
+struct XmlRoad {
+  const char* name;
+  bool (*Parse)(TiXmlDocument& document, const std::string& bytes, const std::wstring& file);
+};
+const XmlRoad kXmlRoads[] = {
+    {"text",
+     [](TiXmlDocument& document, const std::string& bytes, const std::wstring&) {
+       return ParseXmlDocument(document, bytes.data(), bytes.size(), TIXML_ENCODING_UTF8);
+     }},
+    {"file bytes",
+     [](TiXmlDocument& document, const std::string& bytes, const std::wstring&) {
+       return ParseXmlFileBytes(document, bytes.data(), bytes.size(), TIXML_ENCODING_UTF8);
+     }},
+    {"file",
+     [](TiXmlDocument& document, const std::string& bytes, const std::wstring& file) {
+       return WriteFileBytes(file, bytes) &&
+              LoadXmlDocument(document, CPath(file), TIXML_ENCODING_UTF8);
+     }},
+};
+
+std::string Printed(const TiXmlDocument& document) {
+  TiXmlPrinter printer;
+  document.Accept(&printer);
+  return printer.Str();
+}
+
+TEST(XmlDocument, EveryRoadStopsAtTheAttributeCap) {
+  Ombra::TestSupport::TempFolder folder;
+  const std::wstring file = folder.Path() + L"\\wide.xml";
+  for (const XmlRoad& road : kXmlRoads) {
+    TiXmlDocument document;
+    ASSERT_TRUE(road.Parse(document, WideElement(kMaxXmlAttributes), file)) << road.name;
+    int attributes = 0;
+    for (const TiXmlAttribute* attribute = document.RootElement()->FirstAttribute();
+         attribute != nullptr; attribute = attribute->Next()) {
+      ++attributes;
+    }
+    EXPECT_EQ(kMaxXmlAttributes, attributes) << road.name;
+    EXPECT_FALSE(road.Parse(document, WideElement(kAttributeFlood), file)) << road.name;
+    EXPECT_EQ(kTooManyAttributes, document.ErrorId()) << road.name;
+    EXPECT_EQ(ColumnPastTheCap(), document.ErrorCol()) << road.name;
+  }
+}
+
+// Every road gives what the text before the first NUL gives, also where a UTF-8 lead byte
+// stands before the NUL and TinyXML would take the NUL and the bytes after it into one
+// character and parse on.
+TEST(XmlDocument, EveryRoadEndsTheTextAtItsFirstNul) {
+  Ombra::TestSupport::TempFolder folder;
+  const std::wstring file = folder.Path() + L"\\first-nul.xml";
+  for (const std::string& bytes : Ombra::TestSupport::kLeadByteBeforeNulTexts) {
+    const std::string beforeNul = bytes.substr(0, bytes.find('\0'));
+    TiXmlDocument expected;
+    ParseXmlDocument(expected, beforeNul.data(), beforeNul.size(), TIXML_ENCODING_UTF8);
+    for (const XmlRoad& road : kXmlRoads) {
+      TiXmlDocument document;
+      EXPECT_EQ(!expected.Error(), road.Parse(document, bytes, file)) << road.name << " " << bytes;
+      EXPECT_EQ(expected.ErrorId(), document.ErrorId()) << road.name << " " << bytes;
+      EXPECT_EQ(Printed(expected), Printed(document)) << road.name << " " << bytes;
+      EXPECT_EQ(std::string::npos, Printed(document).find("hidden")) << road.name << " " << bytes;
+    }
   }
 }
 

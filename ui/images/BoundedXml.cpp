@@ -26,7 +26,6 @@ class CXmlScanner {
   bool Run() {
     m_out.clear();
     m_out.reserve(m_size + kXmlPadding);
-    if (std::memchr(m_data, 0, m_size) != nullptr) return false;
     while (m_pos < m_size) {
       if (m_data[m_pos] != '<') {
         if (!Text()) return false;
@@ -282,6 +281,8 @@ class CWhitespaceScope {
 bool PrepareXmlText(const char* data, std::size_t size, const XmlParseOptions& options,
                     std::string& out) {
   if (data == nullptr && size != 0) return false;
+  const void* nul = size != 0 ? std::memchr(data, 0, size) : nullptr;
+  if (nul != nullptr) size = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
   return CXmlScanner(data, size, options, out).Run();
 }
 

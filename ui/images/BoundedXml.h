@@ -1,8 +1,8 @@
 // XML texts of Skinwork that need more than the utility library's loader gives: the Flash
 // bridge's movie texts, whose string whitespace must survive as written. A flat scanner checks
-// the bytes first (embedded NULs, unterminated markup, nesting) and rewrites an element's
-// blank-only text as CDATA, which TinyXML keeps; the utility library's ParseXmlDocument then
-// parses the copy. Skin files load through the utility library's LoadXmlDocument directly.
+// the text first (unterminated markup, nesting) and rewrites an element's blank-only text as
+// CDATA, which TinyXML keeps; the utility library's ParseXmlDocument then parses the copy.
+// Skin files load through the utility library's LoadXmlDocument directly.
 // Stateless apart from TinyXML's module-wide whitespace switch, which ParseXmlBytes sets for
 // its call only: UI thread only.
 #pragma once
@@ -29,9 +29,9 @@ struct XmlParseOptions {
 };
 
 // Checks the bytes [data, data + size) and writes the text TinyXML is to parse into out,
-// followed by padding NULs (part of out's size; the text ends at the first NUL). False for an
-// embedded NUL, markup left open at the end, a closing tag that does not match, or nesting
-// deeper than kMaxXmlDepth.
+// followed by padding NULs (part of out's size). The text ends at its first NUL, if any, as
+// every text of the utility library's loader does. False for markup left open at the end, a
+// closing tag that does not match, or nesting deeper than kMaxXmlDepth.
 SKINWORK_API bool PrepareXmlText(const char* data, std::size_t size, const XmlParseOptions& options,
                                  std::string& out);
 

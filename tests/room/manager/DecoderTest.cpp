@@ -9,6 +9,7 @@
 #include "room/logicserver/DirectMessageProtocol.h"
 #include "room/logicserver/UpdatePlayerInfoProtocol.h"
 #include "tests/support/GuardedMemory.h"
+#include "tests/support/HostileXml.h"
 #include "room/processors/EnterLeaveRoomProtocol.h"
 #include "room/model/RoomConfig.h"
 
@@ -164,7 +165,7 @@ TEST(Decoders, RefuseArbitraryBytesCleanly) {
 }
 
 // The room configuration the server hands over goes through the one XML loader too.
-TEST(RoomConfig, DeepNestingAndACutCharacterAreRefusedCleanly) {
+TEST(RoomConfig, DeepNestingAnAttributeFloodAndACutCharacterAreRefusedCleanly) {
   using Lobby::Room::Refactoring::ParseRoomConfig;
   using Lobby::Room::Refactoring::RoomConfig;
   RoomConfig config;
@@ -173,7 +174,11 @@ TEST(RoomConfig, DeepNestingAndACutCharacterAreRefusedCleanly) {
   std::string deep;
   for (int i = 0; i < 60000; ++i) deep += "<Room>";
   EXPECT_FALSE(ParseRoomConfig(deep.c_str(), &config));
+  const std::string wide = "<Room PerTableSeatCount=\"9\"" +
+                           TestSupport::ManyAttributes(TestSupport::kAttributeFlood) + "/>";
+  EXPECT_FALSE(ParseRoomConfig(wide.c_str(), &config));
   EXPECT_FALSE(ParseRoomConfig("<Room GroupID=\"\xE2\x82", &config));
+  EXPECT_EQ(6, config.SeatCount);
 }
 
 // Player-information update bodies.

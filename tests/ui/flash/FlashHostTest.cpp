@@ -10,6 +10,7 @@
 #include "tests/support/HostileXml.h"
 #include "ui/flash/Flash.h"
 #include "ui/flash/FlashExternalInterfaceProxy.h"
+#include "utility/XmlConfig.h"
 
 namespace FlashHostTestCases {
 using namespace Ombra::Client::UI;
@@ -250,24 +251,39 @@ TEST_F(FlashHostTest, BridgeAnswersTheMovieAndCallsIt) {
   flash.RemoveEventHandler(&proxy);
 }
 
-// A movie's call nested 100,000 levels deep, in each way a scanner reads as shallow, is an
-// invalid call, not the end of the host's UI thread.
-TEST_F(FlashHostTest, DeeplyNestedCallsFromTheMovieAreRefused) {
+// A movie's call nested 100,000 levels deep, in each way a scanner reads as shallow, or with
+// 20,000 attributes on its invoke element, is an invalid call, not the end of the host's UI
+// thread; one with as many attributes as the loader's cap reaches the handler.
+TEST_F(FlashHostTest, CallsBeyondTheLoadersLimitsFromTheMovieAreRefused) {
   ASSERT_TRUE(CreateFlash());
   CFlashExternalInterfaceProxy proxy;
   CCallHandler handler;
   proxy.BindFlash(&flash);
   proxy.SetEventHanlder(&handler);
-  size_t refused = 0;
+  const auto wide = [](int attributes) {
+    // "name" and "returntype", then a0="" a1="" ... up to the count.
+    return "<invoke name=\"f\" returntype=\"xml\"" +
+           Ombra::TestSupport::ManyAttributes(attributes - 2) + "/>";
+  };
+  std::vector<std::string> requests = {wide(Ombra::TestSupport::kAttributeFlood)};
   for (const Ombra::TestSupport::DeepXmlShape& shape : Ombra::TestSupport::kDeepXmlShapes) {
     const std::string deep = "<invoke name=\"f\" returntype=\"xml\"><arguments>" +
                              shape.Build(100000) + "</arguments></invoke>";
     // The request is UTF-16: a shape that needs a lone UTF-8 lead byte cannot be written in it.
-    if (std::any_of(deep.begin(), deep.end(), [](char c) { return (c & 0x80) != 0; })) continue;
-    FireFlashCall(std::wstring(deep.begin(), deep.end()).c_str());
-    EXPECT_EQ(handler.invalid.size(), ++refused) << shape.name;
+    if (std::none_of(deep.begin(), deep.end(), [](char c) { return (c & 0x80) != 0; })) {
+      requests.push_back(deep);
+    }
+  }
+  size_t refused = 0;
+  for (const std::string& request : requests) {
+    FireFlashCall(std::wstring(request.begin(), request.end()).c_str());
+    EXPECT_EQ(handler.invalid.size(), ++refused) << request.substr(0, 60);
   }
   EXPECT_TRUE(handler.calls.empty());
+  const std::string atCap = wide(Ombra::Client::Utility::kMaxXmlAttributes);
+  FireFlashCall(std::wstring(atCap.begin(), atCap.end()).c_str());
+  EXPECT_EQ(handler.calls, std::vector<std::wstring>{L"f"});
+  EXPECT_EQ(handler.invalid.size(), refused);
   flash.RemoveEventHandler(&proxy);
 }
 

@@ -291,10 +291,14 @@ TEST(FlashSerializer, BadRequestsFail) {
     DecodeCall(request, ok);
     EXPECT_FALSE(ok) << request;
   }
-  // A NUL inside the range ends nothing early: the whole range is refused.
-  const std::string withNul("<invoke name=\"f\"/>\0<x>", 22);
-  bool ok = true;
-  DecodeCall(withNul, ok);
+  // The range ends at its first NUL, as every XML text of the loader does: nothing after it is
+  // read, and markup left open before it refuses the call.
+  bool ok = false;
+  CFlashExternalInterfaceCall cut =
+      DecodeCall(Ombra::TestSupport::WithNuls("<invoke name=\"f\"/>\0<x>"), ok);
+  EXPECT_TRUE(ok);
+  EXPECT_STREQ(cut.GetFunctionName(), L"f");
+  DecodeCall(Ombra::TestSupport::WithNuls("<invoke name=\"f\">\0</invoke>"), ok);
   EXPECT_FALSE(ok);
   CFlashArgument untouched(L"kept");
   EXPECT_FALSE(Serializer::DecodeResult("", untouched, FlashNumberDecode_AsNumber));

@@ -54,7 +54,8 @@ TEST(BoundedXml, MalformedTextsAreRefused) {
       {"open cdata", "<a><![CDATA[x</a>", false},
       {"open attribute", "<a x=\"1/>", false},
       {"declaration quote hiding markup", "<?xml version=\"1><a><a>\"?><a/>", false},
-      {"embedded nul", std::string("<a>\0</a>", 8), false},
+      {"the text ends at its first nul", std::string("<a/>\0<b>", 8), true},
+      {"markup open at the first nul", std::string("<a>\0</a>", 8), false},
       {"slash inside tag", "<a / ><a/>", false},
   };
   for (const auto& c : cases) EXPECT_EQ(Prepare(c.xml), c.ok) << c.name;

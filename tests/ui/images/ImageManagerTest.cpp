@@ -6,6 +6,7 @@
 #include "tests/ui/SkinFiles.h"
 #include "tests/support/HostileXml.h"
 #include "ui/images/ImageManager.h"
+#include "utility/XmlConfig.h"
 
 namespace ImageManagerTestCases {
 using namespace Ombra::Client::UI;
@@ -176,6 +177,25 @@ TEST_F(ImageManagerTest, DeeplyNestedFilesAreRefusedWhole) {
                                         shape.Build(100000)));
     EXPECT_EQ(CImageManager::GetInstance()->GetImageBundle(L"before"), nullptr) << shape.name;
   }
+}
+
+// An image with as many attributes as the loader's cap is read; a file with an image of 20,000
+// stops at the cap and adds nothing, not even the bundle before that image.
+TEST_F(ImageManagerTest, AFileWithMoreAttributesOnAnElementThanTheCapIsRefusedWhole) {
+  const auto bundle = [](const char* name, int attributes) {
+    // The image's own five attributes, then a0="" a1="" ... up to the count.
+    return std::string("<bundle name=\"") + name +
+           "\"><image name=\"i\" x=\"0\" y=\"0\" cx=\"1\" cy=\"1\"" +
+           Ombra::TestSupport::ManyAttributes(attributes - 5) + "/></bundle>";
+  };
+  AddFile(L"wide.xml",
+          BundleFile(PictureName(), bundle("atcap", Ombra::Client::Utility::kMaxXmlAttributes)));
+  AddFile(L"flood.xml",
+          BundleFile(PictureName(),
+                     bundle("before", 5) + bundle("flood", Ombra::TestSupport::kAttributeFlood)));
+  EXPECT_NE(CImageManager::GetInstance()->GetImageBundle(L"atcap"), nullptr);
+  EXPECT_EQ(CImageManager::GetInstance()->GetImageBundle(L"before"), nullptr);
+  EXPECT_EQ(CImageManager::GetInstance()->GetImageBundle(L"flood"), nullptr);
 }
 
 }  // namespace ImageManagerTestCases
