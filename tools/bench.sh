@@ -5,13 +5,22 @@
 # without them every component but the hour-long soak runs (`tools/bench.sh soak` runs it).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+# A component is a folder of bench/ with a run*.sh in it or in one of its folders; a name that
+# is none of them is refused before any set-up or build.
+known=($(cd "$root/bench" && find . -mindepth 2 -maxdepth 3 -name 'run*.sh' | cut -d/ -f2 | sort -u))
+components=("$@")
+[ ${#components[@]} -gt 0 ] || components=($(printf '%s\n' "${known[@]}" | grep -vx soak))
+for component in "${components[@]}"; do
+  if ! printf '%s\n' "${known[@]}" | grep -qxF -- "$component"; then
+    echo "bench: no component \"$component\"; the components are: ${known[*]}" >&2
+    exit 2
+  fi
+done
 bash "$root/tools/setup.sh"
 build_tree x86_64 >/dev/null
 x64="$root/build/x86_64"
 trap stop_wineserver EXIT
 prepare_prefix "$x64"
-components=("$@")
-[ ${#components[@]} -gt 0 ] || components=($(cd "$root/bench" && ls -d */ | tr -d / | grep -vx soak))
 ratios=$(mktemp) out=$(mktemp)
 trap 'rm -f "$ratios" "$out"; stop_wineserver' EXIT
 for component in "${components[@]}"; do

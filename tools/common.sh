@@ -40,9 +40,12 @@ bench_ready() {
 }
 
 # wine_env <build dir>: the environment of tools/wine-run for scripts that call wine directly.
+# The paths are made absolute: the programs run in folders of their own.
 wine_env() {
-  export WINEPREFIX="$1/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
-  export WINEDLLPATH="$1/winebridge"
+  local dir
+  dir=$(cd "$1" && pwd)
+  export WINEPREFIX="$dir/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+  export WINEDLLPATH="$dir/winebridge"
 }
 
 # prepare_prefix <build dir>: makes the private prefix once (null graphics driver, font

@@ -5,12 +5,27 @@
 # through two cross-wired video channels, and shows the room's tables and players in the
 # skinned list view, saved as a picture, and drives a skinned window, saved as a picture too
 # (tools/demo/run.sh).
-# OMBRA_BUILD_DIR chooses another build folder than build/ (it gets x86_64/).
+#   bash tools/demo.sh [part ...]      (default: every part)
+# OMBRA_BUILD_DIR chooses another build folder than build/ (it gets x86_64/; a relative one is
+# taken from the current folder).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+# The parts of Main.dll (hostmodules/main/DemoHost.cpp), in the order it runs them; a word that
+# is none of them is refused before any set-up or build.
+demo_parts=(room update channel ui video listview)
+parts=("$@")
+[ ${#parts[@]} -gt 0 ] || parts=("${demo_parts[@]}")
+for part in "${parts[@]}"; do
+  if ! printf '%s\n' "${demo_parts[@]}" | grep -qxF -- "$part"; then
+    echo "demo: unknown part \"$part\"; the parts are: ${demo_parts[*]}" >&2
+    exit 2
+  fi
+done
 bash "$root/tools/setup.sh"
 builds=${OMBRA_BUILD_DIR:-$root/build}
 mkdir -p "$builds"
+# Absolute: the peers and Ombrahub.exe run in folders of their own.
+builds=$(cd "$builds" && pwd)
 # Only what the demo runs: the x86_64 product, its peers and the demo game (the tests and the
 # i686 tree belong to the test command).
 # The whole log goes to a file; the terminal gets a line every 20 steps (a first build takes
@@ -30,7 +45,7 @@ prepare_prefix "$x64"
 
 start=$(date +%s)
 set +e
-bash "$root/tools/demo/run.sh" "$x64" "$x64/demo" room update channel video listview ui
+bash "$root/tools/demo/run.sh" "$x64" "$x64/demo" "${parts[@]}"
 code=$?
 set -e
 echo "demo: exit code $code ($(( $(date +%s) - start )) s)"

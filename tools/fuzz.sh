@@ -13,6 +13,18 @@ build=${OMBRA_FUZZ_BUILD:-$root/build/fuzz}
 native=$build/native
 parallel=${OMBRA_FUZZ_PARALLEL:-2}
 
+# Arguments are checked before the build. libFuzzer takes a time that is not a number, or 0,
+# as no limit at all.
+known=$(sed -n 's/^fuzz_target(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/targets/targets.cmake")
+if [ "$which" != all ] && ! grep -qxF -- "$which" <<<"$known"; then
+  echo "fuzz: no target $which; the targets are:" $known >&2
+  exit 2
+fi
+if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$((10#$seconds))" -eq 0 ]; then
+  echo "fuzz: the time per target is a whole number of seconds above 0, not \"$seconds\"" >&2
+  exit 2
+fi
+
 mkdir -p "$build"
 CXX=clang++ cmake -S "$root/fuzz" -B "$native" -G Ninja -DOMBRA_DEPS_DIR="$root/.deps" >/dev/null
 cmake --build "$native" -j "${OMBRA_FUZZ_JOBS:-$jobs}" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
@@ -24,12 +36,8 @@ if [ "$which" = all ]; then
   targets=$(awk '$2 == "gated" { print $1 }' "$native/targets.txt")
   pending=$(awk '$2 == "pending" { print $1 }' "$native/targets.txt" | tr '\n' ' ')
   [ -z "$pending" ] || echo "fuzz: left out while their findings are open: $pending"
-elif grep -q "^$which " "$native/targets.txt"; then
-  targets=$which
 else
-  echo "fuzz: no target $which; the targets are:" >&2
-  cut -d' ' -f1 "$native/targets.txt" >&2
-  exit 2
+  targets=$which
 fi
 
 # run_target <name>: one bounded run over the kept corpus, the committed inputs and the

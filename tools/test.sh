@@ -22,9 +22,15 @@ cd "$x64"
 ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 "$@"
 
 # Native fuzzing of the decoders (fuzz/README.md): each gated target for a short bounded
-# time; any finding fails the run. OMBRA_FUZZ_SECONDS=0 leaves this step out.
-fuzz_seconds=${OMBRA_FUZZ_SECONDS:-10}
+# time; any finding fails the run. It belongs to the whole run: a run narrowed by ctest
+# arguments (-R, -L, -E ...) leaves it out. OMBRA_FUZZ_SECONDS sets the time per target either
+# way; 0 leaves the step out.
+default_fuzz_seconds=10
+[ $# -eq 0 ] || default_fuzz_seconds=0
+fuzz_seconds=${OMBRA_FUZZ_SECONDS:-$default_fuzz_seconds}
 if [ "$fuzz_seconds" != 0 ]; then
   echo "== fuzzing the decoders, $fuzz_seconds s per target"
   bash "$root/tools/fuzz.sh" all "$fuzz_seconds"
+elif [ -z "${OMBRA_FUZZ_SECONDS:-}" ]; then
+  echo "== fuzzing left out: the run was narrowed by ctest arguments (OMBRA_FUZZ_SECONDS=10 fuzzes all the same)"
 fi

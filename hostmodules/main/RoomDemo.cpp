@@ -105,6 +105,9 @@ Refactoring::IRoomManager* CRoomDemo::LoadRoomManager() {
 bool CRoomDemo::EnterRoom(Refactoring::IRoomManager* manager) {
   // The room client read the servers when it was loaded; a bad file shows as a refused open.
   CheckConfigFile(m_output, L"LogicServer.xml");
+  // The room reads Games.xml when it starts the demo game; a bad one would show only as a
+  // game that could not be started.
+  CheckConfigFile(m_output, L"Games.xml");
   const int result =
       manager->OpenRoom(kDemoServerId, kDemoRoomId, kDemoRoomKind, kRoomConfigXml, -1, 0);
   Say(L"OpenRoom(server " + std::to_wstring(kDemoServerId) + L", room " +
@@ -136,8 +139,16 @@ bool CRoomDemo::PlayAtTable() {
     m_gameFailed = true;
     return false;
   }
-  if (!PumpUntil([this] { return m_leftTable || m_gameFailed || m_roomFailed; }, kTableWaitMs)) {
-    Fail(L"the table business did not end in time");
+  // The server's answer to leaving the table comes before the room events that follow it.
+  const bool ended = PumpUntil(
+      [this] {
+        return (m_leftTable && m_eventPacketsAfterLeave >= kRoomEventPacketsAfterLeave) ||
+               m_gameFailed || m_roomFailed;
+      },
+      kTableWaitMs);
+  if (!ended) {
+    Fail(m_leftTable ? L"the room events that follow leaving the table did not come in time"
+                     : L"the table business did not end in time");
   }
   ShowChanges();
   if (m_gameRuns == 0) Fail(L"the demo game never ran");
@@ -283,6 +294,7 @@ void CRoomDemo::OnViewPartApplied(IGameRoom*) {
 }
 
 void CRoomDemo::OnRoomEventsApplied(IGameRoom*, int) {
+  if (m_leftTable) ++m_eventPacketsAfterLeave;
   Say(L"room events arrived:");
   ShowChanges();
 }

@@ -3,8 +3,9 @@
 // Config\LogicServer.xml, prints its tables and players and every change the server's room
 // events bring, sits down at table 1 so that the room starts the demo game of
 // Config\Games.xml, follows the game through the room's rule processor until the room has
-// left the table, and closes the room. Made and run by the demo host on the UI thread; it
-// keeps Room.dll loaded to the end of the process (the library's objects are static).
+// left the table and the server's room events that follow have arrived, and closes the room.
+// Made and run by the demo host on the UI thread; it keeps Room.dll loaded to the end of the
+// process (the library's objects are static).
 #pragma once
 
 #include <windows.h>
@@ -31,6 +32,10 @@ constexpr int kDemoRoomId = 1;
 constexpr int kDemoRoomKind = 7;
 constexpr uint32_t kDemoTableNo = 1;
 constexpr uint8_t kDemoSeat = 0;
+// Packets of room events that the server sends after the local player left the table (the
+// game at table 2 ends, a player stands up, another leaves the room): the part shows them
+// before it closes the room, so that every run prints the same.
+constexpr int kRoomEventPacketsAfterLeave = 1;
 
 enum class RoomDemoResult { kDone, kRoomFailed, kGameFailed };
 
@@ -120,6 +125,8 @@ class CRoomDemo final : private Refactoring::IRoomManagerEvent,
   bool m_roomFailed = false;
   bool m_gameFailed = false;
   bool m_leftTable = false;
+  // Room-event packets applied since the local player left the table.
+  int m_eventPacketsAfterLeave = 0;
   int m_gameRuns = 0;
   // Players shown so far, by session id, with their names: who left is told by absence.
   std::map<int, std::wstring> m_knownPlayers;

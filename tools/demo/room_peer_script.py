@@ -83,7 +83,8 @@ stream = [
     events(event(3, SIT, u32(601) + u32(2) + u8(0) + u32(50)), event(4, SIT, u32(602) + u32(2) + u8(1) + u32(50))),
     events(event(5, PLAYER_ENTERED, dave), event(6, WATCH, u32(603) + u32(2) + u8(0)), event(7, GAME_STARTED, u32(2))),
 ]
-# Pushed after the local player left the table: the game at table 2 ends and dave goes.
+# Pushed after the local player left the table: the game at table 2 ends and dave goes. One
+# packet: the demo host waits for it before it closes the room (hostmodules/main/RoomDemo.h).
 after_leave = events(event(8, GAME_ENDED, u32(2)), event(9, STAND_UP, u32(601) + u32(2) + u8(0)),
                      event(10, PLAYER_LEFT, u32(603)))
 game_data = u32(ROOM_ID) + u32(0) + u16(1) + u32(0) + u32(2) + b"ok"

@@ -15,7 +15,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 source "$root/tools/common.sh"
-build=$1 program=$2
+# Both absolute: the peers and Ombrahub.exe run in folders of their own. The program folder
+# need not exist yet.
+build=$(cd "$1" && pwd)
+program=$(realpath -m -- "$2")
 shift 2
 parts=("$@")
 bin="$build/bin"
@@ -33,10 +36,12 @@ trap stop_peers EXIT
 has_part() { local p; for p in "${parts[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 windows_path() { local p; p=$(cd "$1" && pwd); echo "Z:${p//\//\\}"; }
 
-# wait_port <output file> <pid>: the port the peer printed ("listening on port N").
+# wait_port <output file> <pid>: the port the peer printed ("listening on port N"). Waits as
+# long as the peer runs (a loaded machine may take many seconds to start it), up to the time
+# the host itself gets.
 wait_port() {
   local i
-  for i in $(seq 100); do
+  for i in $(seq 1200); do
     if grep -q '^listening on port' "$1" 2>/dev/null; then
       sed -n 's/^listening on port \([0-9]*\).*/\1/p' "$1" | head -n 1
       return 0
@@ -118,10 +123,14 @@ echo "demo: logic server peer on 127.0.0.1:$logic_port, update server on 127.0.0
 # Ombrahub.exe writes to files, never to this script's output: Wine starts its own services
 # and the host's helper programs with the starting process's Unix descriptors, and one of
 # them that outlives Ombrahub.exe would hold a caller's pipe open (CTest waits for its end).
-# tail streams the output meanwhile and ends with Ombrahub.exe.
+# tail streams the output meanwhile and ends with Ombrahub.exe; the file is made first, so
+# that tail never looks before the host's shell has opened it.
+# Wine's loader errors stay on: when Main.dll does not load, they name the module it could
+# not find.
 host_out="$logs/host.out" host_err="$logs/host.err"
+: >"$host_out"
 set +e
-(cd "$program" && exec timeout 120 "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >"$host_out" 2>"$host_err") &
+(cd "$program" && WINEDEBUG=-all,err+module exec timeout 120 "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >>"$host_out" 2>"$host_err") &
 host=$!
 tail -n +1 --pid="$host" -f "$host_out"
 wait "$host"
@@ -131,18 +140,40 @@ set -e
 grep -v 'FS volume label and serial' "$host_err" >&2 || true
 
 if has_part room; then
-  # The peer ends by itself once the client has closed its connection.
-  for i in $(seq 50); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; done
+  # When the room part ran, the peer ends by itself once the client has closed its
+  # connection, and prints what it received then; the script's step time-out bounds the wait.
+  if grep -q '^Main.dll: === rooms' "$host_out"; then
+    for i in $(seq 600); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; done
+  fi
   sed 's/^/logic server peer: /' "$logs/logic-peer.out"
 fi
 if has_part update; then
   grep -v '^serving' "$logs/http.out" | sed 's/^/update server: /'
 fi
+# Why Main.dll said nothing: the file is missing, or the loader's lines name each module it
+# did not find and the module that imports it, the innermost first.
+load_failure() {
+  if [ ! -f "$program/Main.dll" ]; then
+    echo "it is not in the program folder $program"
+    return
+  fi
+  local missing
+  missing=$(sed -n 's/.*err:module:import_dll Library \([^ ]*\) (which is needed by L".*\\\([^\\]*\)") not found.*/\1 (imported by \2)/p' "$host_err" |
+    paste -sd ';' | sed 's/;/; /g')
+  if [ -z "$missing" ]; then
+    echo "it did not load, and the loader named no missing module (Ombrahub.exe exit code $code; see $host_err)"
+  elif [[ $missing == xvidcore.dll* ]]; then
+    echo "it did not load: the loader did not find $missing; xvidcore.dll is the codec bridge, found through WINEDLLPATH ($WINEDLLPATH)"
+  else
+    echo "it did not load: the loader did not find $missing"
+  fi
+}
+
 # Success is what the host said, not the exit code alone: the launcher ends with 0 when
 # Main.dll cannot be loaded at all (a module it imports missing), and then nothing ran.
 verdict() {
   if ! grep -q '^Main.dll: ' "$host_out"; then
-    echo "demo: FAILED: Main.dll said nothing; it did not load (is a module it imports, such as Skinwork.dll or the codec bridge xvidcore.dll, missing?)" >&2
+    echo "demo: FAILED: Main.dll said nothing; $(load_failure)" >&2
     return 1
   fi
   local part missing=0

@@ -85,13 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
                       L"update",
                       {"Config\\Games.xml cannot be read",
                        "no status (the game is not in Config\\Games.xml)"}},
+        // The room reads it only when it starts the demo game at a table.
+        CutConfigCase{L"Games.xml",
+                      "<?xml version=\"1.0\"?>\n<Games>\n  <Game ID=\"7\" Na",
+                      L"room",
+                      {"Config\\Games.xml cannot be read"}},
         CutConfigCase{L"LobbyConfig.xml",
                       "<?xml version=\"1.0\"?>\n<LobbyConfig>\n  <URLs><Upd",
                       L"update",
                       {"Config\\LobbyConfig.xml cannot be read"}}),
     [](const ::testing::TestParamInfo<CutConfigCase>& info) {
-      std::wstring name = info.param.file;
-      return std::string(name.begin(), name.begin() + name.find(L'.'));
+      const std::wstring file = info.param.file;
+      const std::wstring part = info.param.part;
+      return std::string(file.begin(), file.begin() + file.find(L'.')) + "_" +
+             std::string(part.begin(), part.end());
     });
 
 TEST_F(DemoHost, WithoutUtilityDllExitsWithOne) {

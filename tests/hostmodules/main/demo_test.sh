@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# demo_test.sh [--expect-failure <text>] <x86_64 build dir> <program folder> <part...>
+# demo_test.sh [--expect-failure <text>] [--expect <text>]... <x86_64 build dir> <program folder> <part...>
 # Runs tools/demo/run.sh as a test. Its output goes through a pipe of this script's own, and
 # when run.sh has ended no process may still hold that pipe: a Wine process that outlived the
 # demo would keep a caller such as CTest waiting for the end of its output. Without
 # --expect-failure the demo must pass; with it, it must fail and say the text (a fixed string).
+# Each --expect text (a fixed string) must be in the output too.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 expected=
-if [ "${1:-}" = --expect-failure ]; then
-  expected=$2
+also=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --expect-failure) expected=$2 ;;
+    --expect) also+=("$2") ;;
+    *) break ;;
+  esac
   shift 2
-fi
+done
 build=$1 program=$2
 shift 2
 
@@ -46,4 +52,7 @@ elif ! grep -qF -- "$expected" "$work/copy"; then
   echo "demo_test: the output does not say: $expected"
   failed=1
 fi
+for text in "${also[@]}"; do
+  grep -qF -- "$text" "$work/copy" || { echo "demo_test: the output does not say: $text"; failed=1; }
+done
 exit $failed

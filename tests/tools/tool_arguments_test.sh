@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# tool_arguments_test.sh <source root>
+# The README's commands and their helpers take their arguments as they say: a word they do not
+# know is refused with a message before any set-up, build or run, and a good one goes on; the
+# test command fuzzes only in a whole run. Each case runs a copy of one script of tools/ in a
+# folder of its own, where every other script, every step of tools/common.sh and every build
+# program only writes a line to <folder>/reached and succeeds: a script that goes on where it
+# should refuse touches nothing real.
+set -uo pipefail
+src=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0 boxes=0
+# The environment of the next case only (VAR=value words), e.g. extra_env=(OMBRA_FUZZ_SECONDS=3).
+extra_env=()
+
+# stub <file> <step>: a script that records "<step> <arguments>" and succeeds.
+stub() {
+  mkdir -p "$(dirname "$1")"
+  printf '#!/usr/bin/env bash\necho "%s $*" >>"$REACHED_LOG"\n' "$2" >"$1"
+  chmod +x "$1"
+}
+
+# The sandbox's template, made once: stubs for every script of tools/, the benchmarks' run
+# scripts and the build programs, and tools/common.sh with its steps replaced.
+template="$work/template"
+for file in setup.sh demo.sh bench.sh fuzz.sh test.sh demo/run.sh; do
+  stub "$template/tools/$file" "$file"
+done
+for file in $(cd "$src" && find bench -name 'run*.sh'); do stub "$template/$file" "$file"; done
+for file in cmake ctest ninja clang++ apt-get; do stub "$template/programs/$file" "$file"; done
+mkdir -p "$template/fuzz/targets"
+cp "$src/fuzz/targets/targets.cmake" "$template/fuzz/targets/"
+{ cat "$src/tools/common.sh"; cat <<'STEPS'
+reached() { echo "$*" >>"$REACHED_LOG"; }
+build_tree() { mkdir -p "${2:-$root/build}/$1"; reached build_tree "$1"; }
+build_targets() { mkdir -p "$2/$1"; reached build_targets "$@"; }
+prepare_prefix() { reached prepare_prefix; }
+stop_wineserver() { :; }
+STEPS
+} >"$template/tools/common.sh"
+
+# sandbox <script>: a new folder $box from the template, with tools/<script> as it is.
+sandbox() {
+  box="$work/box$((++boxes))"
+  cp -r "$template" "$box"
+  cp "$src/tools/$1" "$box/tools/$1"
+  : >"$box/reached"
+}
+
+# run <script> <arguments...>: runs the script in a new sandbox, without the caller's OMBRA_
+# settings but those of extra_env; sets $code, $out (its output) and $steps (what it reached).
+run() {
+  sandbox "$1"
+  local script=$1 settings=("${extra_env[@]}")
+  shift
+  extra_env=()
+  out=$(cd "$work" && env -u OMBRA_BUILD_DIR -u OMBRA_FUZZ_BUILD -u OMBRA_FUZZ_JOBS \
+    -u OMBRA_FUZZ_SECONDS OMBRA_JOBS=1 REACHED_LOG="$box/reached" PATH="$box/programs:$PATH" \
+    "${settings[@]}" \
+    bash "$box/tools/$script" "$@" 2>&1)
+  code=$?
+  steps=$(<"$box/reached")
+}
+
+fail() {
+  echo "FAILED: $label: $*"
+  echo "  output: $out"
+  echo "  reached: ${steps:-nothing}" | sed '2,$s/^/    /'
+  failures=$((failures + 1))
+}
+
+# refuses <script> <message> <arguments...>: fails with the message and reaches nothing.
+refuses() {
+  local script=$1 message=$2
+  shift 2
+  label="$script $*"
+  run "$script" "$@"
+  [ "$code" != 0 ] || fail "exit code 0"
+  grep -qF -- "$message" <<<"$out" || fail "does not say: $message"
+  [ -z "$steps" ] || fail "went on before refusing"
+}
+
+# reaches <script> <step> <arguments...>: the script goes on to the step (a line of reached;
+# {box} stands for the sandbox's folder).
+reaches() {
+  local script=$1 step=$2
+  shift 2
+  label="$script $*"
+  run "$script" "$@"
+  step=${step//\{box\}/$box}
+  grep -qxF -- "$step" <<<"$steps" || fail "did not reach: $step"
+}
+
+# never <script> <step prefix> <arguments...>: no step begins with the prefix.
+never() {
+  local script=$1 step=$2
+  shift 2
+  label="$script $*"
+  run "$script" "$@"
+  [ "$code" = 0 ] || fail "exit code $code"
+  ! grep -q "^$step" <<<"$steps" || fail "reached $step"
+}
+
+parts="the parts are: room update channel ui video listview"
+refuses demo.sh "demo: unknown part \"rooms\"; $parts" rooms
+refuses demo.sh "demo: unknown part \"videos\"; $parts" room videos
+reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room update channel ui video listview"
+reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room listview" room listview
+
+components="the components are: capture channel game netruntime network rooms soak ui"
+refuses bench.sh "bench: no component \"nothing\"; $components" nothing
+refuses bench.sh "bench: no component \"listview\"; $components" rooms listview
+reaches bench.sh "bench/ui/windows/run.sh {box}/build/x86_64" ui
+reaches bench.sh "bench/rooms/run_bench.sh {box}/build/x86_64"
+
+seconds="fuzz: the time per target is a whole number of seconds above 0"
+refuses fuzz.sh "$seconds, not \"abc\"" room_events abc
+refuses fuzz.sh "$seconds, not \"0\"" all 0
+refuses fuzz.sh "fuzz: no target x; the targets are: room_events room_snapshot" x abc
+reaches fuzz.sh "cmake --build {box}/build/fuzz/native -j 1" room_events 5
+
+# The test command: ctest gets the arguments; fuzzing runs in a whole run only, unless asked.
+reaches test.sh "ctest --output-on-failure --no-tests=error -j 1 --timeout 600 -R X" -R X
+never test.sh fuzz.sh -R X
+reaches test.sh "fuzz.sh all 10"
+extra_env=(OMBRA_FUZZ_SECONDS=3)
+reaches test.sh "fuzz.sh all 3" -R X
+extra_env=(OMBRA_FUZZ_SECONDS=0)
+never test.sh fuzz.sh
+
+echo "tool_arguments: $boxes cases, $failures failed"
+[ "$failures" = 0 ]
