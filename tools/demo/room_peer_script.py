@@ -85,6 +85,9 @@ stream = [
 ]
 # Pushed after the local player left the table: the game at table 2 ends and dave goes. One
 # packet: the demo host waits for it before it closes the room (hostmodules/main/RoomDemo.h).
+# It comes a while after the answer to the leave, as a server's later events do, so a host
+# that closed the room at the answer would never show them.
+AFTER_LEAVE_DELAY_MS = 500
 after_leave = events(event(8, GAME_ENDED, u32(2)), event(9, STAND_UP, u32(601) + u32(2) + u8(0)),
                      event(10, PLAYER_LEFT, u32(603)))
 game_data = u32(ROOM_ID) + u32(0) + u16(1) + u32(0) + u32(2) + b"ok"
@@ -99,7 +102,7 @@ w(f"on {REPLAY:#06x} {REPLAY:#06x} {seat_answer().hex()}")
 w(f"on {GAME_DATA:#06x} {GAME_DATA_ANSWER:#06x} {game_data.hex()}")
 w(f"on {TALK:#06x} {TALK_RELAYED:#06x} {talk.hex()}")
 w(f"on {LEAVE_TABLE:#06x} {LEAVE_TABLE:#06x} {left.hex()}")
-w(f"on {LEAVE_TABLE:#06x} {ROOM_EVENTS:#06x} {after_leave.hex()}")
+w(f"on {LEAVE_TABLE:#06x} {ROOM_EVENTS:#06x} {after_leave.hex()} {AFTER_LEAVE_DELAY_MS}")
 w("accept")
 w(f"expect {LOGIN:#06x}")
 w(f"push {LOGIN:#06x} {login.hex()}")

@@ -95,10 +95,14 @@ LogicServerPeer& LogicServerPeer::SendRaw(Bytes bytes, size_t chunk, unsigned de
 
 LogicServerPeer& LogicServerPeer::Delay(unsigned ms) {
   m_steps.push_back([this, ms] {
-    for (unsigned waited = 0; waited < ms && !m_stop; waited += kPollSliceMs) Sleep(kPollSliceMs);
+    Wait(ms);
     return true;
   });
   return *this;
+}
+
+void LogicServerPeer::Wait(unsigned ms) {
+  for (unsigned waited = 0; waited < ms && !m_stop; waited += kPollSliceMs) Sleep(kPollSliceMs);
 }
 
 LogicServerPeer& LogicServerPeer::Flood(uint16_t command, Bytes body, unsigned ms) {
@@ -157,6 +161,7 @@ LogicServerPeer& LogicServerPeer::Serve() {
       auto rule = m_rules.find(frame.command);
       if (rule == m_rules.end()) continue;
       for (const PeerFrame& answer : rule->second) {
+        Wait(answer.delayMs);
         Bytes bytes = BuildFrame(answer);
         if (!SendAll(bytes.data(), bytes.size())) return true;
       }

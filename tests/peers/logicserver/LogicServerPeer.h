@@ -49,7 +49,8 @@ class LogicServerPeer {
   LogicServerPeer& Flood(uint16_t command, Bytes body, unsigned ms);
   LogicServerPeer& Close();       // closes the client socket
   LogicServerPeer& WaitClosed();  // reads frames until the client closes
-  // Until the client closes: answers each frame by the rules of On(), or echoes it back.
+  // Until the client closes: answers each frame by the rules of On() (each answer after its
+  // delayMs), or echoes it back.
   LogicServerPeer& Serve();
   LogicServerPeer& On(uint16_t command, std::vector<PeerFrame> answers);
   LogicServerPeer& EchoAll();
@@ -70,6 +71,7 @@ class LogicServerPeer {
   // Reads the next frame; false on time-out, close or malformed bytes (closed set on close).
   bool ReadFrame(PeerFrame* frame, bool* closed);
   bool WaitReadable(SOCKET s, unsigned timeoutMs);
+  void Wait(unsigned ms);  // sleeps, but ends early when the peer is stopped
   void Record(const PeerFrame& frame);
   void CloseClient();
 

@@ -29,8 +29,8 @@ unsigned long Number(const std::string& text) { return std::strtoul(text.c_str()
 bool ParseLine(const std::string& line, LogicServerPeer& peer,
                std::map<uint16_t, std::vector<PeerFrame>>& rules) {
   std::istringstream in(line);
-  std::string word, a, b, c;
-  in >> word >> a >> b >> c;
+  std::string word, a, b, c, d;
+  in >> word >> a >> b >> c >> d;
   if (word.empty() || word[0] == '#') return true;
   LogicServerPeer::Bytes bytes;
   if (word == "accept")
@@ -61,6 +61,7 @@ bool ParseLine(const std::string& line, LogicServerPeer& peer,
     PeerFrame answer;
     answer.command = static_cast<uint16_t>(Number(b));
     answer.body = bytes;
+    answer.delayMs = Number(d);
     rules[static_cast<uint16_t>(Number(a))].push_back(answer);
   } else {
     return false;

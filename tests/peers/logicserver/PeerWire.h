@@ -15,6 +15,8 @@ struct PeerFrame {
   uint32_t sessionId = 0;
   uint32_t userId = 0;
   std::vector<uint8_t> body;
+  // An answer of LogicServerPeer::Serve only: ms the peer waits before it sends this frame.
+  unsigned delayMs = 0;
 };
 
 constexpr uint32_t kPeerHeaderSize = 24;
