@@ -1,6 +1,5 @@
 #include "netruntime/IOThread.h"
 
-#include <cassert>
 #include <ctime>
 #include <new>
 
@@ -140,7 +139,7 @@ void IOThread::OnSocketMessage(unsigned slot, SOCKET socket, LPARAM event) {
 
 bool IOThread::Arm(int slot, int socketId, SOCKET socket) {
   if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return false;
-  assert(OnWorkThreadOf(slot));
+  OMBRA_ASSERT_OWNER_THREAD(OnWorkThreadOf(slot), "a socket's slot");
   Slot& target = m_slots[slot];
   MutexLocker lock(&LockOf(static_cast<unsigned>(slot)));
   target.record.socketId = socketId;
@@ -162,7 +161,7 @@ void IOThread::Disarm(int slot, SOCKET socket) {
 
 bool IOThread::Mute(int slot, SOCKET socket) {
   if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return false;
-  assert(OnWorkThreadOf(slot));
+  OMBRA_ASSERT_OWNER_THREAD(OnWorkThreadOf(slot), "a socket's slot");
   Slot& target = m_slots[slot];
   MutexLocker lock(&LockOf(static_cast<unsigned>(slot)));
   return target.armed == socket && WSAAsyncSelect(socket, m_window, 0, 0) == 0;
@@ -170,19 +169,19 @@ bool IOThread::Mute(int slot, SOCKET socket) {
 
 unsigned IOThread::TakePending(int slot) {
   if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return 0;
-  assert(OnWorkThreadOf(slot));
+  OMBRA_ASSERT_OWNER_THREAD(OnWorkThreadOf(slot), "a socket's slot");
   return static_cast<unsigned>(InterlockedExchange(&m_slots[slot].pending, 0));
 }
 
 bool IOThread::HasPending(int slot) const {
   if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return false;
-  assert(OnWorkThreadOf(slot));
+  OMBRA_ASSERT_OWNER_THREAD(OnWorkThreadOf(slot), "a socket's slot");
   return InterlockedCompareExchange(&m_slots[slot].pending, 0, 0) != 0;
 }
 
 void IOThread::AskAgainLater(int slot) {
   if (slot < 0 || static_cast<unsigned>(slot) >= m_slotCount) return;
-  assert(OnWorkThreadOf(slot));
+  OMBRA_ASSERT_OWNER_THREAD(OnWorkThreadOf(slot), "a socket's slot");
   Slot& target = m_slots[slot];
   InterlockedOr(&target.pending, static_cast<LONG>(kCommandIoNotification | kIoAskAgain));
   // Our own queue: the push wakes nobody. A notification that came while the handler ran

@@ -1,16 +1,24 @@
-// CThreadChecker: the debug check of a "one thread only" contract. A member of the class that
-// makes the promise; it binds to the first thread that asks (so objects built at load time
-// bind to the thread that really uses them) and OMBRA_ASSERT_THREAD checks, in debug builds and
-// in builds with OMBRA_THREAD_CHECKS (the test tree), that every later call comes from that
-// thread; a call from another thread ends the process with a line on stderr. Detach lets the next caller bind anew
-// (an object handed over to another thread once). Costs one word; any thread may ask.
+// The checks of the program's thread contracts, and CThreadChecker, the check of a "one thread
+// only" contract. One switch turns them all on: OMBRA_THREAD_CHECKS, which the test tree
+// defines and debug builds imply. Without it (the shipped product) every check is compiled
+// out. A broken contract is a fault of the program, not of its input: the process ends at
+// once with a line on stderr (file:line: what: why).
+//
+// CThreadChecker is a member of the class that makes the promise; it binds to the first thread
+// that asks (so objects built at load time bind to the thread that really uses them; an owner
+// bound to the thread that made it asks in its constructor), and OMBRA_ASSERT_THREAD checks
+// that every later call comes from that thread. Detach lets the next caller bind anew (an
+// object handed over to another thread once). Costs one word; any thread may ask.
 #pragma once
 
 #include <atomic>
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#if !defined(NDEBUG) && !defined(OMBRA_THREAD_CHECKS)
+#define OMBRA_THREAD_CHECKS
+#endif
 
 namespace Ombra {
 namespace Client {
@@ -36,33 +44,31 @@ class CThreadChecker {
   mutable std::atomic<std::thread::id> m_thread{std::thread::id()};
 };
 
-}  // namespace Utility
-}  // namespace Client
-}  // namespace Ombra
-
-namespace Ombra {
-namespace Client {
-namespace Utility {
-
-// A broken thread contract is a fault of the program, not of its input: end at once.
-[[noreturn]] inline void ThreadCheckFailed(const char* checker, const char* file, int line) {
-  std::fprintf(stderr, "%s:%d: %s: called from a thread that does not own the object\n", file, line,
-               checker);
+// Ends the process: "file:line: what: why" on stderr, then abort.
+[[noreturn]] inline void ThreadContractBroken(const char* file, int line, const char* what,
+                                              const char* why) {
+  std::fprintf(stderr, "%s:%d: %s: %s\n", file, line, what, why);
   std::fflush(stderr);
   std::abort();
 }
 
+constexpr char kNotTheOwnerThread[] = "called from a thread that does not own the object";
+
 }  // namespace Utility
 }  // namespace Client
 }  // namespace Ombra
 
+#ifdef OMBRA_THREAD_CHECKS
 // Checks that the checker's object is used on its own thread; the query has no effect beyond
-// binding a checker that was not bound yet. Release builds without OMBRA_THREAD_CHECKS skip it.
-#if defined(NDEBUG) && !defined(OMBRA_THREAD_CHECKS)
-#define OMBRA_ASSERT_THREAD(checker) static_cast<void>(0)
+// binding a checker that was not bound yet.
+#define OMBRA_ASSERT_THREAD(checker) OMBRA_ASSERT_OWNER_THREAD((checker).IsCurrent(), #checker)
+// Checks a thread contract that a checker does not hold, such as "the socket's work thread":
+// isOwner is true on the thread that owns what the call touches; what names it.
+#define OMBRA_ASSERT_OWNER_THREAD(isOwner, what)               \
+  ((isOwner) ? static_cast<void>(0)                            \
+             : ::Ombra::Client::Utility::ThreadContractBroken( \
+                   __FILE__, __LINE__, what, ::Ombra::Client::Utility::kNotTheOwnerThread))
 #else
-#define OMBRA_ASSERT_THREAD(checker) \
-  ((checker).IsCurrent()             \
-       ? static_cast<void>(0)        \
-       : ::Ombra::Client::Utility::ThreadCheckFailed(#checker, __FILE__, __LINE__))
+#define OMBRA_ASSERT_THREAD(checker) static_cast<void>(0)
+#define OMBRA_ASSERT_OWNER_THREAD(isOwner, what) static_cast<void>(0)
 #endif

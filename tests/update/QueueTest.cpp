@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "tests/support/TempFolder.h"
@@ -346,13 +347,52 @@ TEST_F(QueueTest, DestroyingReleasesTheDownloaderAndSavesTheHistory) {
 using QueueDeathTest = QueueTest;
 
 // The queue and its download callbacks belong to the thread that made it; where the thread
-// checks are compiled in, a call from another thread stops the program at once.
-TEST_F(QueueDeathTest, ACallFromAnotherThreadEndsTheProgram) {
+// checks are compiled in, a call from another thread stops the program at once. Every entry
+// point is checked on its own: each row calls one from another thread.
+TEST_F(QueueDeathTest, EachCallFromAnotherThreadEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    std::function<void(CComponentDownloader&)> call;
+  } table[] = {
+      {"AddListener", [&](CComponentDownloader& q) { q.AddListener(&listener); }},
+      {"RemoveListener", [&](CComponentDownloader& q) { q.RemoveListener(&listener); }},
+      {"Download", [](CComponentDownloader& q) { q.Download(2, 0, kKindInstaller); }},
+      {"CancelAll", [](CComponentDownloader& q) { q.CancelAll(); }},
+      {"Cancel", [](CComponentDownloader& q) { q.Cancel(2); }},
+      {"GetTaskInfo", [](CComponentDownloader& q) { q.GetTaskInfo(100, nullptr); }},
+      {"GetTaskId", [](CComponentDownloader& q) { q.GetTaskId(2); }},
+      {"SetMaxConcurrent", [](CComponentDownloader& q) { q.SetMaxConcurrent(1); }},
+      {"OnProgress", [](CComponentDownloader& q) { q.OnProgress(100, 1, 2); }},
+      {"OnComplete", [](CComponentDownloader& q) { q.OnComplete(100, 0); }},
+      {"OnError", [](CComponentDownloader& q) { q.OnError(100, 5, 0, 0); }},
+      {"~CComponentDownloader", [&](CComponentDownloader&) { queue.reset(); }},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    EXPECT_DEATH(
+        {
+          CComponentDownloader& made = Queue();  // made, and so bound, on this thread
+          made.Download(2, 0, kKindInstaller);   // task 100 runs
+          std::thread other([&] { row.call(made); });
+          other.join();
+        },
+        "called from a thread that does not own the object");
+  }
+}
+
+// The queue binds the thread that makes it, not the first that calls it: a queue made here
+// and then used and destroyed wholly on another thread is refused there.
+TEST_F(QueueDeathTest, AQueueUsedOnlyOnAnotherThreadThanItsMakersEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        CComponentDownloader& queue = Queue();  // made, and so bound, on this thread
-        std::thread other([&] { queue.GetTaskId(1); });
+        auto made = std::make_unique<CComponentDownloader>(
+            UpdateFolders{dir.Path(), dir / L"dl"}, std::make_unique<FactorySource>(&factory));
+        std::thread other([&] {
+          made->GetTaskId(2);
+          made.reset();
+        });
         other.join();
       },
       "called from a thread that does not own the object");

@@ -1,13 +1,16 @@
-// The capture engine's lock order, checked in debug builds: each thread counts the engine
-// locks it holds, and taking a lock while holding one that comes later in the order asserts
-// (a wait that could deadlock with a thread that keeps the order). Taking a lock the thread
-// holds already is allowed ("MutexLock" and the critical sections are reentrant). Any thread;
-// release builds check nothing and keep no state.
+// The capture engine's lock order, checked where the thread checks are on
+// (utility/ThreadChecker.h): each thread counts the engine locks it holds, and taking a lock
+// while holding one that comes later in the order ends the process (a wait that could deadlock
+// with a thread that keeps the order). Taking a lock the thread holds already is allowed
+// ("MutexLock" and the critical sections are reentrant). Any thread; without the checks
+// nothing is counted and no state is kept.
 #pragma once
 
 #include <windows.h>
 
-#include <cassert>
+#include <cstdio>
+
+#include "utility/ThreadChecker.h"
 
 namespace CamrillLockOrder {
 
@@ -21,28 +24,43 @@ enum Level {
   kLevels
 };
 
-#ifdef NDEBUG
-inline void Acquire(Level) {}
-inline void Release(Level) {}
-#else
+#ifdef OMBRA_THREAD_CHECKS
+// What each level is, for the line that reports a broken order.
+inline const char* LevelName(int level) {
+  static const char* const names[kLevels] = {"the source list", "a source's frame lock",
+                                             "\"MutexLock\"", "\"UserBuffer\"",
+                                             "the users' own lock"};
+  return level >= 0 && level < kLevels ? names[level] : "no engine lock";
+}
 inline int* HeldByThisThread() {
   static thread_local int held[kLevels] = {};
   return held;
 }
-// Before the wait: asserts the order, then counts the lock as held.
+// Before the wait: checks the order, then counts the lock as held.
 inline void Acquire(Level level) {
   int* held = HeldByThisThread();
   if (held[level] == 0) {
-    for (int later = level + 1; later < kLevels; ++later)
-      assert(held[later] == 0 && "capture engine lock taken out of order");
+    for (int later = level + 1; later < kLevels; ++later) {
+      if (held[later] == 0) continue;
+      char why[128];
+      std::snprintf(why, sizeof(why), "capture engine lock taken out of order, while holding %s",
+                    LevelName(later));
+      Ombra::Client::Utility::ThreadContractBroken(__FILE__, __LINE__, LevelName(level), why);
+    }
   }
   ++held[level];
 }
 inline void Release(Level level) {
   int* held = HeldByThisThread();
-  assert(held[level] > 0);
+  if (held[level] == 0) {
+    Ombra::Client::Utility::ThreadContractBroken(__FILE__, __LINE__, LevelName(level),
+                                                 "capture engine lock released but not held");
+  }
   --held[level];
 }
+#else
+inline void Acquire(Level) {}
+inline void Release(Level) {}
 #endif
 
 // Holds a critical section for one scope; one of the engine's locks has its level, another

@@ -3,7 +3,7 @@
 // may take it again while holding it. A wait that finds the mutex abandoned by a thread or
 // process that died holding it counts as acquired: the data it guards is checked by every
 // reader anyway, and refusing would block every later frame. "MutexLock" and "UserBuffer"
-// take their place in the engine's lock order (LockOrder.h), checked in debug builds.
+// take their place in the engine's lock order (LockOrder.h), checked with the thread checks.
 #pragma once
 
 #include <windows.h>

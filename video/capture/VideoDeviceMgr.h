@@ -4,8 +4,8 @@
 // 1000 / 7 ms tick and the idle thread); CVideoUsers the users, their frame buffers and
 // receivers and the transport; CVideoDeviceSettings the capture devices and the settings.
 // Made by the first facade call, destroyed by Terminate. Threads: facade operations on the
-// caller's thread (checked in debug builds where the part is that thread's only), the tick
-// on the capture thread, ReciveData on any. Locks, in the order of LockOrder.h and never
+// caller's thread (checked with the thread checks where the part is that thread's only), the
+// tick on the capture thread, ReciveData on any. Locks, in the order of LockOrder.h and never
 // while waiting for a thread: the source list (held across a tick) -> the source's frame
 // lock -> "MutexLock" -> "UserBuffer" -> the users' lock.
 #pragma once
@@ -91,7 +91,7 @@ class CVideoDeviceMgr {
   std::vector<CVideoDeviceBase*> m_sources;
   int m_sourceType;
 
-  // Caller's thread only (the thread of the first such call, checked in debug builds).
+  // Caller's thread only (the thread of the first such call; utility/ThreadChecker.h).
   Ombra::Client::Utility::CThreadChecker m_callerThread;
   std::unique_ptr<CVideoDeviceBase> m_camera;
   std::unique_ptr<CVideoDeviceBase> m_mediaPlayer;

@@ -1,6 +1,6 @@
 // CVideoDeviceSettings: the device manager's part for devices and settings: the settings file
 // ("VideoDev", "VideoIsLog") and the table of capture device names with its count. Owned by
-// the device manager. Thread: the caller's (the host's UI thread; checked in debug builds);
+// the device manager. Thread: the caller's (the host's UI thread; checked with the thread checks);
 // TracesOn and VideoDev are plain reads that other threads make too (written only by Load and
 // Reload, before the threads that read them start or between their frames).
 #pragma once

@@ -35,7 +35,8 @@ CAVChannel::CCallScope::~CCallScope() {
 
 void CAVChannel::BitmapDelete::operator()(Gdiplus::Bitmap* bitmap) const { delete bitmap; }
 
-CAVChannel::CAVChannel() = default;
+// Bound to the thread that makes it: the factory's.
+CAVChannel::CAVChannel() { OMBRA_ASSERT_THREAD(m_thread); }
 
 CAVChannel::~CAVChannel() {
   // The transporter may outlive us with the host: it must not deliver to a deleted channel.
@@ -68,7 +69,7 @@ void CAVChannel::SetTransporter(ITransporter* transporter) {
 }
 
 void CAVChannel::OnVideoData(const BITMAPINFO* header, const void* pixels) {
-  TALKCAST_ASSERT_OWNER_THREAD(m_thread);
+  OMBRA_ASSERT_THREAD(m_thread);
   if (header == nullptr || pixels == nullptr) return;
   CCallScope call(this);
   try {
@@ -108,7 +109,7 @@ void CAVChannel::OnEncoded(const uint8_t* piece, uint32_t length) {
 }
 
 void CAVChannel::OnReceive(const uint8_t* data, uint32_t length) {
-  TALKCAST_ASSERT_OWNER_THREAD(m_thread);
+  OMBRA_ASSERT_THREAD(m_thread);
   if (data == nullptr || length == 0) return;
   EnvelopeHeader envelope;
   const uint8_t* payload = nullptr;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "utility/ListenerRegistry.h"
+#include "utility/ThreadChecker.h"
 #include "video/channel/Talkcast.h"
-#include "video/channel/ThreadCheck.h"
 
 namespace Ombra {
 namespace Client {
@@ -80,7 +80,7 @@ class CAVChannel : public IAVChannel,
   };
   using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap, BitmapDelete>;
 
-  CThreadCheck m_thread;
+  CThreadChecker m_thread;  // the thread that made it: every call of the host and transporters
   TListenerRegistry<IAVChannelObserver> m_observers;
   BitmapPtr m_localImage;
   std::vector<uint8_t> m_remotePixels;  // the remote image's pixels; outlive it

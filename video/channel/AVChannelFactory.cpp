@@ -8,7 +8,8 @@ namespace Client {
 namespace Utility {
 namespace Talkcast {
 
-CAVChannelFactory::CAVChannelFactory() = default;
+// Bound to the thread that makes it, which every call must come from.
+CAVChannelFactory::CAVChannelFactory() { OMBRA_ASSERT_THREAD(m_thread); }
 
 CAVChannelFactory::~CAVChannelFactory() {
   for (auto& item : m_channels) Destroy(item.second);
@@ -20,7 +21,7 @@ CAVChannelFactory::~CAVChannelFactory() {
 bool CAVChannelFactory::Startup() { return m_provider.Startup(); }
 
 IAVChannel* CAVChannelFactory::CreateChannel(int channelId) {
-  TALKCAST_ASSERT_OWNER_THREAD(m_thread);
+  OMBRA_ASSERT_THREAD(m_thread);
   if (channelId == kNoChannelId || m_transporterFactory == nullptr) return nullptr;
   const auto found = m_channels.find(channelId);
   if (found != m_channels.end()) {
@@ -63,7 +64,7 @@ IAVChannel* CAVChannelFactory::MakeChannel(int channelId) {
 }
 
 void CAVChannelFactory::ReleaseChannel(IAVChannel* channel) {
-  TALKCAST_ASSERT_OWNER_THREAD(m_thread);
+  OMBRA_ASSERT_THREAD(m_thread);
   if (channel == nullptr) return;
   for (auto item = m_channels.begin(); item != m_channels.end(); ++item) {
     if (static_cast<IAVChannel*>(item->second.channel.get()) != channel) continue;

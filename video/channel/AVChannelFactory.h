@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "utility/ThreadChecker.h"
 #include "video/channel/AVChannel.h"
 #include "video/channel/LegacyVideoProvider.h"
 #include "video/channel/Talkcast.h"
-#include "video/channel/ThreadCheck.h"
 #include "video/channel/XvidVideoDecoder.h"
 #include "video/channel/XvidVideoEncoder.h"
 
@@ -45,7 +45,7 @@ class CAVChannelFactory : public IAVChannelFactory, private IChannelIdleHandler 
   bool Startup();
 
   void SetTransporterFactory(ITransporterFactory* factory) override {
-    TALKCAST_ASSERT_OWNER_THREAD(m_thread);
+    OMBRA_ASSERT_THREAD(m_thread);
     m_transporterFactory = factory;
   }
   IAVChannel* CreateChannel(int channelId) override;
@@ -72,7 +72,7 @@ class CAVChannelFactory : public IAVChannelFactory, private IChannelIdleHandler 
   // Deletes channel, decoder and encoder in that order, then gives the transporter back.
   static void Destroy(ChannelEntry& entry);
 
-  CThreadCheck m_thread;
+  CThreadChecker m_thread;  // the thread that made it: every call of the host and transporters
   ITransporterFactory* m_transporterFactory = nullptr;
   CLegacyVideoProvider m_provider;
   std::map<int, ChannelEntry> m_channels;

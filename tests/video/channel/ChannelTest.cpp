@@ -4,6 +4,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "tests/video/channel/ChannelTestSupport.h"
@@ -425,6 +426,42 @@ TEST_F(ChannelFactoryTest, CrossWiredChannelsShowEachOthersPicture) {
   }
   factory.ReleaseChannel(one);
   factory.ReleaseChannel(two);
+}
+
+using ChannelFactoryDeathTest = ChannelFactoryTest;
+
+// The factory and its channels belong to the thread that made the factory: each call of the
+// host, and each envelope a transporter delivers, from another thread ends the program.
+TEST_F(ChannelFactoryDeathTest, ACallFromAnotherThreadEndsTheProgram) {
+  factory.SetTransporterFactory(&transporters);
+  IAVChannel* channel = factory.CreateChannel(5);
+  ASSERT_NE(channel, nullptr);
+  const BITMAPINFO header = FrameHeader();
+  const std::vector<uint8_t> frame = MovingFrame(1);
+  const std::vector<uint8_t> envelope = VideoEnvelope(std::vector<uint8_t>(16, 0));
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } table[] = {
+      {"SetTransporterFactory", [&] { factory.SetTransporterFactory(&transporters); }},
+      {"CreateChannel", [&] { factory.CreateChannel(6); }},
+      {"ReleaseChannel", [&] { factory.ReleaseChannel(channel); }},
+      {"OnVideoData", [&] { Channel(channel)->OnVideoData(&header, frame.data()); }},
+      {"OnReceive",
+       [&] {
+         Channel(channel)->OnReceive(envelope.data(), static_cast<uint32_t>(envelope.size()));
+       }},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    EXPECT_DEATH(
+        {
+          std::thread other(row.call);
+          other.join();
+        },
+        "called from a thread that does not own the object");
+  }
+  factory.ReleaseChannel(channel);
 }
 
 namespace {
