@@ -8,13 +8,13 @@
 namespace Ombra {
 namespace Peers {
 
-// A listening socket on 127.0.0.1 (port 0: any free port), or INVALID_SOCKET; *bound gets
-// the port. The caller has started Winsock.
-inline SOCKET ListenOnLoopback(uint16_t port, uint16_t* bound) {
+// A listening socket on a loopback address (host byte order; 127.0.0.1 unless given; port 0:
+// any free port), or INVALID_SOCKET; *bound gets the port. The caller has started Winsock.
+inline SOCKET ListenOnLoopback(uint16_t port, uint16_t* bound, uint32_t host = INADDR_LOOPBACK) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(host);
   address.sin_port = htons(port);
   int size = sizeof(address);
   if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||

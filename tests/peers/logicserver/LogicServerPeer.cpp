@@ -22,10 +22,10 @@ bool WritableWithin(SOCKET s, unsigned ms) {
 
 }  // namespace
 
-LogicServerPeer::LogicServerPeer(uint16_t port) {
+LogicServerPeer::LogicServerPeer(uint16_t port, uint32_t host) {
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
-  m_listener = ListenOnLoopback(port, &m_port);
+  m_listener = ListenOnLoopback(port, &m_port, host);
 }
 
 LogicServerPeer::~LogicServerPeer() {

@@ -29,7 +29,8 @@ class LogicServerPeer {
  public:
   using Bytes = std::vector<uint8_t>;
 
-  explicit LogicServerPeer(uint16_t port = 0);  // 0: any free port
+  // port 0: any free port; host: a loopback address in host byte order.
+  explicit LogicServerPeer(uint16_t port = 0, uint32_t host = INADDR_LOOPBACK);
   ~LogicServerPeer();
   LogicServerPeer(const LogicServerPeer&) = delete;
   LogicServerPeer& operator=(const LogicServerPeer&) = delete;

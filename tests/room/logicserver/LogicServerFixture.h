@@ -68,7 +68,7 @@ class LogicServerTest : public ::testing::Test {
   std::unique_ptr<CLogicServer> MakeServer(uint16_t port,
                                            const LogicServerTimeouts& timeouts = ShortTimeouts()) {
     std::unique_ptr<CLogicServer> server(new CLogicServer(
-        kServerId, L"127.0.0.1", port, &user.identity, &user.profile, GoldenUser::kLoginValue1,
+        kServerId, hostText.c_str(), port, &user.identity, &user.profile, GoldenUser::kLoginValue1,
         &user.store, GoldenUser::kLoginValue2, timeouts));
     server->AddEventHandler(&events);
     return server;
@@ -87,14 +87,20 @@ class LogicServerTest : public ::testing::Test {
 
   GoldenUser user;
   ServerEvents events;
+  // The server's address, where its peers listen; the server borrows the text.
+  uint32_t host = INADDR_LOOPBACK;
+  std::wstring hostText = HostText(INADDR_LOOPBACK);
 };
 
 typedef std::vector<std::string> Log;
 
-// The walks use the fixed fallback ports 443, 80 and 8000 of 127.0.0.1.
+// The walks use the fixed fallback ports 443, 80 and 8000, on an address of the process's own.
 class PortWalkTest : public LogicServerTest {
  protected:
-  FixedPortLock lock;
+  PortWalkTest() {
+    host = PrivateLoopbackHost();
+    hostText = HostText(host);
+  }
 };
 
 }  // namespace Testing

@@ -4,21 +4,22 @@
 namespace LogicServerSlowTestCases {
 using namespace Ombra::Client::Testing;
 
-// Holds the fallback-port lock: it listens on 443.
+// It listens on 443, on an address of the process's own.
 class LogicServerRealTime : public PortWalkTest {};
 class HeartBeatRealTime : public LogicServerTest {};
 
 TEST_F(LogicServerRealTime, LoginTimeoutOfFifteenSecondsMovesToTheNextPort) {
-  LogicServerPeer silent;
-  LogicServerPeer p443(443);
+  LogicServerPeer silent(0, host);
+  LogicServerPeer p443(443, host);
   ASSERT_TRUE(p443.IsListening());
   silent.StepTimeout(30000).Accept().Expect(0x2001).WaitClosed();
   p443.StepTimeout(30000).Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
   silent.Start();
   p443.Start();
   // The time-outs read from the configuration folder beside the test, which sets none.
-  std::unique_ptr<CLogicServer> server(new CLogicServer(
-      kServerId, L"127.0.0.1", silent.Port(), &user.identity, &user.profile, 0, &user.store, 0));
+  std::unique_ptr<CLogicServer> server(new CLogicServer(kServerId, hostText.c_str(), silent.Port(),
+                                                        &user.identity, &user.profile, 0,
+                                                        &user.store, 0));
   server->AddEventHandler(&events);
   ASSERT_EQ(server->GetTimeouts().loginMs, 15000u);
   const uint64_t start = GetTickCount64();

@@ -245,8 +245,8 @@ TEST_F(LogicServerTest, LoginWithoutAPropertyStoreLeavesOutItsSection) {
 }
 
 TEST_F(PortWalkTest, LoginTimeoutWalksThePortsInOrderAndReportsKindFourOnce) {
-  LogicServerPeer first;
-  LogicServerPeer p443(443), p80(80), p8000(8000);
+  LogicServerPeer first(0, host);
+  LogicServerPeer p443(443, host), p80(80, host), p8000(8000, host);
   LogicServerPeer* peers[] = {&first, &p443, &p80, &p8000};
   for (LogicServerPeer* peer : peers) {
     ASSERT_TRUE(peer->IsListening()) << "port " << peer->Port() << " is taken on this machine";
@@ -277,7 +277,7 @@ TEST_F(PortWalkTest, LoginTimeoutWalksThePortsInOrderAndReportsKindFourOnce) {
 }
 
 TEST_F(PortWalkTest, ConnectTimeoutOnEveryPortReportsKindThreeOnce) {
-  HangingListener first, h443(443), h80(80), h8000(8000);
+  HangingListener first(0, host), h443(443, host), h80(80, host), h8000(8000, host);
   for (HangingListener* listener : {&first, &h443, &h80, &h8000})
     ASSERT_TRUE(listener->IsListening());
   std::unique_ptr<CLogicServer> server = MakeServer(first.Port(), ConnectExpiring());
@@ -291,7 +291,7 @@ TEST_F(PortWalkTest, ConnectTimeoutOnEveryPortReportsKindThreeOnce) {
 }
 
 TEST_F(PortWalkTest, RefusedConnectOnEveryPortReportsKindZeroWithTheReason) {
-  std::unique_ptr<CLogicServer> server = MakeServer(RefusingPort());
+  std::unique_ptr<CLogicServer> server = MakeServer(RefusingPort(host));
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
   PumpFor(500);
@@ -302,7 +302,7 @@ TEST_F(PortWalkTest, RefusedConnectOnEveryPortReportsKindZeroWithTheReason) {
 }
 
 TEST_F(PortWalkTest, PortZeroWalksOnToTheFallbackPorts) {
-  LogicServerPeer p443(443);
+  LogicServerPeer p443(443, host);
   ASSERT_TRUE(p443.IsListening());
   p443.Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
   p443.Start();
