@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -129,9 +130,11 @@ struct SocketLog {
   }
 };
 
+// Logs into a log that it shares: the runtime deletes a handler still registered when it stops,
+// which may be after the test's own hold on the log went.
 class LoggingHandler : public SocketHandler {
  public:
-  explicit LoggingHandler(SocketLog* log) : log(log) {}
+  explicit LoggingHandler(std::shared_ptr<SocketLog> log) : log(std::move(log)) {}
   ~LoggingHandler() override { log->deleted.Set(); }
   void onPacketRcved(Packet* packet) override {
     {
@@ -156,7 +159,7 @@ class LoggingHandler : public SocketHandler {
   void onClosed() override { log->closed.Add(); }
 
  private:
-  SocketLog* log;
+  std::shared_ptr<SocketLog> log;
 };
 
 // Registers handler for a runtime socket on loopback; its port (network byte order) goes to
@@ -173,12 +176,13 @@ inline int RegisterOnLoopback(SocketHandler* handler, unsigned short* port,
 // A runtime socket on loopback with a LoggingHandler; port in network byte order.
 struct LoggedSocket {
   int Register(unsigned receiveLength = 2048) {
-    LoggingHandler* handler = new LoggingHandler(&log);
+    LoggingHandler* handler = new LoggingHandler(sharedLog);
     id = RegisterOnLoopback(handler, &port, receiveLength);
     if (id < 0) delete handler;  // a refused handler stays the caller's
     return id;
   }
-  SocketLog log;
+  std::shared_ptr<SocketLog> sharedLog = std::make_shared<SocketLog>();
+  SocketLog& log = *sharedLog;
   int id = -1;
   unsigned short port = 0;
 };

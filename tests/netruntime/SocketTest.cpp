@@ -314,8 +314,7 @@ TEST(Sockets, RegistrationErrorsLeaveTheHandlerToTheCaller) {
             NetInterface::kErrorNoHandler);
   LoggedSocket first, clash;
   ASSERT_GE(first.Register(), 0);
-  SocketLog log;
-  LoggingHandler* handler = new LoggingHandler(&log);
+  LoggingHandler* handler = new LoggingHandler(std::make_shared<SocketLog>());
   EXPECT_EQ(
       NetInterface::registerSocketHandler(Loopback(), first.port, handler, nullptr, 100, 0, 0),
       NetInterface::kErrorBindFailed);
@@ -378,9 +377,10 @@ TEST(Sockets, SocketThatCannotBeArmedReportsClosedOnceAndFailsItsSends) {
   Event entered, release;
   TimersManager::getInstance()->registerTimerHandler(0, 1000000, new Holder(&entered, &release));
   ASSERT_TRUE(entered.WaitFor());
-  SocketLog log;
+  const auto shared = std::make_shared<SocketLog>();
+  SocketLog& log = *shared;
   int platform = 0;
-  int id = NetInterface::registerSocketHandler(Loopback(), 0, new LoggingHandler(&log), &platform,
+  int id = NetInterface::registerSocketHandler(Loopback(), 0, new LoggingHandler(shared), &platform,
                                                100, 0, 0);
   ASSERT_GE(id, 0);
   closesocket(static_cast<SOCKET>(platform));  // arming will fail
