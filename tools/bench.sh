@@ -11,7 +11,7 @@ known=($(cd "$root/bench" && find . -mindepth 2 -maxdepth 3 -name 'run*.sh' | cu
 components=("$@")
 [ ${#components[@]} -gt 0 ] || components=($(printf '%s\n' "${known[@]}" | grep -vx soak))
 for component in "${components[@]}"; do
-  if ! printf '%s\n' "${known[@]}" | grep -qxF -- "$component"; then
+  if ! one_of "$component" "${known[@]}"; then
     echo "bench: no component \"$component\"; the components are: ${known[*]}" >&2
     exit 2
   fi

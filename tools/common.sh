@@ -39,6 +39,14 @@ bench_ready() {
   trap stop_wineserver EXIT
 }
 
+# one_of <word> <choice...>: true when the word is one of the choices, letter for letter.
+one_of() {
+  local word=$1 choice
+  shift
+  for choice in "$@"; do [ "$choice" = "$word" ] && return 0; done
+  return 1
+}
+
 # wine_env <build dir>: the environment of tools/wine-run for scripts that call wine directly.
 # The paths are made absolute: the programs run in folders of their own.
 wine_env() {

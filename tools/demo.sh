@@ -16,7 +16,7 @@ demo_parts=(room update channel ui video listview)
 parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=("${demo_parts[@]}")
 for part in "${parts[@]}"; do
-  if ! printf '%s\n' "${demo_parts[@]}" | grep -qxF -- "$part"; then
+  if ! one_of "$part" "${demo_parts[@]}"; then
     echo "demo: unknown part \"$part\"; the parts are: ${demo_parts[*]}" >&2
     exit 2
   fi

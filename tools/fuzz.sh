@@ -16,7 +16,7 @@ parallel=${OMBRA_FUZZ_PARALLEL:-2}
 # Arguments are checked before the build. libFuzzer takes a time that is not a number, or 0,
 # as no limit at all.
 known=$(sed -n 's/^fuzz_target(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/targets/targets.cmake")
-if [ "$which" != all ] && ! grep -qxF -- "$which" <<<"$known"; then
+if [ "$which" != all ] && ! one_of "$which" $known; then
   echo "fuzz: no target $which; the targets are:" $known >&2
   exit 2
 fi

@@ -61,7 +61,6 @@ TEST(RuntimeContractDeathTest, AWorkThreadTouchingAnotherThreadsSocketEndsThePro
           TimersManager::getInstance()->registerTimerHandler(
               0, 1000000, new OtherSocketsSlot(row.call, first.id, second.id, &done));
           done.WaitFor();
-          runtime.Stop();  // before the sockets' logs go
         },
         "called from a thread that does not own the object");
   }

@@ -33,7 +33,7 @@ stop_peers() {
 }
 trap stop_peers EXIT
 
-has_part() { local p; for p in "${parts[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
+has_part() { one_of "$1" "${parts[@]}"; }
 windows_path() { local p; p=$(cd "$1" && pwd); echo "Z:${p//\//\\}"; }
 
 # wait_port <output file> <pid>: the port the peer printed ("listening on port N"). Waits as
