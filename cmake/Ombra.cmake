@@ -39,10 +39,19 @@ function(ombra_target target)
   endforeach()
 endfunction()
 
+# ombra_hang_limit(<seconds> <test>...): CTest's limit of these tests, a hang guard: seconds on
+# an idle machine, at least ten times what the test takes there. CTest multiplies it by
+# OMBRA_TIME_SCALE when it runs (cmake/HangLimits.cmake), as the tests multiply their own waits
+# (tests/support/HangGuard.h), so a slow machine raises them all with one setting.
+function(ombra_hang_limit seconds)
+  set_property(GLOBAL APPEND PROPERTY OMBRA_HANG_LIMITS "ombra_limit(${seconds} ${ARGN})")
+endfunction()
+
 # ombra_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WORKING_DIRECTORY dir]
 #            [OUTPUT_DIRECTORY dir] [RESOURCE_LOCK name ...] [RUN_SERIAL])
 # A GoogleTest executable whose cases are discovered under Wine at test time, each run
-# in its own process; it may use the shared pieces of tests/support, and it ends at the
+# in its own process, each with the hang limit TIMEOUT (default 120 s, see ombra_hang_limit);
+# it may use the shared pieces of tests/support, and it ends at the
 # first fault of any of its threads (tests/support/EndOnFault.cpp) and writes its start marker
 # when asked (tests/support/StartMarker.cpp). OUTPUT_DIRECTORY puts
 # the EXE in a folder of its own, for tests that need their own program folder (Config\,
@@ -67,10 +76,12 @@ function(ombra_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The cases are known only when CTest lists them: the limit names their list.
+  ombra_hang_limit(${T_TIMEOUT} "\${${name}_TESTS}")
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   endif()
-  set(props TIMEOUT ${T_TIMEOUT})
+  set(props)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()

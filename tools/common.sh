@@ -4,23 +4,41 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # OMBRA_JOBS limits the cores that builds and tests use (default: all).
 jobs=${OMBRA_JOBS:-$(nproc)}
 
-# build_tree <i686|x86_64> [builds folder]: configures and builds one target in
-# <builds folder>/<arch> (default: build/ of the checkout).
+# OMBRA_TIME_SCALE multiplies every hang guard of the tests, their peers and the demo, and
+# CTest's limit of every test (tests/support/HangGuard.h, cmake/HangLimits.cmake): a whole
+# number from 1 to 100, default 1. check_time_scale refuses any other value before any set-up.
+check_time_scale() {
+  if [ -n "${OMBRA_TIME_SCALE+set}" ] && ! [[ $OMBRA_TIME_SCALE =~ ^([1-9][0-9]?|100)$ ]]; then
+    echo "OMBRA_TIME_SCALE=$OMBRA_TIME_SCALE: not a whole number from 1 to 100" >&2
+    exit 2
+  fi
+}
+time_scale=${OMBRA_TIME_SCALE:-1}
+
+# configure_once <arch> <dir>: configures a tree that has none yet. Afterwards the build itself
+# reruns CMake when a CMakeLists.txt changed; configuring again on every run would make CTest
+# list the cases of every test program again under Wine.
+configure_once() {
+  local arch=$1 dir=$2
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" >/dev/null
+  fi
+}
+
+# build_tree <i686|x86_64> [builds folder]: builds one target in <builds folder>/<arch>
+# (default: build/ of the checkout).
 build_tree() {
   local arch=$1 dir="${2:-$root/build}/$1"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" >/dev/null
+  configure_once "$arch" "$dir"
   cmake --build "$dir" -j "$jobs"
 }
 
 # build_targets <arch> <builds folder> <target...>: builds only these targets (and what they
-# need) in <builds folder>/<arch>. CMake configures only a tree that has none yet; afterwards
-# the build itself reruns CMake when a CMakeLists.txt changed.
+# need) in <builds folder>/<arch>.
 build_targets() {
   local arch=$1 dir="$2/$1"
   shift 2
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" >/dev/null
-  fi
+  configure_once "$arch" "$dir"
   cmake --build "$dir" -j "$jobs" --target "$@"
 }
 
@@ -30,9 +48,7 @@ build_targets() {
 bench_ready() {
   local dir=$1
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" >/dev/null
-  fi
+  configure_once x86_64 "$dir"
   cmake --build "$dir" --target "$@" -j "$jobs"
   # (wineserver -p fails when one already runs for this prefix; that one is used then)
   prepare_prefix "$dir" >/dev/null 2>&1 || true

@@ -3,6 +3,7 @@
 # with the tests), then every test under 64-bit Wine.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+check_time_scale
 bash "$root/tools/setup.sh"
 
 echo "== building i686 deliverables"
@@ -14,12 +15,12 @@ x64="$root/build/x86_64"
 trap stop_wineserver EXIT
 prepare_prefix "$x64"
 
-echo "== running tests"
+echo "== running tests (hang guards and limits times $time_scale; CTest first lists the cases of the test programs built anew)"
 cd "$x64"
 # A test that fails, fails the run. Only a start that Wine itself drops under load (the
 # program never wrote its start marker) is tried once more, by wine-run alone, which says so
-# in the test's log.
-ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 "$@"
+# in the test's log. Every test has its own limit (cmake/limits).
+ctest --output-on-failure --no-tests=error -j "$jobs" "$@"
 
 # Native fuzzing of the decoders (fuzz/README.md): each gated target for a short bounded
 # time; any finding fails the run. It belongs to the whole run: a run narrowed by ctest

@@ -6,6 +6,7 @@
 
 #include "hostmodules/main/ChannelDemo.h"
 #include "hostmodules/main/ListViewDemo.h"
+#include "hostmodules/main/MessagePump.h"
 #include "hostmodules/main/RoomDemo.h"
 #include "hostmodules/main/UiDemo.h"
 #include "hostmodules/main/UpdateDemo.h"
@@ -195,7 +196,8 @@ void CDemoHost::OnAsyncCallBack(int, void*) {
 }
 
 int CDemoHost::RunMessageLoop() {
-  const UINT_PTR timer = SetTimer(nullptr, kTimeoutTimerId, kCallbackTimeoutMs, nullptr);
+  const UINT_PTR timer =
+      SetTimer(nullptr, kTimeoutTimerId, DemoGuardMs(kCallbackTimeoutMs), nullptr);
   MSG message;
   int exitCode = kExitCallbackTimedOut;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -49,7 +49,7 @@ constexpr wchar_t kUiPartWord[] = L"ui";
 constexpr wchar_t kListViewPartWord[] = L"listview";
 constexpr wchar_t kVideoPartWord[] = L"video";
 
-// How long the message loop waits for the deferred callback, in ms.
+// How long the message loop waits for the deferred callback, in ms: a hang guard (DemoGuardMs).
 constexpr UINT kCallbackTimeoutMs = 10000;
 
 class CDemoHost final : public Client::Launcher::IStartUpObject,

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace Ombra {
 namespace HostModules {
 namespace MainModule {
@@ -9,8 +11,10 @@ namespace MainModule {
 // Longest sleep between two looks at done(): some steps end without a message.
 constexpr DWORD kPumpSliceMs = 10;
 
-bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
+namespace {
+
+bool PumpWithin(const std::function<bool()>& done, uint32_t ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
   for (;;) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -31,8 +35,24 @@ bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
   }
 }
 
+}  // namespace
+
+uint32_t DemoGuardMs(uint32_t idleGuardMs) {
+  static const uint32_t scale = [] {
+    wchar_t text[8] = {};
+    const DWORD length = GetEnvironmentVariableW(L"OMBRA_TIME_SCALE", text, 8);
+    const long value = length > 0 && length < 8 ? std::wcstol(text, nullptr, 10) : 1;
+    return value >= 1 && value <= 100 ? static_cast<uint32_t>(value) : 1u;
+  }();
+  return idleGuardMs * scale;
+}
+
+bool PumpUntil(const std::function<bool()>& done, uint32_t guardMs) {
+  return PumpWithin(done, DemoGuardMs(guardMs));
+}
+
 void PumpFor(uint32_t ms) {
-  PumpUntil([] { return false; }, ms);
+  PumpWithin([] { return false; }, ms);
 }
 
 }  // namespace MainModule

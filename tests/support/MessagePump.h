@@ -1,18 +1,21 @@
 // The message pump of the tests: dispatches the calling thread's messages (module callbacks,
-// timers and deferred callbacks all arrive as messages) until a condition holds or the time
-// is up. Called on the test's own thread; holds nothing.
+// timers and deferred callbacks all arrive as messages) until a condition holds or its hang
+// guard gives up. Called on the test's own thread; holds nothing.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 
+#include "tests/support/HangGuard.h"
+
 namespace Ombra {
 namespace TestSupport {
 
-// Dispatches this thread's messages until done() holds or timeoutMs passed; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+// Dispatches this thread's messages until done() holds, for at most ms; returns done().
+// The window is taken as it is: for the product's own periods and windows of quiet.
+inline bool PumpWithin(const std::function<bool()>& done, DWORD ms) {
+  const ULONGLONG deadline = GetTickCount64() + ms;
   for (;;) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -28,9 +31,16 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
   }
 }
 
-// Dispatches messages for a while, to show that nothing (more) arrives.
+// Dispatches this thread's messages until done() holds or the hang guard of guardMs (an idle
+// machine's, scaled: tests/support/HangGuard.h) gave up; returns done().
+inline bool PumpUntil(const std::function<bool()>& done, DWORD guardMs) {
+  return PumpWithin(done, HangGuardMs(guardMs));
+}
+
+// Dispatches messages for a while, to show that nothing (more) arrives. Not a hang guard:
+// the window is taken as it is.
 inline void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
+  PumpWithin([] { return false; }, ms);
 }
 
 }  // namespace TestSupport

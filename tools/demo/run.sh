@@ -15,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 source "$root/tools/common.sh"
+check_time_scale
 # Both absolute: the peers and Ombrahub.exe run in folders of their own. The program folder
 # need not exist yet.
 build=$(cd "$1" && pwd)
@@ -36,12 +37,16 @@ trap stop_peers EXIT
 has_part() { one_of "$1" "${parts[@]}"; }
 windows_path() { local p; p=$(cd "$1" && pwd); echo "Z:${p//\//\\}"; }
 
+# The host's hang guard, in seconds on an idle machine (the demo takes 10 to 25 s), scaled like
+# every wait of the demo (tools/common.sh).
+host_limit=$((120 * time_scale))
+
 # wait_port <output file> <pid>: the port the peer printed ("listening on port N"). Waits as
 # long as the peer runs (a loaded machine may take many seconds to start it), up to the time
 # the host itself gets.
 wait_port() {
   local i
-  for i in $(seq 1200); do
+  for i in $(seq $((host_limit * 10))); do
     if grep -q '^listening on port' "$1" 2>/dev/null; then
       sed -n 's/^listening on port \([0-9]*\).*/\1/p' "$1" | head -n 1
       return 0
@@ -130,7 +135,7 @@ echo "demo: logic server peer on 127.0.0.1:$logic_port, update server on 127.0.0
 host_out="$logs/host.out" host_err="$logs/host.err"
 : >"$host_out"
 set +e
-(cd "$program" && WINEDEBUG=-all,err+module exec timeout 120 "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >>"$host_out" 2>"$host_err") &
+(cd "$program" && WINEDEBUG=-all,err+module exec timeout "$host_limit" "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >>"$host_out" 2>"$host_err") &
 host=$!
 tail -n +1 --pid="$host" -f "$host_out"
 wait "$host"
@@ -143,7 +148,7 @@ if has_part room; then
   # When the room part ran, the peer ends by itself once the client has closed its
   # connection, and prints what it received then; the script's step time-out bounds the wait.
   if grep -q '^Main.dll: === rooms' "$host_out"; then
-    for i in $(seq 600); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; done
+    for i in $(seq $((host_limit * 10))); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; done
   fi
   sed 's/^/logic server peer: /' "$logs/logic-peer.out"
 fi

@@ -1,6 +1,7 @@
 #include "tests/peers/logicserver/LogicServerPeer.h"
 
 #include "tests/peers/PeerSockets.h"
+#include "tests/support/HangGuard.h"
 
 #include <chrono>
 
@@ -39,7 +40,7 @@ LogicServerPeer::~LogicServerPeer() {
 LogicServerPeer& LogicServerPeer::Accept() {
   m_steps.push_back([this] {
     CloseClient();
-    if (!WaitReadable(m_listener, m_stepTimeoutMs)) return Fail("no client connected");
+    if (!WaitReadable(m_listener)) return Fail("no client connected");
     m_client = accept(m_listener, nullptr, nullptr);
     if (m_client == INVALID_SOCKET) return Fail("accept failed");
     BOOL noDelay = TRUE;
@@ -209,7 +210,8 @@ void LogicServerPeer::Run() {
 
 bool LogicServerPeer::WaitDone(unsigned timeoutMs) {
   std::unique_lock<std::mutex> guard(m_lock);
-  return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return m_done; });
+  return m_changed.wait_for(guard, std::chrono::milliseconds(TestSupport::HangGuardMs(timeoutMs)),
+                            [this] { return m_done; });
 }
 
 std::string LogicServerPeer::Error() {
@@ -224,7 +226,7 @@ std::vector<PeerFrame> LogicServerPeer::Received() {
 
 bool LogicServerPeer::WaitReceived(size_t count, unsigned timeoutMs) {
   std::unique_lock<std::mutex> guard(m_lock);
-  return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+  return m_changed.wait_for(guard, std::chrono::milliseconds(TestSupport::HangGuardMs(timeoutMs)),
                             [this, count] { return m_received.size() >= count; });
 }
 
@@ -251,8 +253,9 @@ bool LogicServerPeer::SendAll(const uint8_t* bytes, size_t length) {
   return true;
 }
 
-bool LogicServerPeer::WaitReadable(SOCKET s, unsigned timeoutMs) {
-  for (unsigned waited = 0; waited < timeoutMs && !m_stop; waited += kPollSliceMs) {
+bool LogicServerPeer::WaitReadable(SOCKET s) {
+  const unsigned guardMs = TestSupport::HangGuardMs(m_stepTimeoutMs);
+  for (unsigned waited = 0; waited < guardMs && !m_stop; waited += kPollSliceMs) {
     if (ReadableWithin(s, kPollSliceMs)) return true;
   }
   return false;
@@ -278,7 +281,7 @@ bool LogicServerPeer::ReadFrame(PeerFrame* frame, bool* closed) {
       *closed = true;
       return false;
     }
-    if (!WaitReadable(m_client, m_stepTimeoutMs)) return false;
+    if (!WaitReadable(m_client)) return false;
     char chunk[16384];
     const int got = recv(m_client, chunk, sizeof(chunk), 0);
     if (got <= 0) {

@@ -38,7 +38,8 @@ class LogicServerPeer {
   uint16_t Port() const { return m_port; }
   bool IsListening() const { return m_listener != INVALID_SOCKET; }
 
-  // Script steps, run in order by Start(). Every wait gives up after the step time-out.
+  // Script steps, run in order by Start(). Every wait for the client gives up after the step
+  // time-out, a hang guard (tests/support/HangGuard.h).
   LogicServerPeer& Accept();
   LogicServerPeer& Expect(uint16_t command);  // next frame must carry command (0: any)
   LogicServerPeer& Push(uint16_t command, Bytes body = {});
@@ -59,6 +60,7 @@ class LogicServerPeer {
   LogicServerPeer& StepTimeout(unsigned ms);
 
   void Start();
+  // The waits of the test's thread, each with a hang guard (tests/support/HangGuard.h).
   bool WaitDone(unsigned timeoutMs);  // true when the script ended (with or without error)
   std::string Error();                // empty when every step succeeded
   std::vector<PeerFrame> Received();
@@ -71,8 +73,8 @@ class LogicServerPeer {
   bool SendAll(const uint8_t* bytes, size_t length);
   // Reads the next frame; false on time-out, close or malformed bytes (closed set on close).
   bool ReadFrame(PeerFrame* frame, bool* closed);
-  bool WaitReadable(SOCKET s, unsigned timeoutMs);
-  void Wait(unsigned ms);  // sleeps, but ends early when the peer is stopped
+  bool WaitReadable(SOCKET s);  // within the step time-out
+  void Wait(unsigned ms);       // sleeps, but ends early when the peer is stopped
   void Record(const PeerFrame& frame);
   void CloseClient();
 
