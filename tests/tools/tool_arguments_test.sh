@@ -121,7 +121,7 @@ refuses fuzz.sh "fuzz: no target x; the targets are: room_events room_snapshot" 
 reaches fuzz.sh "cmake --build {box}/build/fuzz/native -j 1" room_events 5
 
 # The test command: ctest gets the arguments; fuzzing runs in a whole run only, unless asked.
-reaches test.sh "ctest --output-on-failure --no-tests=error -j 1 --timeout 600 -R X" -R X
+reaches test.sh "ctest --output-on-failure --no-tests=error -j 1 -R X" -R X
 never test.sh fuzz.sh -R X
 reaches test.sh "fuzz.sh all 10"
 extra_env=(OMBRA_FUZZ_SECONDS=3)
