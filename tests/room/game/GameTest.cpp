@@ -126,9 +126,10 @@ class ProgramGate {
   Ombra::Client::Utility::CScopedHandle m_event;
 };
 
-// Holds this thread, delivering nothing, until a message is posted to it; false after timeoutMs.
-bool WaitUnpumpedForPosted(UINT message, DWORD timeoutMs = 30000) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+// Holds this thread, delivering nothing, until a message is posted to it; false when the hang
+// guard of guardMs gave up.
+bool WaitUnpumpedForPosted(UINT message, DWORD guardMs = 30000) {
+  const ULONGLONG deadline = GetTickCount64() + Ombra::TestSupport::HangGuardMs(guardMs);
   for (;;) {
     MSG peeked;
     if (PeekMessageW(&peeked, nullptr, message, message, PM_NOREMOVE)) return true;

@@ -22,14 +22,17 @@
 #include <vector>
 
 #include "hostmodules/gamechannel/GameChannel.h"
+#include "tests/support/HangGuard.h"
 
 namespace {
 
 using Ombra::GameChannel::GameChannel;
 using Bytes = std::vector<uint8_t>;
 
-constexpr DWORD kReceiveTimeoutMs = 10000;
-constexpr DWORD kGateTimeoutMs = 30000;
+// Hang guards (tests/support/HangGuard.h): how long the program waits for the room's next message
+// and for the test's go.
+const DWORD kReceiveTimeoutMs = Ombra::TestSupport::HangGuardMs(10000);
+const DWORD kGateTimeoutMs = Ombra::TestSupport::HangGuardMs(30000);
 
 Bytes Hex(const std::string& text) {
   Bytes out;

@@ -56,9 +56,10 @@ class RoomManagerTest : public ::testing::Test {
     entry.port = peer.Port();
     Lobby::LogicServer::ServerTable table;
     table[kPeerServer] = entry;
+    // Not under test here: hang guards, like the waits of the test.
     Lobby::LogicServer::LogicServerTimeouts timeouts;
-    timeouts.connectMs = 5000;
-    timeouts.loginMs = 5000;
+    timeouts.connectMs = TestSupport::HangGuardMs(5000);
+    timeouts.loginMs = TestSupport::HangGuardMs(5000);
     timeouts.heartBeatPeriodMs = 600000;  // no heartbeat inside a test
     pool.reset(new Lobby::LogicServer::CLogicServerManager(table, timeouts));
     manager.reset(new CRoomManager());

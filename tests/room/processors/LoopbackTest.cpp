@@ -65,9 +65,10 @@ class RoomOnLoopback : public ::testing::Test {
  protected:
   // The logged-in connection, or null (the failure is recorded). Start the peer first.
   std::unique_ptr<LS::CLogicServer> LogIn() {
+    // Not under test here: hang guards, like the waits of the test.
     LS::LogicServerTimeouts timeouts;
-    timeouts.connectMs = 5000;
-    timeouts.loginMs = 5000;
+    timeouts.connectMs = Ombra::TestSupport::HangGuardMs(5000);
+    timeouts.loginMs = Ombra::TestSupport::HangGuardMs(5000);
     std::unique_ptr<LS::CLogicServer> server(new LS::CLogicServer(
         1, L"127.0.0.1", peer.Port(), &identity, &profile, 0, nullptr, 0, timeouts));
     server->AddEventHandler(&serverEvents);

@@ -58,8 +58,8 @@ class TableProcessorTest : public ::testing::Test {
     m_talk.Enable();
   }
   std::wstring Name() const { return BuildChannelName(kServerId, kRoomId, m_kind, m_userId); }
-  bool WaitFor(const std::string& event, int count = 1) {
-    return PumpUntil([&] { return m_host.Count(event) >= count; });
+  bool WaitFor(const std::string& event, int count = 1, DWORD guardMs = 15000) {
+    return PumpUntil([&] { return m_host.Count(event) >= count; }, guardMs);
   }
   std::vector<uint16_t> Commands() {
     std::vector<uint16_t> commands;
@@ -369,7 +369,8 @@ TEST_F(TableProcessorTest, TheDemoGameGetsItsStartSendsItsMessagesAndEndsOnItsOw
       .Serve();
   Connect();
   ASSERT_TRUE(m_rule.SitDown(kTableNo, 1, 0, nullptr));
-  ASSERT_TRUE(WaitFor("left"));
+  // Two runs of the demo game, started and ended by the room: about 4 s on an idle machine.
+  ASSERT_TRUE(WaitFor("left", 1, 60000));
   EXPECT_EQ((std::vector<std::string>{"sitdown", "gameready", "gamenotice", "gameexited", "replay",
                                       "gameready", "gamenotice", "gameexited", "left"}),
             m_host.events);

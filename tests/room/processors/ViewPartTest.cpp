@@ -112,6 +112,8 @@ class ViewPartTest : public RoomTest {
                     const std::vector<EventPlayer>& players) {
     return server.connection.Deliver(kViewPartCommand, SnapshotBody(kRoomId, tables, players));
   }
+
+ public:  // also to a timer callback of a test
   // The (first, last, newFirst, newLast) of every request sent.
   std::vector<std::vector<int>> Requests() {
     std::vector<std::vector<int>> out;
@@ -124,6 +126,8 @@ class ViewPartTest : public RoomTest {
     }
     return out;
   }
+
+ protected:
   CRoomViewPartSnapshotUpdater& Immediate() { return processor.GetViewPartUpdater(); }
   bool RequestNow(int first, int last) {
     return Immediate().CRoomViewPartSnapshotUpdater::RequestTableRange(first, last);
@@ -249,23 +253,37 @@ TEST_F(ViewPartTest, WholeRoomSnapshotAsksForTheTableRangeAndKeepsThePreviousRan
   EXPECT_EQ(4, Immediate().GetPreviousLast());
 }
 
+// The rest is timed by a window timer of this thread. No message is dispatched between the calls
+// of the burst, so a slow machine cannot let the timer go off between them; the sleeps only make
+// the burst last longer than one rest. The timer must go off no sooner than the rest after the
+// last call, and before a reference timer of this thread set half a rest longer at the same time:
+// both are held back alike when the machine is slow, and the earlier one is dispatched first.
 TEST_F(ViewPartTest, BurstOfRangeRequestsSendsTheLastOnceTheViewRests) {
+  static bool referenceFirst;
+  static ViewPartTest* test;
+  constexpr UINT kReferenceMs = kViewPartDelayMs + kViewPartDelayMs / 2;
   const DWORD start = GetTickCount();
   processor.RequestViewPartRange(0, 9);
-  PumpFor(500);
+  Sleep(kViewPartDelayMs / 3);
   processor.RequestViewPartRange(3, 12);
-  ASSERT_FALSE(PumpUntil([&] { return !Requests().empty(); }, 500));
+  Sleep(kViewPartDelayMs / 3);
   processor.RequestViewPartRange(5, 14);
   const DWORD lastCall = GetTickCount();
-  ASSERT_TRUE(PumpUntil([&] { return !Requests().empty(); }, 5000));
-  const DWORD sentAfter = GetTickCount() - lastCall;
-  EXPECT_GE(sentAfter, 1400u);
-  EXPECT_LT(sentAfter, 3000u);
-  EXPECT_GE(GetTickCount() - start, 2400u);
+  referenceFirst = false;
+  test = this;
+  const UINT_PTR reference = SetTimer(nullptr, 0, kReferenceMs, [](HWND, UINT, UINT_PTR, DWORD) {
+    referenceFirst = referenceFirst || test->Requests().empty();
+  });
+  ASSERT_NE(0u, reference);
+  ASSERT_TRUE(PumpUntil([&] { return !Requests().empty(); }, 10 * kViewPartDelayMs));
+  KillTimer(nullptr, reference);
+  EXPECT_GE(GetTickCount() - lastCall, kViewPartDelayMs - 100);
+  EXPECT_GE(GetTickCount() - start, kViewPartDelayMs / 3 * 2 + kViewPartDelayMs - 100);
+  EXPECT_FALSE(referenceFirst) << "the range went out later than the rest";
   ASSERT_EQ(1u, Requests().size());
   EXPECT_EQ((std::vector<int>{5, 14, -1, -1}), Requests()[0]);
   // Later expiries find nothing held back.
-  PumpFor(1800);
+  PumpFor(kViewPartDelayMs + 300);
   EXPECT_EQ(1u, Requests().size());
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hostmodules/gamechannel/GameChannel.h"
+#include "tests/support/HangGuard.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ constexpr uint16_t kNotice = 0xB02;
 constexpr uint16_t kTalk = 0x803;
 constexpr uint16_t kGameData = 0x601;
 // Longest wait for each awaited message (the start information and player list, then the
-// answers to the demo's own messages); they come at once unless something went wrong.
-constexpr DWORD kAwaitMs = 15000;
+// answers to the demo's own messages); they come at once unless something went wrong. A hang
+// guard, scaled like every wait of the demo and the tests.
+const DWORD kAwaitMs = Ombra::TestSupport::HangGuardMs(15000);
 constexpr size_t kPlayerFormSize = 141;
 constexpr size_t kNameBytes = 32;
 
