@@ -19,9 +19,10 @@ using Refactoring::ITable;
 typedef Client::Lobby::IRoomFactory*(__cdecl* GetRoomFactoryFunction)();
 
 constexpr char kRoomConfigXml[] = "<Room/>";  // one replay allowed
+// Hang guards (DemoGuardMs), each at least ten times its wait on an idle machine.
 constexpr uint32_t kEnterWaitMs = 10000;
-// Sitting down, two runs of the demo game and leaving the table.
-constexpr uint32_t kTableWaitMs = 25000;
+// Sitting down, two runs of the demo game and leaving the table: about 2.5 s.
+constexpr uint32_t kTableWaitMs = 60000;
 constexpr uint32_t kCloseWaitMs = 3000;
 // Lets the deferred deletes of the room and its connection run before the host goes on.
 constexpr uint32_t kSettleMs = 200;
