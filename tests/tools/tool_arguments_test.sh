@@ -34,7 +34,26 @@ cp "$src/fuzz/targets/targets.cmake" "$template/fuzz/targets/"
 { cat "$src/tools/common.sh"; cat <<'STEPS'
 reached() { echo "$*" >>"$REACHED_LOG"; }
 build_tree() { mkdir -p "${2:-$root/build}/$1"; reached build_tree "$1"; }
-build_targets() { mkdir -p "$2/$1"; reached build_targets "$@"; }
+build_targets() {
+  mkdir -p "$2/$1"
+  reached build_targets "$@"
+  [ -z "${BUILD_STEPS:-}" ] || build_steps
+}
+# With BUILD_STEPS set, a build of 40 steps that goes on past its 20th only once the caller's
+# output shows that step (10 s at most): a caller that holds the build's lines back until the
+# build ends meets the end of that wait.
+build_steps() {
+  local i
+  echo "[20/40] Building the 20th"
+  for i in $(seq 100); do
+    if grep -qx 'build: 20 of 40 steps' "$CALLER_OUTPUT"; then
+      reached "step 20 shown during the build"
+      break
+    fi
+    sleep 0.1
+  done
+  echo "[40/40] Linking the last"
+}
 prepare_prefix() { reached prepare_prefix; }
 stop_wineserver() { :; }
 STEPS
@@ -55,11 +74,12 @@ run() {
   local script=$1 settings=("${extra_env[@]}")
   shift
   extra_env=()
-  out=$(cd "$work" && env -u OMBRA_BUILD_DIR -u OMBRA_FUZZ_BUILD -u OMBRA_FUZZ_JOBS \
-    -u OMBRA_FUZZ_SECONDS OMBRA_JOBS=1 REACHED_LOG="$box/reached" PATH="$box/programs:$PATH" \
-    "${settings[@]}" \
-    bash "$box/tools/$script" "$@" 2>&1)
+  (cd "$work" && env -u OMBRA_BUILD_DIR -u OMBRA_FUZZ_BUILD -u OMBRA_FUZZ_JOBS \
+    -u OMBRA_FUZZ_SECONDS OMBRA_JOBS=1 REACHED_LOG="$box/reached" CALLER_OUTPUT="$box/output" \
+    PATH="$box/programs:$PATH" "${settings[@]}" \
+    bash "$box/tools/$script" "$@" >"$box/output" 2>&1)
   code=$?
+  out=$(<"$box/output")
   steps=$(<"$box/reached")
 }
 
@@ -107,6 +127,9 @@ refuses demo.sh "demo: unknown part \"rooms\"; $parts" rooms
 refuses demo.sh "demo: unknown part \"videos\"; $parts" room videos
 reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room update channel ui video listview"
 reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room listview" room listview
+# The build's progress lines reach the terminal as the build makes them.
+extra_env=(BUILD_STEPS=1)
+reaches demo.sh "step 20 shown during the build" room
 
 components="the components are: capture channel game netruntime network rooms soak ui"
 refuses bench.sh "bench: no component \"nothing\"; $components" nothing
