@@ -14,10 +14,12 @@ failures=0 boxes=0
 # The environment of the next case only (VAR=value words), e.g. extra_env=(OMBRA_FUZZ_SECONDS=3).
 extra_env=()
 
-# stub <file> <step>: a script that records "<step> <arguments>" and succeeds.
+# stub <file> <step>: a script that records "<step> <arguments>" and succeeds, unless the
+# case's FAILING_STEP names that step.
 stub() {
   mkdir -p "$(dirname "$1")"
-  printf '#!/usr/bin/env bash\necho "%s $*" >>"$REACHED_LOG"\n' "$2" >"$1"
+  printf '#!/usr/bin/env bash\necho "%s $*" >>"$REACHED_LOG"\n[ "${FAILING_STEP:-}" != "%s" ]\n' \
+    "$2" "$2" >"$1"
   chmod +x "$1"
 }
 
@@ -112,6 +114,18 @@ reaches() {
   grep -qxF -- "$step" <<<"$steps" || fail "did not reach: $step"
 }
 
+# stops <script> <message> <step prefix> <arguments...>: fails with the message, and no step
+# begins with the prefix.
+stops() {
+  local script=$1 message=$2 step=$3
+  shift 3
+  label="$script $*"
+  run "$script" "$@"
+  [ "$code" != 0 ] || fail "exit code 0"
+  grep -qF -- "$message" <<<"$out" || fail "does not say: $message"
+  ! grep -q "^$step" <<<"$steps" || fail "reached $step"
+}
+
 # never <script> <step prefix> <arguments...>: no step begins with the prefix.
 never() {
   local script=$1 step=$2
@@ -151,6 +165,9 @@ extra_env=(OMBRA_FUZZ_SECONDS=3)
 reaches test.sh "fuzz.sh all 3" -R X
 extra_env=(OMBRA_FUZZ_SECONDS=0)
 never test.sh fuzz.sh
+# Failed tests end the run before the fuzzing, which it says.
+extra_env=(FAILING_STEP=ctest)
+stops test.sh "== fuzzing left out: the tests failed" fuzz.sh
 
 echo "tool_arguments: $boxes cases, $failures failed"
 [ "$failures" = 0 ]
