@@ -61,11 +61,11 @@ stop_wineserver() { :; }
 STEPS
 } >"$template/tools/common.sh"
 
-# sandbox <script>: a new folder $box from the template, with tools/<script> as it is.
+# sandbox [script]: a new folder $box from the template, with tools/<script> as it is.
 sandbox() {
   box="$work/box$((++boxes))"
   cp -r "$template" "$box"
-  cp "$src/tools/$1" "$box/tools/$1"
+  [ -z "${1:-}" ] || cp "$src/tools/$1" "$box/tools/$1"
   : >"$box/reached"
 }
 
@@ -168,6 +168,17 @@ never test.sh fuzz.sh
 # Failed tests end the run before the fuzzing, which it says.
 extra_env=(FAILING_STEP=ctest)
 stops test.sh "== fuzzing left out: the tests failed" fuzz.sh
+
+# CI runs the test command as the README says, by the script's own name: it needs its run bit.
+label=".ci/run"
+sandbox
+mkdir -p "$box/.ci"
+cp -p "$src/.ci/run" "$box/.ci/run"
+out=$(cd "$work" && REACHED_LOG="$box/reached" "$box/.ci/run" 2>&1)
+code=$?
+steps=$(<"$box/reached")
+[ "$code" = 0 ] || fail "exit code $code"
+grep -qxF "test.sh " <<<"$steps" || fail "did not run tools/test.sh"
 
 echo "tool_arguments: $boxes cases, $failures failed"
 [ "$failures" = 0 ]
