@@ -145,6 +145,10 @@ reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room lis
 extra_env=(BUILD_STEPS=1)
 reaches demo.sh "step 20 shown during the build" room
 
+# The demo's runner, given no build or program folder, says what it takes.
+refuses demo/run.sh "usage: run.sh <x86_64 build dir> <program folder> [part ...]"
+refuses demo/run.sh "usage: run.sh <x86_64 build dir> <program folder> [part ...]" build
+
 components="the components are: capture channel game netruntime network rooms soak ui"
 refuses bench.sh "bench: no component \"nothing\"; $components" nothing
 refuses bench.sh "bench: no component \"listview\"; $components" rooms listview
