@@ -21,6 +21,12 @@ for part in "${parts[@]}"; do
     exit 2
   fi
 done
+# The list view shows the tables and players that the room part saw: named without room, it
+# brings room along (the host runs the parts in its own order, room first).
+if one_of listview "${parts[@]}" && ! one_of room "${parts[@]}"; then
+  echo "demo: listview shows the tables and players that the part room saw; room runs first"
+  parts=(room "${parts[@]}")
+fi
 bash "$root/tools/setup.sh"
 builds=${OMBRA_BUILD_DIR:-$root/build}
 mkdir -p "$builds"

@@ -141,6 +141,10 @@ refuses demo.sh "demo: unknown part \"rooms\"; $parts" rooms
 refuses demo.sh "demo: unknown part \"videos\"; $parts" room videos
 reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room update channel ui video listview"
 reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room listview" room listview
+# The list view shows what the room part saw: named alone, it brings room along, and says so.
+reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room listview" listview
+grep -qF "demo: listview shows the tables and players that the part room saw; room runs first" <<<"$out" ||
+  fail "does not say that room runs first"
 # The build's progress lines reach the terminal as the build makes them.
 extra_env=(BUILD_STEPS=1)
 reaches demo.sh "step 20 shown during the build" room
