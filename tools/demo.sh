@@ -21,6 +21,12 @@ for part in "${parts[@]}"; do
     exit 2
   fi
 done
+# The list view shows the tables and players that the room part saw: named without room, it
+# brings room along (the host runs the parts in its own order, room first).
+if one_of listview "${parts[@]}" && ! one_of room "${parts[@]}"; then
+  echo "demo: listview shows the tables and players that the part room saw; room runs first"
+  parts=(room "${parts[@]}")
+fi
 bash "$root/tools/setup.sh"
 builds=${OMBRA_BUILD_DIR:-$root/build}
 mkdir -p "$builds"
@@ -29,11 +35,20 @@ builds=$(cd "$builds" && pwd)
 # Only what the demo runs: the x86_64 product, its peers and the demo game (the tests and the
 # i686 tree belong to the test command).
 # The whole log goes to a file; the terminal gets a line every 20 steps (a first build takes
-# a few minutes).
+# a few minutes), as the build makes them: read here line by line, not by a tool that reads
+# a pipe in blocks (mawk holds back what it read until its block is full).
+progress() {
+  local line
+  while IFS= read -r line; do
+    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+      local step=${BASH_REMATCH[1]} steps=${BASH_REMATCH[2]}
+      if ((step % 20 == 0 || step == steps)); then echo "build: $step of $steps steps"; fi
+    fi
+  done
+}
 log="$builds/x86_64.demo-build.log"
 echo "== building the demo (x86_64); the full log is $log"
-if ! build_targets x86_64 "$builds" demo 2>&1 | tee "$log" |
-  awk -F'[][/]' '/^\[[0-9]+\/[0-9]+\]/ { if ($2 % 20 == 0 || $2 == $3) { printf "build: %d of %d steps\n", $2, $3; fflush() } }'; then
+if ! build_targets x86_64 "$builds" demo 2>&1 | tee "$log" | progress; then
   tail -n 40 "$log"
   echo "the x86_64 build of the demo failed; see $log"
   exit 1

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "hostmodules/main/DemoPicture.h"
+#include "hostmodules/main/FrameWriter.h"
 #include "hostmodules/main/MessagePump.h"
 #include "hostmodules/main/ProgramFolder.h"
 #include "hostmodules/main/VideoDemo.h"
-#include "utility/ScopedHandle.h"
 #include "video/capture/VideoEngine.h"
 #include "video/channel/Talkcast.h"
 
@@ -24,7 +24,6 @@ using namespace Client::Utility::Talkcast;
 
 constexpr wchar_t kTalkcastModule[] = L"Talkcast.dll";
 constexpr char kFactoryExport[] = "CreateAVChanelFactory";
-constexpr wchar_t kFrameWriterArguments[] = L" writer 20 still";
 constexpr int kSenderId = 1;
 constexpr int kReceiverId = 2;
 constexpr int kPicturesToWaitFor = 3;
@@ -125,11 +124,10 @@ bool CChannelDemo::RunChannels() {
     Say(L"channel: channels 1 and 2 cross-wired; frames from the frame writer's shared memory");
     // No camera here: the engine's shared-memory source gives the local frames.
     GetVideoEngine().StartMediaPlayer(1);
-    Client::Utility::CScopedHandle writer = StartFrameWriter(kFrameWriterArguments);
-    if (!writer.IsValid()) Say(L"channel: the frame writer did not start");
-    shown = writer.IsValid() &&
+    CFrameWriter writer(m_output, L"channel");
+    shown = writer.Start(kWaitMs) &&
             PumpUntil([&] { return received.remote >= kPicturesToWaitFor; }, kWaitMs);
-    EndFrameWriter(writer, kWaitMs);
+    writer.Stop(kWaitMs);
     GetVideoEngine().StartMediaPlayer(0);
     Say(L"channel: " + std::to_wstring(sent.local) + L" local pictures, " +
         std::to_wstring(received.remote) + L" remote pictures");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "hostmodules/main/FrameWriter.h"
 #include "hostmodules/main/MessagePump.h"
 #include "hostmodules/main/ProgramFolder.h"
 #include "utility/ScopedHandle.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 3;
-constexpr wchar_t kFrameWriter[] = L"CaptureFramePeer.exe";
-constexpr wchar_t kWriterArguments[] = L" writer 12 still";
 constexpr uint32_t kPictureWaitMs = 15000;
 
 // Every datagram the engine sends to a user comes back as received from that user.
@@ -121,28 +120,6 @@ bool WriteFramePng(const std::wstring& path, const std::vector<uint8_t>& pixels)
 
 }  // namespace
 
-Client::Utility::CScopedHandle StartFrameWriter(const wchar_t* arguments) {
-  const std::wstring exe = ProgramPath(kFrameWriter);
-  std::wstring line = L"\"" + exe + L"\"" + arguments;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &info))
-    return Client::Utility::CScopedHandle();
-  CloseHandle(info.hThread);
-  return Client::Utility::CScopedHandle(info.hProcess);
-}
-
-void EndFrameWriter(Client::Utility::CScopedHandle& writer, uint32_t waitMs) {
-  if (!writer.IsValid()) return;
-  if (WaitForSingleObject(writer.Get(), waitMs) != WAIT_OBJECT_0) {
-    TerminateProcess(writer.Get(), 1);
-    WaitForSingleObject(writer.Get(), INFINITE);
-  }
-  writer.Reset();
-}
-
 double FramePsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   if (a.empty() || a.size() != b.size()) return 0;
   double sum = 0;
@@ -168,11 +145,10 @@ bool CVideoDemo::Run() {
 
   CUserBuffer local(kVideoLocalUser, kWidth, kHeight, "QMZ");
   CUserBuffer remote(kVideoRemoteUser, kWidth, kHeight, "QMZ");
-  Client::Utility::CScopedHandle writer = StartFrameWriter(kWriterArguments);
-  if (!writer.IsValid()) Say(L"video: the frame writer did not start");
-  bool shown =
-      writer.IsValid() && PumpUntil([&] { return remote.IsUpdate() == 1; }, kPictureWaitMs);
-  EndFrameWriter(writer, kPictureWaitMs);
+  CFrameWriter writer(m_output, L"video");
+  bool shown = writer.Start(kPictureWaitMs) &&
+               PumpUntil([&] { return remote.IsUpdate() == 1; }, kPictureWaitMs);
+  writer.Stop(kPictureWaitMs);
 
   std::vector<uint8_t> written = TakeFrame(local);
   std::vector<uint8_t> decoded = TakeFrame(remote);

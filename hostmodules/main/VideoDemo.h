@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "hostmodules/main/DemoOutput.h"
-#include "utility/ScopedHandle.h"
 
 namespace Ombra {
 namespace HostModules {
@@ -25,14 +24,6 @@ constexpr wchar_t kVideoRemotePng[] = L"video-remote.png";
 // The least PSNR (dB) of the remote frame against the written one that counts as shown.
 constexpr double kVideoMinimumPsnr = 30.0;
 
-// Starts the tests' frame writer (CaptureFramePeer.exe in the program folder) with these
-// arguments (" writer <frames> still"); an invalid handle when it did not start. Shared with
-// the channel part.
-Client::Utility::CScopedHandle StartFrameWriter(const wchar_t* arguments);
-// Gives the frame writer up to waitMs to write its last frame and end, then ends it: once the
-// engine has stopped reading, nothing takes its frames, and a writer left behind would outlive
-// the host (and hold whatever output the host was started with).
-void EndFrameWriter(Client::Utility::CScopedHandle& writer, uint32_t waitMs);
 // PSNR (dB) of one picture's bytes against another's: 99 when equal, 0 when the sizes differ.
 double FramePsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 

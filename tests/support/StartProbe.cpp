@@ -1,26 +1,39 @@
-// A program for the tests of the restart rule (tools/wine-run.in, PeerProcess): it fails once,
-// then succeeds, and prints nothing. Its start marker is written before main, as in every test
-// program.
+// A program for the tests of the test runner (tools/wine-run.in, PeerProcess). In the modes of
+// the restart rule it fails once, then succeeds, and prints nothing. Its start marker is written
+// before main, as in every test program.
 //   StartProbe quiet <flag file>: the first start (no flag file yet) makes the flag file and
 //     ends with exit 1: a program that ran and failed quietly.
 //   StartProbe dropped <flag file>: the first start makes the flag file, takes its own start
 //     marker back and ends with exit 1: what a start that Wine dropped looks like.
 //   Every later start ends with exit 0.
+//   StartProbe hang <flag file>: prints a line, then makes the flag file and never ends: a test
+//     that hangs after it said where it was.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/StartMarker.h"
+
+namespace {
+// What the hang mode prints before it hangs; tests/support/held_output_test.sh looks for it.
+constexpr char kHangLine[] = "StartProbe: reached the hang";
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 2;
   const std::wstring mode = argv[1];
   const wchar_t* flag = argv[2];
+  if (mode == L"hang") {
+    std::printf("%s\n", kHangLine);
+    std::fflush(stdout);
+  }
   if (GetFileAttributesW(flag) != INVALID_FILE_ATTRIBUTES) return 0;
   HANDLE file =
       CreateFileW(flag, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 3;
   CloseHandle(file);
+  if (mode == L"hang") Sleep(INFINITE);
   if (mode == L"dropped") {
     wchar_t marker[MAX_PATH];
     const DWORD length =

@@ -14,10 +14,12 @@ failures=0 boxes=0
 # The environment of the next case only (VAR=value words), e.g. extra_env=(OMBRA_FUZZ_SECONDS=3).
 extra_env=()
 
-# stub <file> <step>: a script that records "<step> <arguments>" and succeeds.
+# stub <file> <step>: a script that records "<step> <arguments>" and succeeds, unless the
+# case's FAILING_STEP names that step.
 stub() {
   mkdir -p "$(dirname "$1")"
-  printf '#!/usr/bin/env bash\necho "%s $*" >>"$REACHED_LOG"\n' "$2" >"$1"
+  printf '#!/usr/bin/env bash\necho "%s $*" >>"$REACHED_LOG"\n[ "${FAILING_STEP:-}" != "%s" ]\n' \
+    "$2" "$2" >"$1"
   chmod +x "$1"
 }
 
@@ -34,17 +36,36 @@ cp "$src/fuzz/targets/targets.cmake" "$template/fuzz/targets/"
 { cat "$src/tools/common.sh"; cat <<'STEPS'
 reached() { echo "$*" >>"$REACHED_LOG"; }
 build_tree() { mkdir -p "${2:-$root/build}/$1"; reached build_tree "$1"; }
-build_targets() { mkdir -p "$2/$1"; reached build_targets "$@"; }
+build_targets() {
+  mkdir -p "$2/$1"
+  reached build_targets "$@"
+  [ -z "${BUILD_STEPS:-}" ] || build_steps
+}
+# With BUILD_STEPS set, a build of 40 steps that goes on past its 20th only once the caller's
+# output shows that step (10 s at most, times OMBRA_TIME_SCALE: a hang guard): a caller that holds
+# the build's lines back until the build ends meets the end of that wait.
+build_steps() {
+  local i
+  echo "[20/40] Building the 20th"
+  for i in $(seq $((100 * ${OMBRA_TIME_SCALE:-1}))); do
+    if grep -qx 'build: 20 of 40 steps' "$CALLER_OUTPUT"; then
+      reached "step 20 shown during the build"
+      break
+    fi
+    sleep 0.1
+  done
+  echo "[40/40] Linking the last"
+}
 prepare_prefix() { reached prepare_prefix; }
 stop_wineserver() { :; }
 STEPS
 } >"$template/tools/common.sh"
 
-# sandbox <script>: a new folder $box from the template, with tools/<script> as it is.
+# sandbox [script]: a new folder $box from the template, with tools/<script> as it is.
 sandbox() {
   box="$work/box$((++boxes))"
   cp -r "$template" "$box"
-  cp "$src/tools/$1" "$box/tools/$1"
+  [ -z "${1:-}" ] || cp "$src/tools/$1" "$box/tools/$1"
   : >"$box/reached"
 }
 
@@ -55,11 +76,12 @@ run() {
   local script=$1 settings=("${extra_env[@]}")
   shift
   extra_env=()
-  out=$(cd "$work" && env -u OMBRA_BUILD_DIR -u OMBRA_FUZZ_BUILD -u OMBRA_FUZZ_JOBS \
-    -u OMBRA_FUZZ_SECONDS OMBRA_JOBS=1 REACHED_LOG="$box/reached" PATH="$box/programs:$PATH" \
-    "${settings[@]}" \
-    bash "$box/tools/$script" "$@" 2>&1)
+  (cd "$work" && env -u OMBRA_BUILD_DIR -u OMBRA_FUZZ_BUILD -u OMBRA_FUZZ_JOBS \
+    -u OMBRA_FUZZ_SECONDS OMBRA_JOBS=1 REACHED_LOG="$box/reached" CALLER_OUTPUT="$box/output" \
+    PATH="$box/programs:$PATH" "${settings[@]}" \
+    bash "$box/tools/$script" "$@" >"$box/output" 2>&1)
   code=$?
+  out=$(<"$box/output")
   steps=$(<"$box/reached")
 }
 
@@ -92,6 +114,18 @@ reaches() {
   grep -qxF -- "$step" <<<"$steps" || fail "did not reach: $step"
 }
 
+# stops <script> <message> <step prefix> <arguments...>: fails with the message, and no step
+# begins with the prefix.
+stops() {
+  local script=$1 message=$2 step=$3
+  shift 3
+  label="$script $*"
+  run "$script" "$@"
+  [ "$code" != 0 ] || fail "exit code 0"
+  grep -qF -- "$message" <<<"$out" || fail "does not say: $message"
+  ! grep -q "^$step" <<<"$steps" || fail "reached $step"
+}
+
 # never <script> <step prefix> <arguments...>: no step begins with the prefix.
 never() {
   local script=$1 step=$2
@@ -107,6 +141,17 @@ refuses demo.sh "demo: unknown part \"rooms\"; $parts" rooms
 refuses demo.sh "demo: unknown part \"videos\"; $parts" room videos
 reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room update channel ui video listview"
 reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room listview" room listview
+# The list view shows what the room part saw: named alone, it brings room along, and says so.
+reaches demo.sh "demo/run.sh {box}/build/x86_64 {box}/build/x86_64/demo room listview" listview
+grep -qF "demo: listview shows the tables and players that the part room saw; room runs first" <<<"$out" ||
+  fail "does not say that room runs first"
+# The build's progress lines reach the terminal as the build makes them.
+extra_env=(BUILD_STEPS=1)
+reaches demo.sh "step 20 shown during the build" room
+
+# The demo's runner, given no build or program folder, says what it takes.
+refuses demo/run.sh "usage: run.sh <x86_64 build dir> <program folder> [part ...]"
+refuses demo/run.sh "usage: run.sh <x86_64 build dir> <program folder> [part ...]" build
 
 components="the components are: capture channel game netruntime network rooms soak ui"
 refuses bench.sh "bench: no component \"nothing\"; $components" nothing
@@ -128,6 +173,20 @@ extra_env=(OMBRA_FUZZ_SECONDS=3)
 reaches test.sh "fuzz.sh all 3" -R X
 extra_env=(OMBRA_FUZZ_SECONDS=0)
 never test.sh fuzz.sh
+# Failed tests end the run before the fuzzing, which it says.
+extra_env=(FAILING_STEP=ctest)
+stops test.sh "== fuzzing left out: the tests failed" fuzz.sh
+
+# CI runs the test command as the README says, by the script's own name: it needs its run bit.
+label=".ci/run"
+sandbox
+mkdir -p "$box/.ci"
+cp -p "$src/.ci/run" "$box/.ci/run"
+out=$(cd "$work" && REACHED_LOG="$box/reached" "$box/.ci/run" 2>&1)
+code=$?
+steps=$(<"$box/reached")
+[ "$code" = 0 ] || fail "exit code $code"
+grep -qxF "test.sh " <<<"$steps" || fail "did not run tools/test.sh"
 
 echo "tool_arguments: $boxes cases, $failures failed"
 [ "$failures" = 0 ]

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the demo in a program folder of its own: run.sh <x86_64 build dir> <program folder> <part...>
+# Runs the demo in a program folder of its own: run.sh <x86_64 build dir> <program folder> [part ...]
 # Parts: room (the demo room and game against the logic-server peer), update (the required
 # demo game from the local update server), channel (two video channels cross-wired in the
 # host, fed by the capture tests' frame writer), ui (a skinned window driven by input, saved as
@@ -15,6 +15,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 source "$root/tools/common.sh"
+if [ $# -lt 2 ]; then
+  echo "usage: run.sh <x86_64 build dir> <program folder> [part ...]" >&2
+  echo "  (the parts: room update channel ui video listview; bash tools/demo.sh builds and runs them)" >&2
+  exit 2
+fi
 check_time_scale
 # Both absolute: the peers and Ombrahub.exe run in folders of their own. The program folder
 # need not exist yet.
@@ -93,6 +98,7 @@ if has_part room; then
   (cd "$bin" && exec "$wine" ./LogicServerPeer.exe "$(windows_path "$logs")\\room.peer" > "$logs/logic-peer.out" 2>&1 </dev/null) &
   pids+=($!)
   logic_port=$(wait_port "$logs/logic-peer.out" $!)
+  echo "demo: logic server peer on 127.0.0.1:$logic_port"
 fi
 cat > "$program/Config/LogicServer.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
@@ -115,6 +121,7 @@ if has_part update; then
   (cd "$bin" && exec "$wine" ./HttpFolderServer.exe "$(windows_path "$served")" 60 > "$logs/http.out" 2>&1 </dev/null) &
   pids+=($!)
   http_port=$(wait_port "$logs/http.out" $!)
+  echo "demo: update server on 127.0.0.1:$http_port"
 fi
 cat > "$program/Config/LobbyConfig.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
@@ -124,7 +131,6 @@ cat > "$program/Config/LobbyConfig.xml" <<XML
 </LobbyConfig>
 XML
 
-echo "demo: logic server peer on 127.0.0.1:$logic_port, update server on 127.0.0.1:$http_port"
 # Ombrahub.exe writes to files, never to this script's output: Wine starts its own services
 # and the host's helper programs with the starting process's Unix descriptors, and one of
 # them that outlives Ombrahub.exe would hold a caller's pipe open (CTest waits for its end).

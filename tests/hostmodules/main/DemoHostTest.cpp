@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ struct CutConfigCase {
   const wchar_t* part;
   std::vector<const char*> expected;
 };
+// The file names and part words are ASCII.
+std::string Ascii(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+void PrintTo(const CutConfigCase& c, std::ostream* out) {
+  *out << Ascii(c.file) << " cut short, part " << Ascii(c.part);
+}
 
 class DemoHostCutConfig : public DemoHost, public ::testing::WithParamInterface<CutConfigCase> {};
 
@@ -95,10 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       L"update",
                       {"Config\\LobbyConfig.xml cannot be read"}}),
     [](const ::testing::TestParamInfo<CutConfigCase>& info) {
-      const std::wstring file = info.param.file;
-      const std::wstring part = info.param.part;
-      return std::string(file.begin(), file.begin() + file.find(L'.')) + "_" +
-             std::string(part.begin(), part.end());
+      const std::string file = Ascii(info.param.file);
+      return file.substr(0, file.find('.')) + "_" + Ascii(info.param.part);
     });
 
 TEST_F(DemoHost, WithoutUtilityDllExitsWithOne) {

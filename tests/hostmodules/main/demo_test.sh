@@ -4,7 +4,8 @@
 # when run.sh has ended no process may still hold that pipe: a Wine process that outlived the
 # demo would keep a caller such as CTest waiting for the end of its output. Without
 # --expect-failure the demo must pass; with it, it must fail and say the text (a fixed string).
-# Each --expect text (a fixed string) must be in the output too.
+# Each --expect text (a fixed string) must be in the output too, and no peer that the demo did
+# not start may be named in it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 expected=
@@ -50,6 +51,11 @@ elif [ "$code" = 0 ]; then
   failed=1
 elif ! grep -qF -- "$expected" "$work/copy"; then
   echo "demo_test: the output does not say: $expected"
+  failed=1
+fi
+# The demo names only the peers it started: a peer on port 0 is one it did not start.
+if grep -q '127\.0\.0\.1:0\b' "$work/copy"; then
+  echo "demo_test: the output names a peer on port 0, which the demo did not start"
   failed=1
 fi
 for text in "${also[@]}"; do

@@ -1,5 +1,6 @@
 // View-part snapshots: the answer's decoder over bytes built here, applying a snapshot to
 // the room, the new part of a range request, and the debounce of range requests.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,7 @@ struct ListCase {
   const char* name;
   bool roomDataItself;  // as the game room hands it; else the stand-in that forwards
 };
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 
 class LargeViewPartTest : public ViewPartTest, public testing::WithParamInterface<ListCase> {
  protected:

@@ -4,10 +4,12 @@
 //   writer <frames> <mode>       writes frames into "VIDEOSHAREMEM" for the engine's reader:
 //                                mode "moving" (a new picture each frame), "still" (the same
 //                                picture), "lie" (a length above what the reader's buffer holds)
+//   stream <event> <mode>        writes frames as writer does until the named event is set
+//                                (a host that has what it waits for), however many it takes
 //   holdbuffer <name>            a reader of QMZ_UserBuffer0 that holds the mutex "UserBuffer"
 //                                from when it sets the event "<name>-held" until the event
 //                                "<name>-release" is set (at most 30 s)
-// Exit code 0 when everything was written (or held and released).
+// Exit code 0 when everything was written (streaming: when stopped; holding: when released).
 #include <windows.h>
 
 #include <cstdlib>
@@ -32,21 +34,26 @@ int WriteUserBuffer(unsigned long uin, uint32_t seed) {
   return 0;
 }
 
-int WriteFrames(int frames, const std::string& mode) {
+// Writes that many frames, or with a stop event as many as it takes until the event is set;
+// stopped, it ends at once with 0.
+int WriteFrames(int frames, const std::string& mode, HANDLE stop = nullptr) {
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                       static_cast<DWORD>(kBytes), L"VIDEOSHAREMEM");
   if (mapping == nullptr) return 2;
   uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
   if (view == nullptr) return 3;
-  for (int frame = 1; frame <= frames; ++frame) {
+  auto stopped = [&] { return stop != nullptr && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0; };
+  for (int frame = 1; stop != nullptr || frame <= frames; ++frame) {
     // The reader announces its format and takes each frame by clearing the length.
     bool ready = WaitUntil(
         [&] {
-          return GetField(view, kWidthOffset) == kWidth &&
-                 GetField(view, kHeightOffset) == kHeight &&
-                 GetField(view, kBytesPerPixelOffset) == 3 && GetField(view, kLengthOffset) == 0;
+          return stopped() ||
+                 (GetField(view, kWidthOffset) == kWidth &&
+                  GetField(view, kHeightOffset) == kHeight &&
+                  GetField(view, kBytesPerPixelOffset) == 3 && GetField(view, kLengthOffset) == 0);
         },
         15000);
+    if (stopped()) return 0;
     if (!ready) return 4;
     FillPicture(view + kDataOffset, kWidth, kHeight, mode == "moving" ? frame * 3 : 0);
     PutField(view, kSequenceOffset, static_cast<uint32_t>(frame));
@@ -80,6 +87,10 @@ int main(int argc, char** argv) {
     return WriteUserBuffer(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10));
   if (argc >= 4 && std::string(argv[1]) == "writer")
     return WriteFrames(std::atoi(argv[2]), argv[3]);
+  if (argc >= 4 && std::string(argv[1]) == "stream") {
+    HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, argv[2]);
+    return stop != nullptr ? WriteFrames(0, argv[3], stop) : 6;
+  }
   if (argc >= 3 && std::string(argv[1]) == "holdbuffer") return HoldUserBuffer(argv[2]);
   return 1;
 }
