@@ -27,6 +27,7 @@ if one_of listview "${parts[@]}" && ! one_of room "${parts[@]}"; then
   echo "demo: listview shows the tables and players that the part room saw; room runs first"
   parts=(room "${parts[@]}")
 fi
+check_time_scale
 bash "$root/tools/setup.sh"
 builds=${OMBRA_BUILD_DIR:-$root/build}
 mkdir -p "$builds"

@@ -177,6 +177,28 @@ never test.sh fuzz.sh
 extra_env=(FAILING_STEP=ctest)
 stops test.sh "== fuzzing left out: the tests failed" fuzz.sh
 
+# The scale of the hang guards is refused before any set-up when it is no whole number from 1 to
+# 100.
+scale="OMBRA_TIME_SCALE=1.5: not a whole number from 1 to 100"
+extra_env=(OMBRA_TIME_SCALE=1.5)
+refuses test.sh "$scale"
+extra_env=(OMBRA_TIME_SCALE=0)
+refuses demo.sh "OMBRA_TIME_SCALE=0: not a whole number from 1 to 100" room
+
+# A tree is configured once: afterwards the build reruns CMake itself when a CMakeLists.txt
+# changed. Configured on every run, it made CTest list every test program again under Wine.
+label="build_tree configures a tree once"
+box="$work/configure$((++boxes))"
+mkdir -p "$box/build"
+stub "$box/programs/cmake" cmake
+out=$(cd "$work" && REACHED_LOG="$box/reached" PATH="$box/programs:$PATH" bash -c \
+  'source "$1"; build_tree x86_64 "$2"; mkdir -p "$2/x86_64"; touch "$2/x86_64/build.ninja"
+   build_tree x86_64 "$2"' \
+  _ "$src/tools/common.sh" "$box/build" 2>&1)
+steps=$(<"$box/reached")
+[ "$(grep -c '^cmake -S' <<<"$steps")" = 1 ] || fail "configured other than once"
+[ "$(grep -c '^cmake --build' <<<"$steps")" = 2 ] || fail "did not build twice"
+
 # CI runs the test command as the README says, by the script's own name: it needs its run bit.
 label=".ci/run"
 sandbox
