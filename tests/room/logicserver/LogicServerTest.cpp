@@ -136,7 +136,8 @@ TEST_F(LogicServerTest, CloseAfterTheLoginIsReportedClosedWithCodeZero) {
 }
 
 TEST_F(LogicServerTest, AnswersAndTimerMessagesOutsideTheirPhaseDoNothing) {
-  std::unique_ptr<CLogicServer> idle = MakeServer(RefusingPort());
+  RefusingPort refusing;
+  std::unique_ptr<CLogicServer> idle = MakeServer(refusing.Port());
   idle->OnLoginSucceeded(5, 6);
   idle->OnLoginFailed(1, L"late");
   idle->OnTimer(kConnectTimerId);
@@ -291,7 +292,9 @@ TEST_F(PortWalkTest, ConnectTimeoutOnEveryPortReportsKindThreeOnce) {
 }
 
 TEST_F(PortWalkTest, RefusedConnectOnEveryPortReportsKindZeroWithTheReason) {
-  std::unique_ptr<CLogicServer> server = MakeServer(RefusingPort(host));
+  RefusingPort refusing(host);
+  ASSERT_NE(refusing.Port(), 0);
+  std::unique_ptr<CLogicServer> server = MakeServer(refusing.Port());
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
   PumpFor(500);
@@ -311,6 +314,20 @@ TEST_F(PortWalkTest, PortZeroWalksOnToTheFallbackPorts) {
   ASSERT_TRUE(WaitForEvents(1));
   EXPECT_EQ(events.log, Log{"ready"});
   EXPECT_EQ(server->GetCurrentPort(), 443);
+}
+
+TEST(PrivateLoopbackHost, GivesUpNamingThePortThatAProcessTakesOnEveryLoopbackAddress) {
+  WinsockUser winsock;
+  // What a web server listening on 0.0.0.0:8000 does to the walks' port 8000, done with a
+  // port of this process's own so that no other test on the machine is touched.
+  const SOCKET everywhere = BindLoopback(0, 1, INADDR_ANY);
+  ASSERT_NE(everywhere, INVALID_SOCKET);
+  const uint16_t taken = PortOf(everywhere);
+  const LoopbackHostPick pick = PickLoopbackHost({taken});
+  closesocket(everywhere);
+  EXPECT_EQ(pick.host, 0u);
+  EXPECT_NE(pick.failure.find("listens on 0.0.0.0:" + std::to_string(taken)), std::string::npos)
+      << pick.failure;
 }
 
 }  // namespace LogicServerTestCases
