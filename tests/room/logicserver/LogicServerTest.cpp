@@ -178,26 +178,25 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   ServeOneLogin(peer);
   std::unique_ptr<CLogicServer> server = LogIn(peer.Port());
   ASSERT_EQ(events.log, Log{"ready"});
-  const uint64_t loggedIn = GetTickCount64();
+  ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= 3; }, kWaitMs));
+  // Timed where the peer read the frames, so a late look of this thread shortens no gap. The
+  // period starts once the client has the answer that the peer sent after it read the login.
+  const std::vector<PeerFrame> frames = peer.Received();
+  ASSERT_EQ(frames[0].command, 0x2001);
+  const uint64_t loginRead = frames[0].readAtMs;
   std::vector<uint64_t> arrivals;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const size_t heartBeats = CountCommand(peer.Received(), 0x2105);
-        while (arrivals.size() < heartBeats) arrivals.push_back(GetTickCount64());
-        return arrivals.size() >= 3;
-      },
-      kWaitMs));
-  const uint64_t period = ShortTimeouts().heartBeatPeriodMs;
-  EXPECT_GE(arrivals[0] - loggedIn,
-            period - kTimerSlackMs);  // none at once: one period after the login
-  for (size_t i = 1; i < arrivals.size(); ++i)
-    EXPECT_GT(arrivals[i] - arrivals[i - 1], period / 2 - 20);
-  for (const PeerFrame& frame : peer.Received()) {
+  for (const PeerFrame& frame : frames) {
     if (frame.command != 0x2105) continue;
+    arrivals.push_back(frame.readAtMs);
     EXPECT_EQ(frame.body, std::vector<uint8_t>{0});
     EXPECT_EQ(frame.sessionId, kAcceptedSession);
     EXPECT_EQ(frame.option, 0);
   }
+  const uint64_t period = ShortTimeouts().heartBeatPeriodMs;
+  EXPECT_GE(arrivals[0] - loginRead,
+            period - kTimerSlackMs);  // none at once: one period after the login
+  for (size_t i = 1; i < arrivals.size(); ++i)
+    EXPECT_GT(arrivals[i] - arrivals[i - 1], period / 2 - 20);
 }
 
 TEST_F(LogicServerTest, DisconnectStopsTheHeartbeatAndReleasesTheConnectionSilently) {
