@@ -255,8 +255,10 @@ TEST_F(ViewPartTest, BurstOfRangeRequestsSendsTheLastOnceTheViewRests) {
   PumpFor(500);
   processor.RequestViewPartRange(3, 12);
   ASSERT_FALSE(PumpUntil([&] { return !Requests().empty(); }, 500));
-  processor.RequestViewPartRange(5, 14);
+  // Read before the call that starts the rest, so that this thread held up after the call
+  // cannot shorten the rest it measures.
   const DWORD lastCall = GetTickCount();
+  processor.RequestViewPartRange(5, 14);
   ASSERT_TRUE(PumpUntil([&] { return !Requests().empty(); }, 5000));
   const DWORD sentAfter = GetTickCount() - lastCall;
   EXPECT_GE(sentAfter, 1400u);
