@@ -25,6 +25,7 @@
 #include "tests/support/HandleCount.h"
 #include "tests/support/HostUser.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WireRecord.h"
 #include "utility/ExportAs.h"
 
@@ -39,8 +40,8 @@ using Ombra::TestSupport::CWire;
 using Ombra::TestSupport::PumpFor;
 using Ombra::TestSupport::PumpUntil;
 
-// What program\Config\LogicServer.xml and Games.xml and the peer agree on.
-constexpr uint16_t kPeerPort = 47391;
+// What program\Config\LogicServer.xml (written at the start with the peer's port) and
+// Games.xml and the peer agree on.
 constexpr int kServerId = 1;
 constexpr int kRoomId = 1;
 constexpr int kRoomKind = 7;  // the demo game in Games\Demo
@@ -91,18 +92,20 @@ std::vector<PeerFrame> Answer(uint16_t command, std::vector<uint8_t> body) {
 }
 
 // The logic server: logs in, lets the user enter the room and sit down, answers leaving the
-// table; serves one client after another until it is dropped.
+// table; serves one client after another until it is dropped. The first start takes a free
+// port; a start after a drop listens on that port again, as Room.dll knows only that one.
 class Server {
  public:
   bool Start() {
     const DWORD deadline = GetTickCount() + kRebindWaitMs;
     do {
-      m_peer.reset(new LogicServerPeer(kPeerPort));
+      m_peer.reset(new LogicServerPeer(m_port));
       if (m_peer->IsListening()) break;
       m_peer.reset();
       Sleep(200);
-    } while (GetTickCount() < deadline);
+    } while (m_port != 0 && GetTickCount() < deadline);
     if (!m_peer) return false;
+    m_port = m_peer->Port();
     m_peer->StepTimeout(kPeerStepMs);
     m_peer->On(kCmdLogin, Answer(kCmdLogin, CWire().U16(0).U32(kSession).U32(0).bytes));
     m_peer->On(kCmdEnterRoom, Answer(kCmdEnterRoom, CWire()
@@ -132,9 +135,11 @@ class Server {
     return true;
   }
   void Drop() { m_peer.reset(); }
+  uint16_t Port() const { return m_port; }
 
  private:
   std::unique_ptr<LogicServerPeer> m_peer;
+  uint16_t m_port = 0;  // 0 until the first start
 };
 
 struct Figures {
@@ -199,6 +204,15 @@ int GameProcesses() {
   }
   CloseHandle(snapshot);
   return children;
+}
+
+// Config\LogicServer.xml of the program folder: server 1 on the peer's port.
+bool WriteServerTable(const std::wstring& folder, uint16_t port) {
+  return Ombra::TestSupport::WriteFileBytes(
+      folder + L"Config\\LogicServer.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers>\n  <Server ID=\"" +
+          std::to_string(kServerId) + "\" IP=\"127.0.0.1\" Port=\"" + std::to_string(port) +
+          "\" Name=\"soak logic server\"/>\n</Servers>\n");
 }
 
 std::wstring ProgramFolder() {
@@ -352,13 +366,18 @@ int Soak::Run(int cycles) {
   auto getCounts = Ombra::Client::Utility::FindExport<Ombra::Bench::GetNetworkObjectCountsFn>(
       counting, Ombra::Bench::kCountsExport);
   const NetworkObjectCounts* network = getCounts != nullptr ? getCounts() : nullptr;
+  // Room.dll reads the server table once: it names the port before the module loads.
+  if (!m_server.Start() || !WriteServerTable(folder, m_server.Port())) {
+    std::printf("soak: the peer could not listen, or its port could not be written\n");
+    return 2;
+  }
   HMODULE roomModule = LoadLibraryW((folder + L"Room.dll").c_str());
   auto getFactory =
       Ombra::Client::Utility::FindExport<GetRoomFactoryFunction>(roomModule, "GetRoomFactory");
   m_manager =
       getFactory != nullptr && getFactory() != nullptr ? getFactory()->GetRoomManager() : nullptr;
-  if (m_manager == nullptr || network == nullptr || !m_server.Start()) {
-    std::printf("soak: Room.dll, the counting Network.dll or the peer could not be set up\n");
+  if (m_manager == nullptr || network == nullptr) {
+    std::printf("soak: Room.dll or the counting Network.dll could not be set up\n");
     return 2;
   }
   m_profile.record->ProfileUserId = kUserId;

@@ -1,8 +1,9 @@
 // Starts a program as a real child process and waits for its exit code (the launcher's and the
-// demo host's tests). A program folder
-// for it is built in a temporary folder from files of the test's own folder.
+// demo host's tests, and test cases that run in a program folder of their own). A program
+// folder for it is built in a temporary folder from files of the test's own folder.
 #pragma once
 
+#include "tests/support/StartMarker.h"
 #include "tests/support/TempFolder.h"
 
 #include <windows.h>
@@ -64,6 +65,25 @@ inline LaunchResult Launch(const std::wstring& program, const std::wstring& argu
   else
     TerminateProcess(process.hProcess, 255);
   CloseHandle(process.hProcess);
+  return result;
+}
+
+// Runs one GoogleTest case, which may be a DISABLED_ one, of a test program (usually a copy of
+// the running one in a program folder of its own) and waits for it to end. The test programs
+// write their start marker: a start that never reached the program's code (Wine under load now
+// and then drops one) alone is made once more, and the log says so.
+inline LaunchResult LaunchTestCase(const std::wstring& program, const std::string& testCase) {
+  const std::wstring arguments = L"--gtest_also_run_disabled_tests --gtest_filter=" +
+                                 std::wstring(testCase.begin(), testCase.end());
+  StartMarker marker;
+  marker.Arm();
+  LaunchResult result = Launch(program, arguments);
+  if (result.finished && result.exitCode != 0 && !marker.ChildRan()) {
+    std::printf("LaunchTestCase: %s\n", StartMarker::NeverRanNote());
+    std::fflush(stdout);
+    marker.Arm();
+    result = Launch(program, arguments);
+  }
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/hostmodules/network/NetworkTestSupport.h"
+#include "tests/peers/PeerSockets.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
 
 namespace ConnectionTestCases {
@@ -112,12 +113,8 @@ TEST_F(ConnectionTest, PushedFrameArrivesOnCreatingThreadWithCommandAtOffsetSix)
 }
 
 TEST_F(ConnectionTest, RefusedConnectReportsFailureAfterConnectReturns) {
-  uint16_t closedPort;
-  {
-    LogicServerPeer unused;  // a port that was free a moment ago and has no listener now
-    closedPort = unused.Port();
-  }
-  ASSERT_TRUE(connection->Connect(L"127.0.0.1", closedPort));
+  Peers::RefusingPort closed;
+  ASSERT_TRUE(connection->Connect(L"127.0.0.1", closed.Port()));
   EXPECT_TRUE(recorder.events.empty());
   ASSERT_TRUE(WaitEvent("connect failed"));
   EXPECT_NE(0, recorder.lastReason);
@@ -320,11 +317,7 @@ TEST_F(ConnectionTest, UnregisterAndRemoveInsideCallbackSkipTheOthers) {
 namespace {
 
 TEST(NetworkModuleLoading, ModuleFreedAndLoadedAgainStillReports) {
-  uint16_t closedPort;
-  {
-    LogicServerPeer unused;
-    closedPort = unused.Port();
-  }
+  Peers::RefusingPort closed;
   for (int load = 0; load < 2; ++load) {
     NetworkTests::NetworkModule module;
     ASSERT_NE(nullptr, module.Factory());
@@ -332,7 +325,7 @@ TEST(NetworkModuleLoading, ModuleFreedAndLoadedAgainStillReports) {
     ASSERT_NE(nullptr, connection) << "load " << load;
     Recorder recorder;
     connection->AddEventHandler(&recorder);
-    ASSERT_TRUE(connection->Connect(L"127.0.0.1", closedPort));
+    ASSERT_TRUE(connection->Connect(L"127.0.0.1", closed.Port()));
     EXPECT_TRUE(PumpUntil([&] { return !recorder.events.empty(); })) << "load " << load;
     module.Factory()->ReleaseConnection(connection, 1);
   }

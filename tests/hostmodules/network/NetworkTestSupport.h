@@ -52,8 +52,12 @@ class CallbackLog {
 // destructor) ends one that still runs. Owned by the test, used on its thread.
 class PeerProcess {
  public:
-  PeerProcess(const std::wstring& exe, const std::wstring& arguments)
-      : m_commandLine(L"\"" + TestSupport::ExeFolder() + L"\\" + exe + L"\" " + arguments) {
+  // With an output file, the program's standard output and error go to it, made anew at each
+  // start.
+  PeerProcess(const std::wstring& exe, const std::wstring& arguments,
+              const std::wstring& outputFile = std::wstring())
+      : m_commandLine(L"\"" + TestSupport::ExeFolder() + L"\\" + exe + L"\" " + arguments),
+        m_outputFile(outputFile) {
     Start();
   }
   ~PeerProcess() { Stop(); }
@@ -61,6 +65,8 @@ class PeerProcess {
   PeerProcess& operator=(const PeerProcess&) = delete;
 
   bool Started() const { return m_process != nullptr; }
+  // What the program wrote to its output file so far.
+  std::string Output() const { return TestSupport::ReadFileBytes(m_outputFile); }
   HANDLE Handle() const { return m_process; }
   bool Ended() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0; }
   // The exit code, or -1 when it did not start or did not end in time.
@@ -133,15 +139,28 @@ class PeerProcess {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
+    HANDLE output = INVALID_HANDLE_VALUE;
+    if (!m_outputFile.empty()) {
+      SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
+      output = CreateFileW(m_outputFile.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (output == INVALID_HANDLE_VALUE) return;
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdOutput = output;
+      startup.hStdError = output;
+    }
     m_marker.Arm();
-    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &info)) {
+    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, output != INVALID_HANDLE_VALUE,
+                       0, nullptr, nullptr, &startup, &info)) {
       CloseHandle(info.hThread);
       m_process = info.hProcess;
     }
+    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   }
 
   std::wstring m_commandLine;
+  std::wstring m_outputFile;
   TestSupport::StartMarker m_marker;
   HANDLE m_process = nullptr;
 };

@@ -2,12 +2,12 @@
 // on a script file, GameProgramPeer.exe on a channel name alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/hostmodules/network/NetworkTestSupport.h"
-#include "tests/peers/logicserver/LogicServerPeer.h"
 
 namespace PeerProgramTestCases {
 using namespace Ombra;
@@ -42,17 +42,26 @@ class LoginClient : public NetworkTests::CallbackLog, public IBaseProtocolEvent,
   std::vector<std::vector<uint8_t>> bodies;
 };
 
+// The port that LogicServerPeer.exe printed ("listening on port N"), or 0 before it did.
+uint16_t PrintedPort(const std::string& output) {
+  const std::string said = "listening on port ";
+  const size_t at = output.find(said);
+  if (at == std::string::npos || output.find('\n', at) == std::string::npos) return 0;
+  return static_cast<uint16_t>(std::strtoul(output.c_str() + at + said.size(), nullptr, 10));
+}
+
 TEST(LogicServerPeerProgram, FollowsItsScriptFile) {
-  uint16_t port;
-  {
-    Peers::LogicServerPeer probe;  // a free port for the program
-    port = probe.Port();
-  }
   const std::wstring script =
       TempFile(L"ombra-peer-",
                "# login\ntimeout 10000\naccept\nexpect 0x2001\npush 0x2001 0a0b0c\nwaitclosed\n");
-  PeerProcess peer(L"LogicServerPeer.exe",
-                   L"--port " + std::to_wstring(port) + L" \"" + script + L"\"");
+  const std::wstring output = TempFile(L"ombra-peer-output-", "");
+  // A free port of the program's own, which it prints, as the demo reads it.
+  PeerProcess peer(L"LogicServerPeer.exe", L"\"" + script + L"\"", output);
+  uint16_t port = 0;
+  ASSERT_TRUE(peer.PumpUntilReady([&] {
+    port = PrintedPort(peer.Output());
+    return port != 0;
+  })) << peer.Output();
   NetworkTests::NetworkModule module;
   ASSERT_NE(nullptr, module.Factory());
   INetworkConnection* connection = module.Factory()->CreateConnection();
@@ -64,15 +73,16 @@ TEST(LogicServerPeerProgram, FollowsItsScriptFile) {
     const std::vector<uint8_t> buffer(24 + 2, 1);
     if (what == "connected") connection->Send(login, buffer.data(), 2, 0, 0, 24);
     if (what == "packet") connection->Close();
-    if (what == "connect failed")
-      connection->Connect(L"127.0.0.1", port);  // the program is still starting
   };
   ASSERT_TRUE(connection->Connect(L"127.0.0.1", port));
-  ASSERT_TRUE(PumpUntil([&] { return client.Has("packet"); }));
+  ASSERT_TRUE(PumpUntil([&] { return client.Has("packet") || client.Has("connect failed"); }));
+  ASSERT_TRUE(client.Has("packet")) << "connect to the printed port " << port << " failed";
   EXPECT_EQ((std::vector<uint8_t>{0x0a, 0x0b, 0x0c}), client.bodies[0]);
   EXPECT_EQ(0, peer.WaitExit());
   module.Factory()->ReleaseConnection(connection, 1);
+  peer.Stop();
   DeleteFileW(script.c_str());
+  DeleteFileW(output.c_str());
 }
 
 class Channel : public NetworkTests::CallbackLog, public Client::Utility::ISharedMemoryListener {

@@ -273,6 +273,9 @@ bool LogicServerPeer::ReadFrame(PeerFrame* frame, bool* closed) {
       return Fail("client sent a malformed frame");
     }
     if (used > 0) {
+      // Frames are taken as soon as they are whole, and more is read only when none is: the
+      // last bytes of a whole frame came with the last read.
+      frame->readAtMs = m_lastReadAtMs;
       m_pending.erase(m_pending.begin(), m_pending.begin() + used);
       Record(*frame);
       return true;
@@ -288,6 +291,7 @@ bool LogicServerPeer::ReadFrame(PeerFrame* frame, bool* closed) {
       *closed = true;
       return false;
     }
+    m_lastReadAtMs = GetTickCount64();
     m_pending.insert(m_pending.end(), chunk, chunk + got);
   }
 }

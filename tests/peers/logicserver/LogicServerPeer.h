@@ -63,6 +63,8 @@ class LogicServerPeer {
   // The waits of the test's thread, each with a hang guard (tests/support/HangGuard.h).
   bool WaitDone(unsigned timeoutMs);  // true when the script ended (with or without error)
   std::string Error();                // empty when every step succeeded
+  // Every frame the client sent, with the time the peer's thread read it (readAtMs): times of
+  // arrival that no lateness of the test's own thread can shift.
   std::vector<PeerFrame> Received();
   bool WaitReceived(size_t count, unsigned timeoutMs);
 
@@ -82,6 +84,7 @@ class LogicServerPeer {
   SOCKET m_listener = INVALID_SOCKET;
   SOCKET m_client = INVALID_SOCKET;  // peer thread only
   Bytes m_pending;                   // peer thread only: received bytes not yet framed
+  uint64_t m_lastReadAtMs = 0;       // peer thread only: when the last bytes were read
   std::vector<Step> m_steps;
   std::map<uint16_t, std::vector<PeerFrame>> m_rules;
   bool m_echo = false;

@@ -17,6 +17,8 @@ struct PeerFrame {
   std::vector<uint8_t> body;
   // An answer of LogicServerPeer::Serve only: ms the peer waits before it sends this frame.
   unsigned delayMs = 0;
+  // A frame the peer received only: GetTickCount64 when its thread read the frame's last bytes.
+  uint64_t readAtMs = 0;
 };
 
 constexpr uint32_t kPeerHeaderSize = 24;

@@ -97,8 +97,10 @@ typedef std::vector<std::string> Log;
 // The walks use the fixed fallback ports 443, 80 and 8000, on an address of the process's own.
 class PortWalkTest : public LogicServerTest {
  protected:
-  PortWalkTest() {
-    host = PrivateLoopbackHost();
+  void SetUp() override {
+    const LoopbackHostPick& pick = PrivateLoopbackHost();
+    ASSERT_NE(pick.host, 0u) << pick.failure;
+    host = pick.host;
     hostText = HostText(host);
   }
 };

@@ -146,7 +146,8 @@ TEST_F(LogicServerManagerTest, ServerLeftInAPoolThatIsGoneReportsToNobody) {
 }
 
 TEST_F(LogicServerManagerTest, RequestsThatCannotStartReturnFalse) {
-  MakePool(RefusingPort());
+  RefusingPort refusing;
+  MakePool(refusing.Port());
   PoolEvents listener;
   EXPECT_FALSE(pool->RequestLogicServer(-1, &listener));
   EXPECT_FALSE(pool->RequestLogicServer(kServerId, nullptr));

@@ -22,10 +22,12 @@ TEST_F(LogicServerRealTime, LoginTimeoutOfFifteenSecondsMovesToTheNextPort) {
                                                         &user.store, 0));
   server->AddEventHandler(&events);
   ASSERT_EQ(server->GetTimeouts().loginMs, 15000u);
-  const uint64_t start = GetTickCount64();
+  const uint64_t start = GetTickCount64();  // before the login time-out can start
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1, 25000));
-  const uint64_t elapsed = GetTickCount64() - start;
+  // Up to where 443's peer read the login, not to when this thread saw the login through.
+  ASSERT_FALSE(p443.Received().empty());
+  const uint64_t elapsed = p443.Received()[0].readAtMs - start;
   EXPECT_EQ(events.log, Log{"ready"});
   EXPECT_EQ(server->GetCurrentPort(), 443);
   EXPECT_GE(elapsed, 15000u - 100);
@@ -41,9 +43,14 @@ TEST_F(HeartBeatRealTime, FirstHeartbeatLeavesThirtySecondsAfterTheLogin) {
   std::unique_ptr<CLogicServer> server = MakeServer(peer.Port(), LogicServerTimeouts());
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
-  const uint64_t loggedIn = GetTickCount64();
   ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= 1; }, 40000));
-  const uint64_t elapsed = GetTickCount64() - loggedIn;
+  // Timed where the peer read the frames: the period starts once the client has the answer
+  // that the peer sent after it read the login.
+  const std::vector<PeerFrame> frames = peer.Received();
+  ASSERT_GE(frames.size(), 2u);
+  ASSERT_EQ(frames[0].command, 0x2001);
+  ASSERT_EQ(frames[1].command, 0x2105);
+  const uint64_t elapsed = frames[1].readAtMs - frames[0].readAtMs;
   EXPECT_GE(elapsed, 30000u - 100);
   EXPECT_LT(elapsed, 35000u);
 }

@@ -136,7 +136,8 @@ TEST_F(LogicServerTest, CloseAfterTheLoginIsReportedClosedWithCodeZero) {
 }
 
 TEST_F(LogicServerTest, AnswersAndTimerMessagesOutsideTheirPhaseDoNothing) {
-  std::unique_ptr<CLogicServer> idle = MakeServer(RefusingPort());
+  RefusingPort refusing;
+  std::unique_ptr<CLogicServer> idle = MakeServer(refusing.Port());
   idle->OnLoginSucceeded(5, 6);
   idle->OnLoginFailed(1, L"late");
   idle->OnTimer(kConnectTimerId);
@@ -177,26 +178,25 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   ServeOneLogin(peer);
   std::unique_ptr<CLogicServer> server = LogIn(peer.Port());
   ASSERT_EQ(events.log, Log{"ready"});
-  const uint64_t loggedIn = GetTickCount64();
+  ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= 3; }, kWaitMs));
+  // Timed where the peer read the frames, so a late look of this thread shortens no gap. The
+  // period starts once the client has the answer that the peer sent after it read the login.
+  const std::vector<PeerFrame> frames = peer.Received();
+  ASSERT_EQ(frames[0].command, 0x2001);
+  const uint64_t loginRead = frames[0].readAtMs;
   std::vector<uint64_t> arrivals;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const size_t heartBeats = CountCommand(peer.Received(), 0x2105);
-        while (arrivals.size() < heartBeats) arrivals.push_back(GetTickCount64());
-        return arrivals.size() >= 3;
-      },
-      kWaitMs));
-  const uint64_t period = ShortTimeouts().heartBeatPeriodMs;
-  EXPECT_GE(arrivals[0] - loggedIn,
-            period - kTimerSlackMs);  // none at once: one period after the login
-  for (size_t i = 1; i < arrivals.size(); ++i)
-    EXPECT_GT(arrivals[i] - arrivals[i - 1], period / 2 - 20);
-  for (const PeerFrame& frame : peer.Received()) {
+  for (const PeerFrame& frame : frames) {
     if (frame.command != 0x2105) continue;
+    arrivals.push_back(frame.readAtMs);
     EXPECT_EQ(frame.body, std::vector<uint8_t>{0});
     EXPECT_EQ(frame.sessionId, kAcceptedSession);
     EXPECT_EQ(frame.option, 0);
   }
+  const uint64_t period = ShortTimeouts().heartBeatPeriodMs;
+  EXPECT_GE(arrivals[0] - loginRead,
+            period - kTimerSlackMs);  // none at once: one period after the login
+  for (size_t i = 1; i < arrivals.size(); ++i)
+    EXPECT_GT(arrivals[i] - arrivals[i - 1], period / 2 - 20);
 }
 
 TEST_F(LogicServerTest, DisconnectStopsTheHeartbeatAndReleasesTheConnectionSilently) {
@@ -291,7 +291,9 @@ TEST_F(PortWalkTest, ConnectTimeoutOnEveryPortReportsKindThreeOnce) {
 }
 
 TEST_F(PortWalkTest, RefusedConnectOnEveryPortReportsKindZeroWithTheReason) {
-  std::unique_ptr<CLogicServer> server = MakeServer(RefusingPort(host));
+  RefusingPort refusing(host);
+  ASSERT_NE(refusing.Port(), 0);
+  std::unique_ptr<CLogicServer> server = MakeServer(refusing.Port());
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
   PumpFor(500);
@@ -311,6 +313,20 @@ TEST_F(PortWalkTest, PortZeroWalksOnToTheFallbackPorts) {
   ASSERT_TRUE(WaitForEvents(1));
   EXPECT_EQ(events.log, Log{"ready"});
   EXPECT_EQ(server->GetCurrentPort(), 443);
+}
+
+TEST(PrivateLoopbackHost, GivesUpNamingThePortThatAProcessTakesOnEveryLoopbackAddress) {
+  WinsockUser winsock;
+  // What a web server listening on 0.0.0.0:8000 does to the walks' port 8000, done with a
+  // port of this process's own so that no other test on the machine is touched.
+  const SOCKET everywhere = BindLoopback(0, 1, INADDR_ANY);
+  ASSERT_NE(everywhere, INVALID_SOCKET);
+  const uint16_t taken = PortOf(everywhere);
+  const LoopbackHostPick pick = PickLoopbackHost({taken});
+  closesocket(everywhere);
+  EXPECT_EQ(pick.host, 0u);
+  EXPECT_NE(pick.failure.find("listens on 0.0.0.0:" + std::to_string(taken)), std::string::npos)
+      << pick.failure;
 }
 
 }  // namespace LogicServerTestCases

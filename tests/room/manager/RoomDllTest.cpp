@@ -1,9 +1,13 @@
 // Room.dll as a host uses it: loaded after Utility.dll from the program folder, its pool
-// reading Config\LogicServer.xml (server 1 on the peer's fixed port), the manager reached
-// through GetRoomFactory; a room is opened, entered, looked at and left.
+// reading Config\LogicServer.xml (server 1 on the peer's port), the manager reached through
+// GetRoomFactory; a room is opened, entered, looked at and left. Room.dll reads the server
+// table from the program folder once, so the case runs in a copy of this program in a folder
+// of its own, where it writes the table with the port its peer got: no port is fixed, and no
+// other case of this program sees the table.
 #include "tests/room/manager/ManagerFixture.h"
 
 #include "room/protocol/Commands.h"
+#include "tests/support/LaunchProcess.h"
 #include "utility/ExportAs.h"
 
 namespace Ombra {
@@ -14,7 +18,8 @@ namespace {
 using namespace Client::Protocol;
 using Lobby::IRoomFactory;
 
-constexpr uint16_t kConfiguredPeerPort = 47311;  // Config\LogicServer.xml of the test folder
+constexpr wchar_t kTable[] = L"Config\\LogicServer.xml";
+constexpr char kHostCase[] = "RoomDll.DISABLED_InItsOwnProgramFolderHostOpensEntersAndLeavesARoom";
 typedef IRoomFactory*(__cdecl* GetRoomFactoryFunction)();
 
 class TableCounter : public ITableVisitor {
@@ -38,10 +43,35 @@ class PlayerNames : public IPlayerVisitor {
 };
 
 TEST(RoomDll, HostOpensARoomOnTheConfiguredServerEntersItAndSeesTablesAndPlayers) {
+  TestSupport::TempFolder program(L"roomdll");
+  ASSERT_TRUE(program.IsValid());
+  wchar_t self[MAX_PATH * 4] = {};
+  ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH * 4));
+  ASSERT_TRUE(CopyFileW(self, (program / L"RoomDllHost.exe").c_str(), FALSE));
+  for (const wchar_t* module : {L"Network.dll", L"Utility.dll", L"Room.dll"})
+    ASSERT_TRUE(TestSupport::CopyFromTestFolder(module, program / module));
+  program.MakeFolder(L"Config");
+  const TestSupport::LaunchResult result =
+      TestSupport::LaunchTestCase(program / L"RoomDllHost.exe", kHostCase);
+  ASSERT_TRUE(result.finished) << "start error " << result.startError;
+  EXPECT_EQ(0u, result.exitCode) << "the case failed in its program folder (its output above)";
+  // The table that the case wrote: it ran.
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((program / kTable).c_str()));
+}
+
+// Run only by the case above, from the copy in its own program folder.
+TEST(RoomDll, DISABLED_InItsOwnProgramFolderHostOpensEntersAndLeavesARoom) {
+  const std::wstring table = TestSupport::ExeFolder() + L"\\" + kTable;
+  ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(table.c_str()))
+      << "not a program folder of its own: it has a server table already";
+  LogicServerPeer peer;
+  ASSERT_TRUE(peer.IsListening());
+  ASSERT_TRUE(TestSupport::WriteFileBytes(
+      table, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers>\n  <Server ID=\"" +
+                 std::to_string(kPeerServer) + "\" IP=\"127.0.0.1\" Port=\"" +
+                 std::to_string(peer.Port()) + "\" Name=\"room tests peer\"/>\n</Servers>\n"));
   HMODULE utility = LoadBesideExe(L"Utility.dll");
   ASSERT_NE(nullptr, utility);
-  LogicServerPeer peer(kConfiguredPeerPort);
-  ASSERT_TRUE(peer.IsListening());
   peer.Accept().Expect(kCmdLogin).Push(kCmdLogin, LoginAccepted(77)).Expect(kCmdPlayerState);
   peer.Expect(kCmdEnterRoom).Push(kCmdEnterRoom, EnterAccepted(10, 1, 8, SelfPlayer(77, 3)));
   peer.Expect(kCmdLeaveRoom).WaitClosed();

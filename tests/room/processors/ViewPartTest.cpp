@@ -257,7 +257,7 @@ TEST_F(ViewPartTest, WholeRoomSnapshotAsksForTheTableRangeAndKeepsThePreviousRan
 // The rest is timed by a window timer of this thread. No message is dispatched between the calls
 // of the burst, so a slow machine cannot let the timer go off between them; the sleeps only make
 // the burst last longer than one rest. The timer must go off no sooner than the rest after the
-// last call, and before a reference timer of this thread set half a rest longer at the same time:
+// last call, and before a reference timer of this thread set half a rest longer just after it:
 // both are held back alike when the machine is slow, and the earlier one is dispatched first.
 TEST_F(ViewPartTest, BurstOfRangeRequestsSendsTheLastOnceTheViewRests) {
   static bool referenceFirst;
@@ -268,8 +268,10 @@ TEST_F(ViewPartTest, BurstOfRangeRequestsSendsTheLastOnceTheViewRests) {
   Sleep(kViewPartDelayMs / 3);
   processor.RequestViewPartRange(3, 12);
   Sleep(kViewPartDelayMs / 3);
-  processor.RequestViewPartRange(5, 14);
+  // Read before the call that starts the rest, so that this thread held up after the call
+  // cannot shorten the rest it measures.
   const DWORD lastCall = GetTickCount();
+  processor.RequestViewPartRange(5, 14);
   referenceFirst = false;
   test = this;
   const UINT_PTR reference = SetTimer(nullptr, 0, kReferenceMs, [](HWND, UINT, UINT_PTR, DWORD) {
