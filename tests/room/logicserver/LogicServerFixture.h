@@ -25,14 +25,16 @@ using Peers::LogicServerPeer;
 using Peers::PeerFrame;
 
 inline constexpr int kServerId = 7;
-inline constexpr uint64_t kWaitMs = 10000;
+// The tests' hang guard: the longest wait, a walk of four ports with time-outs of kExpiringMs,
+// takes 1.7 s on an idle machine.
+inline constexpr uint64_t kWaitMs = 20000;
 
-// For tests that expect answers: time-outs that a loaded machine does not hit, a quick
-// heartbeat.
+// For tests that expect answers: time-outs that are hang guards (tests/support/HangGuard.h), so
+// that a loaded machine does not hit them, and a quick heartbeat.
 inline LogicServerTimeouts ShortTimeouts() {
   LogicServerTimeouts timeouts;
-  timeouts.connectMs = 5000;
-  timeouts.loginMs = 5000;
+  timeouts.connectMs = Ombra::TestSupport::HangGuardMs(5000);
+  timeouts.loginMs = Ombra::TestSupport::HangGuardMs(5000);
   timeouts.heartBeatPeriodMs = 300;
   return timeouts;
 }

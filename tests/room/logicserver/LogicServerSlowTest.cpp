@@ -8,12 +8,20 @@ using namespace Ombra::Client::Testing;
 class LogicServerRealTime : public PortWalkTest {};
 class HeartBeatRealTime : public LogicServerTest {};
 
+// Hang guards of ten times the product's own waits, of the test and of its peers.
+constexpr uint32_t kLoginTimeoutGuardMs = 160000;
+constexpr uint32_t kHeartBeatGuardMs = 310000;
+
 TEST_F(LogicServerRealTime, LoginTimeoutOfFifteenSecondsMovesToTheNextPort) {
   LogicServerPeer silent(0, host);
   LogicServerPeer p443(443, host);
   ASSERT_TRUE(p443.IsListening());
-  silent.StepTimeout(30000).Accept().Expect(0x2001).WaitClosed();
-  p443.StepTimeout(30000).Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  silent.StepTimeout(kLoginTimeoutGuardMs).Accept().Expect(0x2001).WaitClosed();
+  p443.StepTimeout(kLoginTimeoutGuardMs)
+      .Accept()
+      .Expect(0x2001)
+      .Push(0x2001, AcceptedAnswer())
+      .WaitClosed();
   silent.Start();
   p443.Start();
   // The time-outs read from the configuration folder beside the test, which sets none.
@@ -24,26 +32,44 @@ TEST_F(LogicServerRealTime, LoginTimeoutOfFifteenSecondsMovesToTheNextPort) {
   ASSERT_EQ(server->GetTimeouts().loginMs, 15000u);
   const uint64_t start = GetTickCount64();  // before the login time-out can start
   ASSERT_TRUE(server->ConnectNext());
-  ASSERT_TRUE(WaitForEvents(1, 25000));
+  // Not before the login went out: a reference timer of this thread that goes off 20 s after the
+  // login time-out began, or later. The time-out's own timer message goes off earlier and is
+  // dispatched first however long this thread is held up, and it moves the walk on to 443.
+  ASSERT_TRUE(PumpUntil([&] { return !silent.Received().empty(); }, kLoginTimeoutGuardMs));
+  static CLogicServer* walking;
+  static bool referenceFirst;
+  walking = server.get();
+  referenceFirst = false;
+  const UINT_PTR reference = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) {
+    referenceFirst = referenceFirst || walking->GetCurrentPort() != 443;
+  });
+  ASSERT_NE(0u, reference);
+  ASSERT_TRUE(WaitForEvents(1, kLoginTimeoutGuardMs));
+  KillTimer(nullptr, reference);
   // Up to where 443's peer read the login, not to when this thread saw the login through.
   ASSERT_FALSE(p443.Received().empty());
   const uint64_t elapsed = p443.Received()[0].readAtMs - start;
   EXPECT_EQ(events.log, Log{"ready"});
   EXPECT_EQ(server->GetCurrentPort(), 443);
   EXPECT_GE(elapsed, 15000u - 100);
-  EXPECT_LT(elapsed, 20000u);
+  EXPECT_FALSE(referenceFirst) << "the login time-out went off later than 20 s";
   EXPECT_TRUE(silent.WaitDone(kWaitMs));
   EXPECT_EQ(silent.Error(), "");
 }
 
 TEST_F(HeartBeatRealTime, FirstHeartbeatLeavesThirtySecondsAfterTheLogin) {
   LogicServerPeer peer;
-  peer.StepTimeout(45000).Accept().Expect(0x2001).Push(0x2001, AcceptedAnswer()).WaitClosed();
+  peer.StepTimeout(kHeartBeatGuardMs)
+      .Accept()
+      .Expect(0x2001)
+      .Push(0x2001, AcceptedAnswer())
+      .WaitClosed();
   peer.Start();
   std::unique_ptr<CLogicServer> server = MakeServer(peer.Port(), LogicServerTimeouts());
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
-  ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= 1; }, 40000));
+  ASSERT_TRUE(
+      PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= 1; }, kHeartBeatGuardMs));
   // Timed where the peer read the frames: the period starts once the client has the answer
   // that the peer sent after it read the login.
   const std::vector<PeerFrame> frames = peer.Received();

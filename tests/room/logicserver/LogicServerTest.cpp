@@ -178,7 +178,9 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   ServeOneLogin(peer);
   std::unique_ptr<CLogicServer> server = LogIn(peer.Port());
   ASSERT_EQ(events.log, Log{"ready"});
-  ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= 3; }, kWaitMs));
+  constexpr size_t kHeartBeats = 7;
+  ASSERT_TRUE(
+      PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= kHeartBeats; }, kWaitMs));
   // Timed where the peer read the frames, so a late look of this thread shortens no gap. The
   // period starts once the client has the answer that the peer sent after it read the login.
   const std::vector<PeerFrame> frames = peer.Received();
@@ -195,8 +197,13 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   const uint64_t period = ShortTimeouts().heartBeatPeriodMs;
   EXPECT_GE(arrivals[0] - loginRead,
             period - kTimerSlackMs);  // none at once: one period after the login
-  for (size_t i = 1; i < arrivals.size(); ++i)
-    EXPECT_GT(arrivals[i] - arrivals[i - 1], period / 2 - 20);
+  // No more heartbeats than periods. A heartbeat sent or read late (this thread or the peer's
+  // held up) can shorten the gap after it, but no load adds one: counted over the run, with two
+  // periods for the first and the last read, a second beat (n heartbeats in n / 2 periods) shows,
+  // and load cannot make it show.
+  ASSERT_GE(arrivals.size(), kHeartBeats);
+  EXPECT_GT(arrivals.back() - arrivals.front(), (arrivals.size() - 3) * period)
+      << arrivals.size() << " heartbeats";
 }
 
 TEST_F(LogicServerTest, DisconnectStopsTheHeartbeatAndReleasesTheConnectionSilently) {
