@@ -45,7 +45,8 @@ inline void Acquire(Level level) {
       char why[128];
       std::snprintf(why, sizeof(why), "capture engine lock taken out of order, while holding %s",
                     LevelName(later));
-      Ombra::Client::Utility::ThreadContractBroken(__FILE__, __LINE__, LevelName(level), why);
+      Ombra::Client::Utility::ThreadContractBroken(__FILE__, __LINE__, __func__, LevelName(level),
+                                                   why);
     }
   }
   ++held[level];
@@ -53,7 +54,7 @@ inline void Acquire(Level level) {
 inline void Release(Level level) {
   int* held = HeldByThisThread();
   if (held[level] == 0) {
-    Ombra::Client::Utility::ThreadContractBroken(__FILE__, __LINE__, LevelName(level),
+    Ombra::Client::Utility::ThreadContractBroken(__FILE__, __LINE__, __func__, LevelName(level),
                                                  "capture engine lock released but not held");
   }
   --held[level];
