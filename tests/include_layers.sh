@@ -12,7 +12,9 @@
 #   file may include <component>/<part>/ headers only of its own part or of the groups below
 #   it. Every part folder with sources must be named in that order.
 # - Anywhere: project headers are included as "folder/file.h" from the root: never with angle
-#   brackets, never through "../".
+#   brackets; no header through a "." or ".." step (the folder a path names first need not be
+#   the one it reaches); and every include names its header literally, never through a macro
+#   (which this check cannot follow).
 # Fails when it finds no source files. Usage: include_layers.sh <source root>
 set -uo pipefail
 root=${1:?source root}
@@ -34,6 +36,14 @@ fi
 directive='[[:space:]]*#[[:space:]]*include[[:space:]]*'
 mapfile -t includes < <(grep -HnE "^$directive" "${files[@]}" |
   sed -nE "s/^([^:]+:[0-9]+):$directive([<\"][^\">]*[\">]).*/\\1:\\2/p")
+# Every include whose target is not a literal "path" or <path> (include_next is another word).
+mapfile -t computed < <(grep -HnE "^[[:space:]]*#[[:space:]]*include([^[:alnum:]_]|$)" "${files[@]}" |
+  grep -vE "^[^:]+:[0-9]+:$directive[<\"][^\">]*[\">]")
+if [ ${#computed[@]} -ne 0 ]; then
+  printf '%s\n' "${computed[@]}"
+  echo "include_layers: the includes above name no literal path (a macro hides what they include)"
+  bad=1
+fi
 
 # order_of <readme>: the groups of the line after "include each other one way only", bottom
 # first, one line per group with its folders. (No pipes: each process started counts on a
@@ -84,10 +94,11 @@ for folder in "${!top[@]}"; do
   fi
 done
 
-# Project headers through angle brackets or "../".
+# Project headers through angle brackets, and any header through a "." or ".." step.
 folders=$(echo "${!rank[@]} ${!free[@]}" | tr ' ' '|')
-if printf '%s\n' "${includes[@]}" | grep -E ":<($folders)/|:\"\\.\\./"; then
-  echo "include_layers: the includes above name a project header with <...> or through ../"
+if printf '%s\n' "${includes[@]}" | grep -E ":<($folders)/|:[<\"]([^\">]*/)?\\.\\.?/"; then
+  echo "include_layers: the includes above name a project header with <...>, or a header" \
+       "through . or .. (name it by its path from the root)"
   bad=1
 fi
 

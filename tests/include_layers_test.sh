@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The include check's own test. On a copy of the tree's sources and READMEs the check passes,
-# and each include of the table, added alone to its file, makes it fail and name that line.
+# and each include of the table, added alone to its file (with the lines before it, when the
+# row has several), makes it fail and name that line.
 # Usage: include_layers_test.sh <source root>
 set -uo pipefail
 root=${1:?source root}
@@ -33,6 +34,14 @@ cases=(
   'utility/Path.h|# include "room/model/IPlayer.h"'
   'room/model/Player.h|  #  include "room/manager/RoomManager.h"' # upward inside a component
   'utility/Path.h|#  include <utility/Utf8.h>'                    # angle brackets
+  # through . or .., which the compiler follows to another folder than the one named first
+  'utility/Path.h|#include "utility/../room/model/IPlayer.h"'
+  'room/model/Player.h|#include "room/model/../../ui/layout/DockGeometry.h"'
+  'room/model/Player.h|#include "./../../ui/layout/DockGeometry.h"'
+  'room/model/Player.h|#include "room/model/../manager/RoomManager.h"'
+  'utility/Path.h|#include "./utility/Utf8.h"'
+  # through a macro (the row's last line is the include)
+  $'utility/Path.h|#define OMBRA_PLAYER_HEADER "room/model/IPlayer.h"\n#include OMBRA_PLAYER_HEADER'
 )
 failed=0
 for row in "${cases[@]}"; do

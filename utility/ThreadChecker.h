@@ -2,7 +2,7 @@
 // only" contract. One switch turns them all on: OMBRA_THREAD_CHECKS, which the test tree
 // defines and debug builds imply. Without it (the shipped product) every check is compiled
 // out. A broken contract is a fault of the program, not of its input: the process ends at
-// once with a line on stderr (file:line: what: why).
+// once with a line on stderr (file:line: function: what: why), naming the entry that checked.
 //
 // CThreadChecker is a member of the class that makes the promise; it binds to the first thread
 // that asks (so objects built at load time bind to the thread that really uses them; an owner
@@ -44,10 +44,10 @@ class CThreadChecker {
   mutable std::atomic<std::thread::id> m_thread{std::thread::id()};
 };
 
-// Ends the process: "file:line: what: why" on stderr, then abort.
-[[noreturn]] inline void ThreadContractBroken(const char* file, int line, const char* what,
-                                              const char* why) {
-  std::fprintf(stderr, "%s:%d: %s: %s\n", file, line, what, why);
+// Ends the process: "file:line: function: what: why" on stderr, then abort.
+[[noreturn]] inline void ThreadContractBroken(const char* file, int line, const char* function,
+                                              const char* what, const char* why) {
+  std::fprintf(stderr, "%s:%d: %s: %s: %s\n", file, line, function, what, why);
   std::fflush(stderr);
   std::abort();
 }
@@ -64,10 +64,11 @@ constexpr char kNotTheOwnerThread[] = "called from a thread that does not own th
 #define OMBRA_ASSERT_THREAD(checker) OMBRA_ASSERT_OWNER_THREAD((checker).IsCurrent(), #checker)
 // Checks a thread contract that a checker does not hold, such as "the socket's work thread":
 // isOwner is true on the thread that owns what the call touches; what names it.
-#define OMBRA_ASSERT_OWNER_THREAD(isOwner, what)               \
-  ((isOwner) ? static_cast<void>(0)                            \
-             : ::Ombra::Client::Utility::ThreadContractBroken( \
-                   __FILE__, __LINE__, what, ::Ombra::Client::Utility::kNotTheOwnerThread))
+#define OMBRA_ASSERT_OWNER_THREAD(isOwner, what)         \
+  ((isOwner)                                             \
+       ? static_cast<void>(0)                            \
+       : ::Ombra::Client::Utility::ThreadContractBroken( \
+             __FILE__, __LINE__, __func__, what, ::Ombra::Client::Utility::kNotTheOwnerThread))
 #else
 #define OMBRA_ASSERT_THREAD(checker) static_cast<void>(0)
 #define OMBRA_ASSERT_OWNER_THREAD(isOwner, what) static_cast<void>(0)

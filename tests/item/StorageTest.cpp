@@ -1,6 +1,8 @@
 // The three stores against their fixture files and against files that must be refused.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +43,20 @@ class CRecordingVisitor : public IItemsInGoodsVisitor {
 };
 
 typedef std::vector<std::pair<int, int>> Visits;
+
+// An items store as its getters show it: one line per entry of an id below 10, with every
+// value the entry answers.
+std::vector<std::wstring> StoreContents(const std::function<const CItemMetadata*(int)>& find) {
+  std::vector<std::wstring> lines;
+  for (int id = 0; id < 10; ++id) {
+    const CItemMetadata* entry = find(id);
+    if (entry == nullptr) continue;
+    lines.push_back(std::to_wstring(id) + L": " + std::to_wstring(entry->GetItemID()) + L" [" +
+                    entry->GetName() + L"] [" + entry->GetDescription() + L"] [" +
+                    entry->GetIcon() + L"]");
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -225,10 +241,10 @@ TEST(CatalogueStorage, RefusesAFileLargerThanAnyCatalogue) {
 }
 
 // Well-formed oddities, and the store's two roads: the file (Load) and its bytes
-// (ParseCatalogue) give the same entries for the same bytes. The text ends at its first NUL,
-// also behind a UTF-8 lead byte, and an entry with more attributes than the loader's cap
-// refuses the file.
-TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
+// (ParseCatalogue) give the same store for the same bytes, entry for entry and value for
+// value, line ends included. The text ends at its first NUL, also behind a UTF-8 lead byte,
+// and an entry with more attributes than the loader's cap refuses the file.
+TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameStore) {
   using Ombra::TestSupport::WithNuls;
   const struct {
     const char* what;
@@ -261,6 +277,14 @@ TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
            "/></market_item>",
        false,
        {}},
+      {"CR LF and lone CR line ends, inside values too",
+       "<market_item>\r\n"
+       "<item i_id=\"1\" i_name=\"a\r\nb\" i_description=\"one\r\ntwo\rthree\r\n\"\r\n"
+       "      i_icon=\"gem\r.png\"/>\r\n"
+       "<item\ri_id=\"2\"\r\ni_name=\"\r\"/>\r"
+       "</market_item>\r\n",
+       true,
+       {1, 2}},
   };
   TempFolder folder(L"odd");
   ASSERT_TRUE(folder.IsValid());
@@ -273,17 +297,22 @@ TEST(CatalogueStorage, AFileAndItsBytesGiveTheSameEntries) {
     EXPECT_EQ(c.loads, store.IsLoaded());
     TiXmlDocument document;
     EXPECT_EQ(c.loads, ParseCatalogue(c.bytes.data(), c.bytes.size(), document));
-    std::vector<int> fromFile, fromBytes;
-    for (int id = 0; id < 10; ++id) {
-      if (store.GetItemMetadata(id) != nullptr) fromFile.push_back(id);
-    }
+    std::map<int, CItemMetadata> fromBytes;
     if (!document.Error()) {
       for (const auto& entry : CollectEntries(document, kItemsFormat)) {
-        fromBytes.push_back(entry.first);
+        fromBytes.emplace(entry.first, CItemMetadata(entry.second));
       }
     }
-    EXPECT_EQ(c.ids, fromFile);
-    EXPECT_EQ(c.ids, fromBytes);
+    std::vector<int> ids;
+    for (int id = 0; id < 10; ++id) {
+      if (store.GetItemMetadata(id) != nullptr) ids.push_back(id);
+    }
+    EXPECT_EQ(c.ids, ids);
+    EXPECT_EQ(StoreContents([&](int id) { return store.GetItemMetadata(id); }),
+              StoreContents([&](int id) {
+                const auto found = fromBytes.find(id);
+                return found == fromBytes.end() ? nullptr : &found->second;
+              }));
   }
 }
 

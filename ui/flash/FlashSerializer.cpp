@@ -11,6 +11,7 @@
 
 #include "ui/images/BoundedXml.h"
 #include "utility/Utf8.h"
+#include "utility/XmlConfig.h"
 
 namespace Ombra {
 namespace Client {
@@ -116,6 +117,8 @@ std::string Print(const TiXmlElement& element, bool compact) {
 }
 
 bool Parse(TiXmlDocument& document, const char* data, std::size_t size) {
+  // More than the loader takes: refused by its size, before any of it is scanned or copied.
+  if (size > Utility::kMaxXmlBytes) return false;
   XmlParseOptions options;
   options.keepWhitespace = true;
   return ParseXmlBytes(document, data, size, options);

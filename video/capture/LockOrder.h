@@ -1,9 +1,9 @@
 // The capture engine's lock order, checked where the thread checks are on
 // (utility/ThreadChecker.h): each thread counts the engine locks it holds, and taking a lock
 // while holding one that comes later in the order ends the process (a wait that could deadlock
-// with a thread that keeps the order). Taking a lock the thread holds already is allowed
-// ("MutexLock" and the critical sections are reentrant). Any thread; without the checks
-// nothing is counted and no state is kept.
+// with a thread that keeps the order), naming the file, line and function that took the lock.
+// Taking a lock the thread holds already is allowed ("MutexLock" and the critical sections are
+// reentrant). Any thread; without the checks nothing is counted and no state is kept.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,18 @@
 #include "utility/ThreadChecker.h"
 
 namespace CamrillLockOrder {
+
+// Where a lock is taken, for the report of a broken order.
+struct CLockPlace {
+  const char* file;
+  int line;
+  const char* function;
+};
+// The default argument of every function that takes an engine lock: filled in where that
+// function is called, so the report names the line that took the lock, as the thread checks
+// name the line of their check, and not this header.
+#define CAMRILL_LOCK_CALLER \
+  { __builtin_FILE(), __builtin_LINE(), __builtin_FUNCTION() }
 
 // In the order they are taken.
 enum Level {
@@ -37,7 +49,7 @@ inline int* HeldByThisThread() {
   return held;
 }
 // Before the wait: checks the order, then counts the lock as held.
-inline void Acquire(Level level) {
+inline void Acquire(Level level, CLockPlace place = CAMRILL_LOCK_CALLER) {
   int* held = HeldByThisThread();
   if (held[level] == 0) {
     for (int later = level + 1; later < kLevels; ++later) {
@@ -45,7 +57,8 @@ inline void Acquire(Level level) {
       char why[128];
       std::snprintf(why, sizeof(why), "capture engine lock taken out of order, while holding %s",
                     LevelName(later));
-      Ombra::Client::Utility::ThreadContractBroken(__FILE__, __LINE__, LevelName(level), why);
+      Ombra::Client::Utility::ThreadContractBroken(place.file, place.line, place.function,
+                                                   LevelName(level), why);
     }
   }
   ++held[level];
@@ -53,13 +66,13 @@ inline void Acquire(Level level) {
 inline void Release(Level level) {
   int* held = HeldByThisThread();
   if (held[level] == 0) {
-    Ombra::Client::Utility::ThreadContractBroken(__FILE__, __LINE__, LevelName(level),
+    Ombra::Client::Utility::ThreadContractBroken(__FILE__, __LINE__, __func__, LevelName(level),
                                                  "capture engine lock released but not held");
   }
   --held[level];
 }
 #else
-inline void Acquire(Level) {}
+inline void Acquire(Level, CLockPlace = CAMRILL_LOCK_CALLER) {}
 inline void Release(Level) {}
 #endif
 
@@ -67,9 +80,10 @@ inline void Release(Level) {}
 // lock (the instance lock) none.
 class CSection {
  public:
-  explicit CSection(CRITICAL_SECTION& section, Level level = kLevels)
+  explicit CSection(CRITICAL_SECTION& section, Level level = kLevels,
+                    CLockPlace place = CAMRILL_LOCK_CALLER)
       : m_section(section), m_level(level) {
-    if (m_level != kLevels) Acquire(m_level);
+    if (m_level != kLevels) Acquire(m_level, place);
     EnterCriticalSection(&m_section);
   }
   ~CSection() {

@@ -31,22 +31,20 @@ class CNamedMutex {
   bool IsValid() const { return m_handle.IsValid(); }
   HANDLE Get() const { return m_handle.Get(); }
   // Waits at most timeoutMs; true when this thread now holds the mutex.
-  bool Lock(DWORD timeoutMs = INFINITE) const {
-    Ordered(CamrillLockOrder::Acquire);
+  bool Lock(DWORD timeoutMs = INFINITE,
+            CamrillLockOrder::CLockPlace place = CAMRILL_LOCK_CALLER) const {
+    if (m_level != CamrillLockOrder::kLevels) CamrillLockOrder::Acquire(m_level, place);
     bool acquired = WaitAcquired(m_handle.Get(), timeoutMs);
-    if (!acquired) Ordered(CamrillLockOrder::Release);
+    if (!acquired) Released();
     return acquired;
   }
   void Unlock() const {
     if (!m_handle.IsValid()) return;
     ReleaseMutex(m_handle.Get());
-    Ordered(CamrillLockOrder::Release);
+    Released();
   }
   // The place in the lock order, kLevels for a name outside it.
   CamrillLockOrder::Level Level() const { return m_level; }
-  void Ordered(void (*step)(CamrillLockOrder::Level)) const {
-    if (m_level != CamrillLockOrder::kLevels) step(m_level);
-  }
 
   // The one reading of a wait result on these mutexes.
   static bool WaitAcquired(HANDLE mutex, DWORD timeoutMs) {
@@ -56,6 +54,9 @@ class CNamedMutex {
   }
 
  private:
+  void Released() const {
+    if (m_level != CamrillLockOrder::kLevels) CamrillLockOrder::Release(m_level);
+  }
   static CamrillLockOrder::Level LevelOf(const wchar_t* name) {
     if (name != nullptr && std::wcscmp(name, CamrillNames::kUserListMutex) == 0)
       return CamrillLockOrder::kUserList;
@@ -71,8 +72,9 @@ class CNamedMutex {
 // Holds a CNamedMutex for one scope; Owns() tells whether the wait succeeded.
 class CNamedMutexGuard {
  public:
-  explicit CNamedMutexGuard(const CNamedMutex& mutex, DWORD timeoutMs = INFINITE)
-      : m_mutex(mutex), m_owns(mutex.Lock(timeoutMs)) {}
+  explicit CNamedMutexGuard(const CNamedMutex& mutex, DWORD timeoutMs = INFINITE,
+                            CamrillLockOrder::CLockPlace place = CAMRILL_LOCK_CALLER)
+      : m_mutex(mutex), m_owns(mutex.Lock(timeoutMs, place)) {}
   ~CNamedMutexGuard() {
     if (m_owns) m_mutex.Unlock();
   }
@@ -94,7 +96,8 @@ class CNamedMutexesGuard {
  public:
   static constexpr size_t kMost = 4;
 
-  CNamedMutexesGuard(std::initializer_list<const CNamedMutex*> mutexes, DWORD timeoutMs = INFINITE)
+  CNamedMutexesGuard(std::initializer_list<const CNamedMutex*> mutexes, DWORD timeoutMs = INFINITE,
+                     CamrillLockOrder::CLockPlace place = CAMRILL_LOCK_CALLER)
       : m_count(0), m_owns(false) {
     HANDLE handles[kMost];
     for (const CNamedMutex* mutex : mutexes) {
@@ -106,7 +109,7 @@ class CNamedMutexesGuard {
     if (m_count == 0) return;
     // Taken all at once, so their order among themselves does not matter; against the locks
     // this thread holds it does, as if they were taken one by one from the first in order.
-    Ordered(CamrillLockOrder::Acquire);
+    Ordered([place](CamrillLockOrder::Level level) { CamrillLockOrder::Acquire(level, place); });
     DWORD result = WaitForMultipleObjects(static_cast<DWORD>(m_count), handles, TRUE, timeoutMs);
     // With a wait for all, an abandoned result means every one is held as well.
     m_owns = result < WAIT_OBJECT_0 + m_count ||
@@ -132,7 +135,8 @@ class CNamedMutexesGuard {
 
  private:
   // The held ones' levels, lowest first: as if taken one by one in the order.
-  void Ordered(void (*step)(CamrillLockOrder::Level)) const {
+  template <class Step>
+  void Ordered(Step step) const {
     for (int level = 0; level < CamrillLockOrder::kLevels; ++level)
       for (size_t i = 0; i < m_count; ++i)
         if (m_held[i]->Level() == level) step(m_held[i]->Level());

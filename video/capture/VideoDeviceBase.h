@@ -34,8 +34,10 @@ class CVideoDeviceBase {
   // Holds a source's frame lock for one scope (reentrant).
   class CFrameGuard {
    public:
-    explicit CFrameGuard(CVideoDeviceBase& source) : m_lock(source.m_frameLock) {
-      CamrillLockOrder::Acquire(CamrillLockOrder::kFrame);
+    explicit CFrameGuard(CVideoDeviceBase& source,
+                         CamrillLockOrder::CLockPlace place = CAMRILL_LOCK_CALLER)
+        : m_lock(source.m_frameLock) {
+      CamrillLockOrder::Acquire(CamrillLockOrder::kFrame, place);
       EnterCriticalSection(&m_lock);
     }
     ~CFrameGuard() {

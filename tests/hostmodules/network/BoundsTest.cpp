@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hostmodules/network/SharedMemoryChannel.h"
 #include "tests/hostmodules/network/ChannelFixture.h"
 #include "tests/hostmodules/network/NetworkTestSupport.h"
 #include "tests/peers/logicserver/LogicServerPeer.h"
@@ -219,6 +221,47 @@ TEST_F(ChannelBounds, GameWritingWithoutPauseMeetsAFullQueueAndTheThreadStaysRes
   channel->Close();
   EXPECT_EQ(0, game.WaitExit());
 }
+
+// A game whose queue holds more than the watcher may keep undelivered, all of it there before
+// the watcher's first look: that look stops at the bound (whichever of messages or bytes comes
+// first) while the owner thread delivers nothing, and the rest follow, in order, as it delivers.
+struct HeldCase {
+  const char* bound;
+  uint32_t messages;
+  uint32_t bodyBytes;  // a game message is a 16-byte header and this body
+  uint32_t channelSize;
+};
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.bound; }
+
+class ChannelHeldBound : public ChannelBounds, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(ChannelHeldBound, TheWatcherHoldsNoMoreUndeliveredThanItsBound) {
+  using Network::CSharedMemoryChannel;
+  const HeldCase& c = GetParam();
+  ASSERT_TRUE(channel->Create(name.c_str(), c.channelSize));
+  NetworkTests::PeerProcess game(
+      L"HostileGame.exe",
+      name + L" burst " + std::to_wstring(c.messages) + L" " + std::to_wstring(c.bodyBytes));
+  // This thread does not pump meanwhile: nothing the watcher takes is delivered.
+  ASSERT_TRUE(game.EndedUnpumped(kLongWaitMs));
+  const size_t messageBytes = 16 + c.bodyBytes;
+  const size_t bound =
+      std::min(CSharedMemoryChannel::kMaxUndelivered,
+               (CSharedMemoryChannel::kMaxUndeliveredBytes + messageBytes - 1) / messageBytes);
+  ASSERT_LT(bound, c.messages);
+  EXPECT_EQ(static_cast<int>(bound), game.WaitExit())
+      << "messages the watcher took from the game's queue while none was delivered";
+  ASSERT_TRUE(PumpUntil([&] { return recorder.received == c.messages; }, kLongWaitMs));
+  EXPECT_TRUE(recorder.ready);
+  EXPECT_FALSE(recorder.outOfOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, ChannelHeldBound,
+                         ::testing::Values(HeldCase{"Messages", 1000, 4, kRoomChannelSize},
+                                           HeldCase{"Bytes", 100, 65520, 16 * 1024 * 1024}),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) {
+                           return std::string(info.param.bound);
+                         });
 
 TEST_F(ChannelBounds, GameAnsweringEachDeliveryAtOnceCannotHoldOffTheThreadsTimers) {
   constexpr uint32_t kMessages = 1000, kWarmUp = 64;

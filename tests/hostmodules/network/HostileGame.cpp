@@ -14,6 +14,11 @@
 //   HostileGame <channel> answer <count>: says ready, then sends message n (id 0x601, sequence
 //     number n) each time a message of the room came, until it sent count; then it waits for the
 //     room to close. Exit 0, or 5 when the room stopped writing.
+//   HostileGame <channel> burst <count> <bytes>: puts count messages (id 0x601, a u32 sequence
+//     number first) into its queue before it says ready, and marks itself as a writer waiting
+//     for room, so the room's first look finds them all and signals when that look has ended.
+//     The exit code is the number of messages the room had taken out of the queue by then (the
+//     rest stay queued); 7 when no signal came, 8 when the queue cannot hold them all.
 // The events are made by the test before it starts the program.
 #include <windows.h>
 
@@ -24,10 +29,11 @@
 #include <vector>
 
 #include "hostmodules/gamechannel/GameChannel.h"
+#include "hostmodules/gamechannel/WaitFlags.h"
 
 namespace {
 
-using Ombra::GameChannel::GameChannel;
+using namespace Ombra::GameChannel;
 
 constexpr uint16_t kMessageGameData = 0x601;
 constexpr uint16_t kMessageStreamEnd = 0x602;
@@ -127,14 +133,42 @@ int Deaf(GameChannel& channel, const std::wstring& name) {
   return read;
 }
 
+int Burst(GameChannel& channel, const std::wstring& name, uint32_t count, uint32_t bytes) {
+  uint8_t* view = channel.View();
+  const uint32_t size = *reinterpret_cast<const volatile uint32_t*>(view + kOffsetSize);
+  // Written past the channel's Send, which would wake the room at each message.
+  MessageQueue toHost(view, kOffsetToHostQueue, ToHostPlace(size));
+  const uint32_t record =
+      kRecordPrefix + ((static_cast<uint32_t>(Message(0, bytes).size()) + 3) & ~3u);
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t> m = Message(i, bytes);
+    if (toHost.Write(m.data(), static_cast<uint32_t>(m.size())) != MessageQueue::Result::kOk)
+      return 8;
+  }
+  HANDLE roomRead = OpenEventW(SYNCHRONIZE, FALSE, HostReadEventName(name).c_str());
+  if (!roomRead) return 4;
+  // The room signals its read event after a look that took messages, when a writer waits.
+  AnnounceWait(view, kGameWriterWaits);
+  if (!channel.SayReady()) return 3;
+  if (WaitForSingleObject(roomRead, kRoomWaitMs) != WAIT_OBJECT_0) return 7;
+  const uint32_t read =
+      *reinterpret_cast<const volatile uint32_t*>(view + kOffsetToHostQueue + kQueueReadPosition);
+  return static_cast<int>(read / record);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 3;
   const std::wstring name = argv[1];
   GameChannel channel;
-  if (!channel.Open(name.c_str()) || !channel.SayReady()) return 3;
+  if (!channel.Open(name.c_str())) return 3;
   const std::wstring mode = argv[2];
+  if (mode == L"burst" && argc >= 5) {
+    return Burst(channel, name, static_cast<uint32_t>(_wtoi(argv[3])),
+                 static_cast<uint32_t>(_wtoi(argv[4])));
+  }
+  if (!channel.SayReady()) return 3;
   if (mode == L"flood" && argc >= 5) {
     return Flood(channel, name, static_cast<uint32_t>(_wtoi(argv[3])),
                  static_cast<uint32_t>(_wtoi(argv[4])));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/flash/FlashControlDouble.h"
+#include "tests/support/GuardedMemory.h"
 #include "tests/support/HostileXml.h"
 #include "ui/flash/Flash.h"
 #include "ui/flash/FlashExternalInterfaceProxy.h"
@@ -285,6 +286,42 @@ TEST_F(FlashHostTest, CallsBeyondTheLoadersLimitsFromTheMovieAreRefused) {
   EXPECT_EQ(handler.calls, std::vector<std::wstring>{L"f"});
   EXPECT_EQ(handler.invalid.size(), refused);
   flash.RemoveEventHandler(&proxy);
+}
+
+// Notes refused calls by their address only, reading none of them.
+class CRefusalRecorder : public CCallHandler {
+ public:
+  void OnInvalidExternalCall(CFlash*, const wchar_t* request) override {
+    refused.push_back(request);
+  }
+  std::vector<const wchar_t*> refused;
+};
+
+// A movie's call of more characters than the decoder takes bytes is refused by its length,
+// before a character past the cap is read: here the call has no end before the cap and the
+// page after its last character may not be touched, so converting or scanning it whole faults.
+// One at the cap reaches the handler.
+TEST(FlashBridge, ACallOverTheCapIsRefusedByItsLengthUnreadPastIt) {
+  using Ombra::Client::Utility::kMaxXmlBytes;
+  const std::wstring head = L"<invoke name=\"f\" returntype=\"xml\"><arguments><string>";
+  const std::wstring tail = L"</string></arguments></invoke>";
+  CFlashExternalInterfaceProxy proxy;
+  CRefusalRecorder handler;
+  proxy.SetEventHanlder(&handler);
+
+  Ombra::TestSupport::CGuardedMemory over((kMaxXmlBytes + 1) * sizeof(wchar_t));
+  ASSERT_TRUE(over.IsReady());
+  wchar_t* call = reinterpret_cast<wchar_t*>(over.Data());
+  std::fill(std::copy(head.begin(), head.end(), call), call + kMaxXmlBytes + 1, L'x');
+  proxy.OnFlashCall(nullptr, call);
+  EXPECT_EQ(handler.refused, std::vector<const wchar_t*>{call});
+
+  std::wstring atCap = head;
+  atCap.append(kMaxXmlBytes - head.size() - tail.size(), L'x');
+  atCap += tail;
+  proxy.OnFlashCall(nullptr, atCap.c_str());
+  EXPECT_EQ(handler.refused.size(), 1u);
+  EXPECT_EQ(handler.calls, std::vector<std::wstring>{L"f"});
 }
 
 TEST_F(FlashHostTest, RightButtonGoesToTheMovieThatAskedForItOnly) {

@@ -7,10 +7,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "tests/support/GuardedMemory.h"
 #include "tests/support/HostileXml.h"
 #include "ui/flash/FlashSerializer.h"
+#include "utility/XmlConfig.h"
 
 namespace FlashSerializerTestCases {
 using namespace Ombra::Client::UI;
@@ -33,6 +35,22 @@ CFlashArgument DecodeValue(const std::string& xml,
   EXPECT_TRUE(Serializer::DecodeResult(bytes.Chars(), bytes.Size(), value, mode)) << xml;
   return value;
 }
+
+// Address space that may not be read at all: reserved, never committed.
+class CUnreadableBytes {
+ public:
+  explicit CUnreadableBytes(size_t size)
+      : m_base(VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {}
+  ~CUnreadableBytes() {
+    if (m_base != nullptr) VirtualFree(m_base, 0, MEM_RELEASE);
+  }
+  CUnreadableBytes(const CUnreadableBytes&) = delete;
+  CUnreadableBytes& operator=(const CUnreadableBytes&) = delete;
+  const char* Chars() const { return static_cast<const char*>(m_base); }
+
+ private:
+  void* m_base;
+};
 
 std::string Nested(int depth, const std::string& inner) {
   std::string xml;
@@ -356,6 +374,19 @@ TEST(FlashSerializer, HostileBytesNeverReadPastTheirRange) {
     Serializer::DecodeInvoke(bytes.Chars(), bytes.Size(), decoded, FlashNumberDecode_AsNumber);
     Serializer::DecodeResult(bytes.Chars(), bytes.Size(), value, FlashNumberDecode_AsInteger);
   }
+}
+
+// A range longer than the decoders take is refused by its size alone, before a byte of it is
+// scanned: here not one can be read.
+TEST(FlashSerializer, ARangeOverTheCapIsRefusedByItsSizeUnread) {
+  const size_t size = Ombra::Client::Utility::kMaxXmlBytes + 1;
+  CUnreadableBytes bytes(size);
+  ASSERT_NE(bytes.Chars(), nullptr);
+  CFlashExternalInterfaceCall call;
+  EXPECT_FALSE(Serializer::DecodeInvoke(bytes.Chars(), size, call, FlashNumberDecode_AsNumber));
+  CFlashArgument value(L"kept");
+  EXPECT_FALSE(Serializer::DecodeResult(bytes.Chars(), size, value, FlashNumberDecode_AsNumber));
+  EXPECT_EQ(value.m_strValue, L"kept");
 }
 
 }  // namespace FlashSerializerTestCases

@@ -1,11 +1,12 @@
 // The capture engine's locks are taken in one order on every thread (video/capture/LockOrder.h);
 // the test tree ends the program at a lock taken out of it, before the wait that could
-// deadlock.
+// deadlock, and names the place that took it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "video/capture/LockOrder.h"
 #include "video/capture/NamedMutex.h"
@@ -28,23 +29,41 @@ class EngineLocks {
   EngineLocks(const EngineLocks&) = delete;
   EngineLocks& operator=(const EngineLocks&) = delete;
 
-  // Holds the lock of that level until the holder goes.
-  std::shared_ptr<void> Take(Level level) {
-    if (level == kUserList) return std::make_shared<CNamedMutexGuard>(m_userList);
-    if (level == kUserBuffer) return std::make_shared<CNamedMutexGuard>(m_userBuffer);
-    return std::make_shared<CSection>(m_sections[level], level);
+  // Holds the lock of that level until the holder goes; taken where Take is called.
+  std::shared_ptr<void> Take(Level level, CLockPlace place = CAMRILL_LOCK_CALLER) {
+    if (level == kUserList) return std::make_shared<CNamedMutexGuard>(m_userList, INFINITE, place);
+    if (level == kUserBuffer) {
+      return std::make_shared<CNamedMutexGuard>(m_userBuffer, INFINITE, place);
+    }
+    return std::make_shared<CSection>(m_sections[level], level, place);
   }
-  // "MutexLock" and "UserBuffer" in one wait, as a tick and a receiver take them.
-  std::shared_ptr<void> TakeBothNamed() {
-    return std::make_shared<CNamedMutexesGuard>(
-        std::initializer_list<const CNamedMutex*>{&m_userList, &m_userBuffer});
-  }
+  const CNamedMutex& UserList() const { return m_userList; }
+  const CNamedMutex& UserBuffer() const { return m_userBuffer; }
 
  private:
   CNamedMutex m_userList;
   CNamedMutex m_userBuffer;
   CRITICAL_SECTION m_sections[kLevels];
 };
+
+// Each takes held, then a second lock on the line that the constant after it names: the report
+// of a broken order names that line and function, the place that took the lock.
+void TakeInTurn(EngineLocks& locks, Level held, Level taken) {
+  const std::shared_ptr<void> first = locks.Take(held);
+  const std::shared_ptr<void> second = locks.Take(taken);
+}
+const int kSecondTakenAt = __LINE__ - 2;
+// "MutexLock" and "UserBuffer" in one wait, as a tick and a receiver take them, by the guard's
+// own default place.
+void TakeBothNamedUnder(EngineLocks& locks, Level held) {
+  const std::shared_ptr<void> first = locks.Take(held);
+  const CNamedMutexesGuard both({&locks.UserList(), &locks.UserBuffer()});
+}
+const int kBothTakenAt = __LINE__ - 2;
+
+std::string ReportAt(int line, const char* function, const std::string& what) {
+  return "LockOrderTest\\.cpp:" + std::to_string(line) + ": " + function + ": " + what;
+}
 
 TEST(CaptureLockOrder, LocksTakenInOrderAndTakenAgainPass) {
   EngineLocks locks;
@@ -70,20 +89,14 @@ TEST(CaptureLockOrderDeathTest, ALockTakenWhileALaterOneIsHeldEndsTheProgram) {
   for (const auto& row : table) {
     SCOPED_TRACE(testing::Message() << "held " << row.held << ", taken " << row.taken);
     EngineLocks locks;
-    EXPECT_DEATH(
-        {
-          const std::shared_ptr<void> first = locks.Take(row.held);
-          const std::shared_ptr<void> second = locks.Take(row.taken);
-        },
-        "taken out of order");
+    EXPECT_DEATH(TakeInTurn(locks, row.held, row.taken),
+                 ReportAt(kSecondTakenAt, "TakeInTurn", ".*taken out of order"));
   }
   EngineLocks locks;
-  EXPECT_DEATH(
-      {
-        const std::shared_ptr<void> own = locks.Take(kManager);
-        const std::shared_ptr<void> both = locks.TakeBothNamed();
-      },
-      "\"MutexLock\": capture engine lock taken out of order, while holding the users' own lock");
+  EXPECT_DEATH(TakeBothNamedUnder(locks, kManager),
+               ReportAt(kBothTakenAt, "TakeBothNamedUnder",
+                        "\"MutexLock\": capture engine lock taken out of order, while holding "
+                        "the users' own lock"));
 }
 
 }  // namespace

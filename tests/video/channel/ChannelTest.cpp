@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "tests/video/channel/ChannelTestSupport.h"
@@ -431,7 +432,8 @@ TEST_F(ChannelFactoryTest, CrossWiredChannelsShowEachOthersPicture) {
 using ChannelFactoryDeathTest = ChannelFactoryTest;
 
 // The factory and its channels belong to the thread that made the factory: each call of the
-// host, and each envelope a transporter delivers, from another thread ends the program.
+// host, and each envelope a transporter delivers, from another thread ends the program, at
+// the entry's own check (the report names it), not at one further down its road.
 TEST_F(ChannelFactoryDeathTest, ACallFromAnotherThreadEndsTheProgram) {
   factory.SetTransporterFactory(&transporters);
   IAVChannel* channel = factory.CreateChannel(5);
@@ -459,7 +461,7 @@ TEST_F(ChannelFactoryDeathTest, ACallFromAnotherThreadEndsTheProgram) {
           std::thread other(row.call);
           other.join();
         },
-        "called from a thread that does not own the object");
+        std::string(row.name) + ": m_thread: called from a thread that does not own the object");
   }
   factory.ReleaseChannel(channel);
 }
