@@ -3,6 +3,7 @@
 // for it is built in a temporary folder from files of the test's own folder.
 #pragma once
 
+#include "tests/support/HangGuard.h"
 #include "tests/support/TempFolder.h"
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 namespace Ombra {
 namespace TestSupport {
 
+// ms, idle; a hang guard (scaled): a run takes about half a second.
 constexpr DWORD kLaunchTimeoutMs = 30000;
 constexpr int kNoShowCommand = -1;
 
@@ -59,7 +61,7 @@ inline LaunchResult Launch(const std::wstring& program, const std::wstring& argu
   }
   result.startError = 0;
   CloseHandle(process.hThread);
-  if (WaitForSingleObject(process.hProcess, kLaunchTimeoutMs) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(process.hProcess, HangGuardMs(kLaunchTimeoutMs)) == WAIT_OBJECT_0)
     result.finished = GetExitCodeProcess(process.hProcess, &result.exitCode) != FALSE;
   else
     TerminateProcess(process.hProcess, 255);
