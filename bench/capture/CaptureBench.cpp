@@ -45,6 +45,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/BlockTimer.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ImportPatch.h"
 #include "tests/video/capture/CaptureTestSupport.h"
 #include "tests/video/capture/RawXvid.h"
@@ -72,7 +73,12 @@ constexpr int kFramesPerBlock = 10;
 constexpr int kBlocks = 15;
 // Between two received frames: more than the receiver's 70 ms decode spacing.
 constexpr double kFrameSpacingUs = 75000;
+// Hang guards (us, idle; scaled by OMBRA_TIME_SCALE): of a received frame's decode and of a
+// written frame's way to the remote user's flag.
 constexpr double kFlagWaitUs = 2e6;
+constexpr double kLatencyWaitUs = 5e6;
+
+double GuardUs(double idleUs) { return idleUs * Ombra::TestSupport::TimeScale(); }
 // The engine's receivers: the own user's and the remote user's.
 constexpr LONG kReceivers = 2;
 
@@ -151,7 +157,7 @@ class ReceiverClock {
   bool WaitIdle(Done done) const {
     double start = NowUs();
     while (Waiting() < kReceivers || !done()) {
-      if (NowUs() - start > kFlagWaitUs) return false;
+      if (NowUs() - start > GuardUs(kFlagWaitUs)) return false;
       Sleep(1);
     }
     return true;
@@ -298,7 +304,9 @@ bool SendAndReceive(const std::vector<Bytes>& pictures) {
         ok = clock.WaitIdle([&] { return remote.IsUpdate() == 1; });
         lastFlagUs = NowUs();
         double awake = clock.AwakeUs() - awake0;
-        if (!ok) std::printf("receive: frame %d not decoded within %.0f s\n", k, kFlagWaitUs / 1e6);
+        if (!ok)
+          std::printf("receive: frame %d not decoded within %.0f s\n", k,
+                      GuardUs(kFlagWaitUs) / 1e6);
         if (ok && awake <= 0) std::printf("receive: the receiver's wake was not seen\n");
         ok = ok && awake > 0;
         blockPostUs += posting;
@@ -389,7 +397,7 @@ void Latency(const std::vector<Bytes>& pictures) {
   auto waitFor = [&](auto cond) {
     double start = NowUs();
     while (!cond()) {
-      if (NowUs() - start > 5e6) return false;
+      if (NowUs() - start > GuardUs(kLatencyWaitUs)) return false;
       Sleep(1);
     }
     return true;

@@ -16,6 +16,7 @@
 #include "room/game/GameMessages.h"
 #include "room/game/GameProgram.h"
 #include "room/model/RoomData.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/HostUser.h"
 #include "utility/Path.h"
 
@@ -31,10 +32,13 @@ constexpr int kRoundsPerBlock = 300;
 constexpr int kBlocks = 7;
 constexpr uint16_t kEchoGame = 7;
 constexpr uint16_t kProbe = 0x602;
+// ms, idle: the hang guard of a wait for the game program (scaled by OMBRA_TIME_SCALE).
 constexpr DWORD kWaitMs = 10000;
 
+DWORD WaitMs() { return Ombra::TestSupport::HangGuardMs(kWaitMs); }
+
 bool PumpUntil(const bool& done) {
-  const ULONGLONG deadline = GetTickCount64() + kWaitMs;
+  const ULONGLONG deadline = GetTickCount64() + WaitMs();
   while (!done) {
     if (GetTickCount64() > deadline) return false;
     Bench::PumpOnce(1);
@@ -106,7 +110,7 @@ class CBareChannel : public ISharedMemoryListener {
       m_factory->ReleaseSharedMemory(m_channel, 1);
     }
     if (m_process != nullptr) {
-      WaitForSingleObject(m_process, kWaitMs);
+      WaitForSingleObject(m_process, WaitMs());
       CloseHandle(m_process);
     }
   }
@@ -167,7 +171,7 @@ class CGameRoundTrip : public IGameEvent {
   }
   void Close() {
     m_game.Stop();
-    const ULONGLONG deadline = GetTickCount64() + kWaitMs;
+    const ULONGLONG deadline = GetTickCount64() + WaitMs();
     while (m_game.GetState() != kGameIdle && GetTickCount64() < deadline) Bench::PumpOnce(10);
     m_game.RemoveEventHandler(this);
   }

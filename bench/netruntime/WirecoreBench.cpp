@@ -22,6 +22,7 @@
 #include "netruntime/ThreadsManager.h"
 #include "netruntime/TimeUtils.h"
 #include "netruntime/TimersManager.h"
+#include "tests/support/HangGuard.h"
 
 namespace {
 
@@ -512,7 +513,8 @@ std::vector<double> TimerLateness() {
     ids.push_back(TimersManager::getInstance()->registerTimerHandler(delay, kNever,
                                                                      new LatenessTimer(due, i)));
   }
-  WaitForSingleObject(g_allFired, 10000);
+  // A hang guard (scaled by OMBRA_TIME_SCALE): the last timer is due after 1.1 s.
+  WaitForSingleObject(g_allFired, Ombra::TestSupport::HangGuardMs(10000));
   for (unsigned id : ids) TimersManager::getInstance()->removeTimerHandler(id, false);
   CloseHandle(g_allFired);
   return g_lateness;

@@ -19,6 +19,7 @@
 
 #include "bench/BlockTimer.h"
 #include "bench/network/PairedRatio.h"
+#include "tests/support/HangGuard.h"
 #include "utility/NetworkModule.h"
 
 using namespace Ombra;
@@ -29,7 +30,12 @@ namespace {
 
 constexpr int kRoundsPerBlock = 400;
 constexpr int kBlocks = 15;
+// Hang guards (ms, idle; scaled by OMBRA_TIME_SCALE): a partner process that has not been
+// pinged for this long ends; the waits for the game program and for a partner's answer.
 constexpr DWORD kPartnerIdleMs = 30000;
+constexpr DWORD kWaitMs = 10000;
+
+using Ombra::TestSupport::HangGuardMs;
 constexpr UINT kPostedMessage = WM_APP + 9;
 
 std::wstring Folder() {
@@ -55,14 +61,14 @@ int Pong(const std::wstring& name) {
   HANDLE ping = OpenEventW(SYNCHRONIZE, FALSE, (name + L"_Ping").c_str());
   HANDLE pong = OpenEventW(EVENT_MODIFY_STATE, FALSE, (name + L"_Pong").c_str());
   if (!ping || !pong) return 1;
-  while (WaitForSingleObject(ping, kPartnerIdleMs) == WAIT_OBJECT_0) SetEvent(pong);
+  while (WaitForSingleObject(ping, HangGuardMs(kPartnerIdleMs)) == WAIT_OBJECT_0) SetEvent(pong);
   return 0;
 }
 
 int Post(const std::wstring& name, HWND window) {
   HANDLE ping = OpenEventW(SYNCHRONIZE, FALSE, (name + L"_Ping").c_str());
   if (!ping) return 1;
-  while (WaitForSingleObject(ping, kPartnerIdleMs) == WAIT_OBJECT_0)
+  while (WaitForSingleObject(ping, HangGuardMs(kPartnerIdleMs)) == WAIT_OBJECT_0)
     PostMessageW(window, kPostedMessage, 0, 0);
   return 0;
 }
@@ -163,7 +169,7 @@ int wmain(int argc, wchar_t** argv) {
   std::ofstream(script.c_str()) << "ready\necho\n";
   HANDLE game =
       StartProcess(L"\"" + Folder() + L"GameProgramPeer.exe\" " + name + L" \"" + script + L"\"");
-  const double deadline = NowUs() + 10e6;
+  const double deadline = NowUs() + HangGuardMs(kWaitMs) * 1e3;
   while (game && !echoes.ready && NowUs() < deadline) Bench::PumpOnce(10);
   if (!echoes.ready) {
     std::printf("the game program did not start\n");
@@ -201,10 +207,12 @@ int wmain(int argc, wchar_t** argv) {
                      },
                      [&] { return waitPosted(postedBefore); });
                }};
-  Side events{"event ping-pong", [&] {
-                return Block([&] { return SetEvent(ping) != FALSE; },
-                             [&] { return WaitForSingleObject(pong, 5000) == WAIT_OBJECT_0; });
-              }};
+  Side events{
+      "event ping-pong", [&] {
+        return Block(
+            [&] { return SetEvent(ping) != FALSE; },
+            [&] { return WaitForSingleObject(pong, HangGuardMs(kWaitMs)) == WAIT_OBJECT_0; });
+      }};
   Bench::RunInterleaved({&small, &large, &direct, &relayed, &events}, kBlocks);
 
   std::printf("Game channel round trips between two processes (medians of %d blocks of %d)\n",
@@ -218,7 +226,7 @@ int wmain(int argc, wchar_t** argv) {
 
   const std::vector<uint8_t> stop = Message(0x502, 16);
   channel->Write(stop.data(), 16, 1);
-  WaitForSingleObject(game, 5000);
+  WaitForSingleObject(game, HangGuardMs(kWaitMs));
   CloseHandle(game);
   DeleteFileW(script.c_str());
   channel->Close();

@@ -61,7 +61,7 @@ constexpr int kReportEvery = 1000;
 constexpr DWORD kStepWaitMs = 30000;      // one answer, one game, one close
 constexpr DWORD kSettleMs = 500;          // before the figures are taken
 constexpr unsigned kPeerStepMs = 600000;  // the peer waits this long for the next client
-constexpr DWORD kRebindWaitMs = 120000;   // the dropped server's port may linger a while
+constexpr DWORD kRebindWaitMs = 120000;   // the dropped server's port may linger (a hang guard)
 
 // Margins of "back where they started".
 constexpr long kHandleMargin = 16;
@@ -97,13 +97,13 @@ std::vector<PeerFrame> Answer(uint16_t command, std::vector<uint8_t> body) {
 class Server {
  public:
   bool Start() {
-    const DWORD deadline = GetTickCount() + kRebindWaitMs;
+    const ULONGLONG deadline = GetTickCount64() + Ombra::TestSupport::HangGuardMs(kRebindWaitMs);
     do {
       m_peer.reset(new LogicServerPeer(m_port));
       if (m_peer->IsListening()) break;
       m_peer.reset();
       Sleep(200);
-    } while (m_port != 0 && GetTickCount() < deadline);
+    } while (m_port != 0 && GetTickCount64() < deadline);
     if (!m_peer) return false;
     m_port = m_peer->Port();
     m_peer->StepTimeout(kPeerStepMs);

@@ -9,6 +9,7 @@
 #include "item/CharmStorage.h"
 #include "item/ItemStorage.h"
 #include "tests/item/TestFiles.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TempFolder.h"
 
 namespace ProgramFolderTestCases {
@@ -22,7 +23,7 @@ namespace {
 // Han characters, Cyrillic and a character outside the BMP: no ANSI code page has them all.
 const wchar_t kNonAnsiName[] = L"物品-Жук-\U0001F48E";
 const wchar_t kChildCase[] = L"ItemProgramFolder.DISABLED_ChildLoadsFromItsOwnFolder";
-const DWORD kChildTimeoutMs = 60000;
+const DWORD kChildTimeoutMs = 60000;  // ms, idle: a hang guard (scaled)
 // Written by the child case when it got to its end, so an empty test filter cannot pass.
 const wchar_t kChildRanMarker[] = L"child-ran";
 
@@ -51,7 +52,8 @@ long RunChild(const std::wstring& commandLine) {
   }
   CloseHandle(process.hThread);
   DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process.hProcess, kChildTimeoutMs) == WAIT_OBJECT_0) {
+  if (WaitForSingleObject(process.hProcess, Ombra::TestSupport::HangGuardMs(kChildTimeoutMs)) ==
+      WAIT_OBJECT_0) {
     GetExitCodeProcess(process.hProcess, &code);
   } else {
     TerminateProcess(process.hProcess, code);

@@ -14,17 +14,27 @@
 #include <vector>
 
 #include "netruntime/Wirecore.h"
+#include "tests/support/HangGuard.h"
 
 namespace wiretest {
 
-const DWORD kPatience = 10000;  // ms: long enough to mean "never" in a test
+using Ombra::TestSupport::HangGuardMs;
+
+// ms, idle: the hang guard of a wait for what the runtime does (scaled by OMBRA_TIME_SCALE);
+// the tests' waits take milliseconds.
+const DWORD kPatience = 10000;
 
 struct Event {
   Event() : handle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~Event() { CloseHandle(handle); }
   void Set() { SetEvent(handle); }
   void Reset() { ResetEvent(handle); }
-  bool WaitFor(DWORD ms = kPatience) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
+  // Waits for the event; guardMs only guards against a hang.
+  bool WaitFor(DWORD guardMs = kPatience) {
+    return WaitForSingleObject(handle, HangGuardMs(guardMs)) == WAIT_OBJECT_0;
+  }
+  // Whether the event is set within a window of ms, taken as it is: for what must not happen.
+  bool SetWithin(DWORD ms) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
   bool IsSet() { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
   HANDLE handle;
 };
@@ -37,7 +47,10 @@ struct Counter {
     ReleaseSemaphore(handle, 1, nullptr);
     InterlockedIncrement(&total);
   }
-  bool Take(int n = 1, DWORD ms = kPatience) {
+  // Waits for n more; guardMs (each) only guards against a hang.
+  bool Take(int n = 1, DWORD guardMs = kPatience) { return TakeWithin(n, HangGuardMs(guardMs)); }
+  // Whether n more happen, each within a window of ms taken as it is.
+  bool TakeWithin(int n, DWORD ms) {
     for (int i = 0; i < n; ++i) {
       if (WaitForSingleObject(handle, ms) != WAIT_OBJECT_0) return false;
     }
@@ -86,7 +99,7 @@ class RawPeer {
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = Loopback();
     bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    DWORD timeout = kPatience;
+    DWORD timeout = HangGuardMs(kPatience);
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     int size = 1 << 20;
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
@@ -101,7 +114,7 @@ class RawPeer {
     return sendto(s, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
                   reinterpret_cast<sockaddr*>(&to), sizeof to);
   }
-  // One datagram, or an empty vector after the time-out.
+  // One datagram, or an empty vector after the hang guard gave up.
   std::vector<unsigned char> Receive() {
     std::vector<unsigned char> buffer(65536);
     int n = recv(s, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);

@@ -339,7 +339,7 @@ TEST(Sockets, BadDatagramsFromAPeerAreDroppedOrPassedOnIntact) {
   shortOne.setContent(payloads[0].data(), 2);
   EXPECT_EQ(parser.parserPacket(&shortOne), 0);
   EXPECT_EQ(payloads[1].size(), 6u);
-  EXPECT_FALSE(socket.log.received.Take(1, 200));
+  EXPECT_FALSE(socket.log.received.TakeWithin(1, 200));
 }
 
 TEST(Sockets, NotificationOfAClosedSocketDoesNotSilenceItsSuccessor) {

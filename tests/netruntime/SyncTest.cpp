@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "netruntime/Mutex.h"
 #include "netruntime/RCObject.h"
 #include "tests/netruntime/RuntimeFixture.h"
+#include "tests/support/ImportPatch.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(Mutex, IsRecursiveAndFreeOnlyAfterTheLastUnlock) {
     acquired.Set();
   });
   mutex.Unlock();
-  EXPECT_FALSE(acquired.WaitFor(100));  // still held once
+  EXPECT_FALSE(acquired.SetWithin(100));  // still held once
   mutex.Unlock();
   EXPECT_TRUE(acquired.WaitFor());
   other.join();
@@ -49,7 +49,7 @@ TEST(Mutex, UnlockByAThreadThatDoesNotOwnItIsIgnored) {
     acquired.Set();
     mutex.Unlock();
   });
-  EXPECT_FALSE(acquired.WaitFor(100));
+  EXPECT_FALSE(acquired.SetWithin(100));
   mutex.Unlock();
   EXPECT_TRUE(acquired.WaitFor());
   other.join();
@@ -70,12 +70,12 @@ TEST(MutexLocker, ReleasesEveryLevelItTookAndNoMore) {
     MutexLocker lock(&mutex);
     acquired.Set();
   });
-  EXPECT_FALSE(acquired.WaitFor(100));
+  EXPECT_FALSE(acquired.SetWithin(100));
   {
     MutexLocker locker(&mutex);
     locker.Lock();  // two levels, both released when it goes
   }
-  EXPECT_FALSE(acquired.WaitFor(50));
+  EXPECT_FALSE(acquired.SetWithin(50));
   mutex.Unlock();
   EXPECT_TRUE(acquired.WaitFor());
   other.join();
@@ -98,7 +98,7 @@ TEST(Cond, SignalIsKeptForTheNextWaiter) {
   // The waiter ends only when the signal given before its wait was kept.
   HANDLE thread = CreateThread(nullptr, 0, &CondWaiter::Wait, &waiter, 0, nullptr);
   ASSERT_NE(nullptr, thread);
-  const DWORD ended = WaitForSingleObject(thread, 10000);
+  const DWORD ended = WaitForSingleObject(thread, wiretest::HangGuardMs(wiretest::kPatience));
   if (ended != WAIT_OBJECT_0) waiter.cond.Signal();  // let it go, so that the test can end
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
@@ -106,32 +106,43 @@ TEST(Cond, SignalIsKeptForTheNextWaiter) {
       << "the signal given before the wait was lost";
 }
 
+// The runtime's calls of WaitForMultipleObjects, counted: a thread in Cond::Wait makes it
+// only once it counts among the threads that a broadcast wakes.
+wiretest::Counter* volatile g_runtimeWaits = nullptr;
+DWORD WINAPI CountedWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD ms) {
+  if (wiretest::Counter* waits = g_runtimeWaits) waits->Add();
+  return WaitForMultipleObjects(count, handles, all, ms);
+}
+
 TEST(Cond, BroadcastWakesEveryWaiter) {
   Mutex mutex;
   Cond cond;
   const int kWaiters = 4;
-  std::atomic<int> waiting(0), woken(0);
+  wiretest::Counter waiting, woken;
+  Ombra::TestSupport::CImportPatch watch(
+      L"kernel32.dll", "WaitForMultipleObjects",
+      reinterpret_cast<const void*>(&CountedWaitForMultipleObjects),
+      GetModuleHandleW(L"Wirecore.dll"));
+  ASSERT_TRUE(watch.IsActive());
+  g_runtimeWaits = &waiting;
   std::vector<std::thread> threads;
   for (int i = 0; i < kWaiters; ++i) {
     threads.emplace_back([&] {
       MutexLocker lock(&mutex);
-      ++waiting;
       cond.Wait(&mutex, 0);
-      ++woken;
+      woken.Add();
     });
   }
-  // Every waiter is counted once it has released the mutex inside Wait.
-  for (;;) {
-    mutex.Lock();
-    bool all = waiting == kWaiters;
-    mutex.Unlock();
-    if (all) break;
+  EXPECT_TRUE(waiting.Take(kWaiters)) << "not every thread came to wait";
+  cond.Broadcast();
+  EXPECT_TRUE(woken.Take(kWaiters)) << "the broadcast left a waiter waiting";
+  // Let a waiter that the broadcast missed go (a signal is kept for it), so that the test ends.
+  while (woken.total < kWaiters) {
+    cond.Signal();
     Sleep(1);
   }
-  Sleep(50);  // let the last one reach its wait
-  cond.Broadcast();
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(woken, kWaiters);
+  g_runtimeWaits = nullptr;
 }
 
 TEST(RCObject, ReleaseToOneWakesTheWaiterAndReleaseToZeroDeletes) {
@@ -146,7 +157,7 @@ TEST(RCObject, ReleaseToOneWakesTheWaiterAndReleaseToZeroDeletes) {
     unshared.Set();
     object->RemoveReference();
   });
-  EXPECT_FALSE(unshared.WaitFor(100));
+  EXPECT_FALSE(unshared.SetWithin(100));
   object->RemoveReference();
   EXPECT_TRUE(unshared.WaitFor());
   owner.join();

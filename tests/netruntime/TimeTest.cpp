@@ -21,7 +21,10 @@ TEST(TimeUtils, ClockStartsAtTheWallClockAndNeverGoesBack) {
   EXPECT_GT(first, 1600000000000LL);  // after 2020: milliseconds since 1970
   EXPECT_LE(first, TimeUtils::Milliseconds());
   EXPECT_GE(TimeUtils::Microseconds(), 0);
-  EXPECT_EQ(TimeUtils::UnixTime_Secs() / 1000, first / 1000000);
+  // Seconds of the same clock: between two readings of it, however far apart they fall.
+  const long long seconds = TimeUtils::UnixTime_Secs();
+  EXPECT_LE(first / 1000, seconds);
+  EXPECT_LE(seconds, TimeUtils::Milliseconds() / 1000);
 }
 
 TEST(TimeUtils, ConversionsFollowTheTable) {

@@ -154,7 +154,8 @@ TEST(Timers, StopIsPromptWhateverTheNextTimer) {
   ASSERT_TRUE(socket.log.received.Take());
 
   stop.Set();
-  EXPECT_EQ(controller.wait_for(std::chrono::milliseconds(kPatience)), std::future_status::ready);
+  EXPECT_EQ(controller.wait_for(std::chrono::milliseconds(HangGuardMs(kPatience))),
+            std::future_status::ready);
   controller.wait();
   // The registry's references went with the manager.
   EXPECT_TRUE(hour.deleted.IsSet());

@@ -1,7 +1,8 @@
-// Points this program's imports of one platform function at a replacement while the object
+// Points one module's imports of one platform function at a replacement while the object
 // lives, so a test can make the platform refuse what it otherwise always grants (a timer, a
-// write). Only code linked into the test program is affected, not other modules. Make and
-// drop it on the thread under test while no other thread calls the function.
+// write) or see a call happen. The importer is the test program unless named: only its own
+// code is affected, not other modules. Make and drop it on the thread under test while no
+// other thread calls the function.
 #pragma once
 
 #include <windows.h>
@@ -13,11 +14,12 @@ namespace TestSupport {
 
 class CImportPatch {
  public:
-  CImportPatch(const wchar_t* module, const char* function, const void* replacement) {
+  CImportPatch(const wchar_t* module, const char* function, const void* replacement,
+               HMODULE importer = GetModuleHandleW(nullptr)) {
     const void* original =
         reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleW(module), function));
-    if (original == nullptr) return;
-    uint8_t* base = reinterpret_cast<uint8_t*>(GetModuleHandleW(nullptr));
+    if (original == nullptr || importer == nullptr) return;
+    uint8_t* base = reinterpret_cast<uint8_t*>(importer);
     const IMAGE_NT_HEADERS* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
         base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports =

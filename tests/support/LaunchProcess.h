@@ -3,6 +3,7 @@
 // folder for it is built in a temporary folder from files of the test's own folder.
 #pragma once
 
+#include "tests/support/HangGuard.h"
 #include "tests/support/StartMarker.h"
 #include "tests/support/TempFolder.h"
 
@@ -14,6 +15,7 @@
 namespace Ombra {
 namespace TestSupport {
 
+// ms, idle; a hang guard (scaled): a run takes about half a second.
 constexpr DWORD kLaunchTimeoutMs = 30000;
 constexpr int kNoShowCommand = -1;
 
@@ -60,7 +62,7 @@ inline LaunchResult Launch(const std::wstring& program, const std::wstring& argu
   }
   result.startError = 0;
   CloseHandle(process.hThread);
-  if (WaitForSingleObject(process.hProcess, kLaunchTimeoutMs) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(process.hProcess, HangGuardMs(kLaunchTimeoutMs)) == WAIT_OBJECT_0)
     result.finished = GetExitCodeProcess(process.hProcess, &result.exitCode) != FALSE;
   else
     TerminateProcess(process.hProcess, 255);

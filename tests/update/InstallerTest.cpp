@@ -15,8 +15,11 @@ using namespace Ombra::Client::Lobby::Update;
 
 namespace {
 
+// ms, idle: the hang guard of a wait for an installer or its outcome (scaled by
+// OMBRA_TIME_SCALE); a refused one is reported a second later.
 constexpr DWORD kOutcomeWaitMs = 20000;
 
+using Ombra::TestSupport::HangGuardMs;
 using Ombra::TestSupport::PumpFor;
 using Ombra::TestSupport::PumpUntil;
 
@@ -29,12 +32,14 @@ struct WaitingInstaller {
         done(CreateEventW(nullptr, TRUE, FALSE, (L"OmbraUpd-done-" + name).c_str())) {}
   ~WaitingInstaller() {
     SetEvent(quit);
-    WaitForSingleObject(done, 20000);
+    WaitForSingleObject(done, HangGuardMs(kOutcomeWaitMs));
     CloseHandle(running);
     CloseHandle(quit);
     CloseHandle(done);
   }
-  bool Started() const { return WaitForSingleObject(running, 20000) == WAIT_OBJECT_0; }
+  bool Started() const {
+    return WaitForSingleObject(running, HangGuardMs(kOutcomeWaitMs)) == WAIT_OBJECT_0;
+  }
 
   std::wstring name;
   HANDLE running;
@@ -48,6 +53,7 @@ struct InstallEvent {
   std::wstring path;
   int errorKind;
   int code;
+  ULONGLONG at = GetTickCount64();  // when the report came (ms)
 };
 
 class RecordingInstallListener : public IComponentInstallEvent {
@@ -99,13 +105,14 @@ class InstallerTest : public ::testing::Test {
   }
   void ExpectLaunchRefused(const std::wstring& path) {
     listener.events.clear();
-    const DWORD start = GetTickCount();
     EXPECT_EQ(0, installer->Install(3, path.c_str()));
     ASSERT_TRUE(PumpUntil([&] { return listener.Ended(); }, kOutcomeWaitMs)) << path.c_str();
-    EXPECT_GE(GetTickCount() - start, 900u);  // reported like a failed launch, a second later
     ASSERT_EQ(2u, listener.events.size());
     EXPECT_EQ("start", listener.events[0].kind);
     EXPECT_EQ("error", listener.events[1].kind);
+    // Reported like a failed launch, a second later: the start report comes before the
+    // watcher's wait begins.
+    EXPECT_GE(listener.events[1].at - listener.events[0].at, 900u);
     EXPECT_EQ(kInstallLaunchFailed, listener.events[1].errorKind);
     EXPECT_EQ(0, listener.events[1].code);
     EXPECT_FALSE(downloads.Exists(path.substr(downloads.Path().size() + 1) + L".ran")) << "it ran";

@@ -17,10 +17,11 @@ using Ombra::Peers::HttpServerPeer;
 
 namespace {
 
+// ms, idle: the hang guard of a wait for a download (scaled by OMBRA_TIME_SCALE).
 constexpr DWORD kWaitMs = 20000;
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = kWaitMs) {
-  return Ombra::TestSupport::PumpUntil(done, timeoutMs);
+bool PumpUntil(const std::function<bool()>& done) {
+  return Ombra::TestSupport::PumpUntil(done, kWaitMs);
 }
 
 HttpServerPeer::Bytes Content(size_t size, uint8_t salt) {
@@ -151,7 +152,7 @@ TEST_F(HttpQueueTest, CancelStopsEveryReport) {
   ASSERT_TRUE(PumpUntil([&] { return listener.Count("progress") >= 2; }));
   EXPECT_NE(-1, queue->Cancel(2));
   const size_t seen = listener.events.size();
-  PumpUntil([] { return false; }, 500);
+  Ombra::TestSupport::PumpFor(500);
   EXPECT_EQ(seen, listener.events.size());
   EXPECT_EQ(-1, queue->GetTaskId(2));
   EXPECT_FALSE(dir.Exists(L"dl\\two.exe"));

@@ -2,13 +2,15 @@
 // name, since the updater passes no arguments:
 //   exit<N>.exe  ends with exit code N;
 //   wait*.exe    signals "OmbraUpd-running-<name>", then waits for "OmbraUpd-quit-<name>"
-//                (60 s at most) and signals "OmbraUpd-done-<name>", <name> being its file
-//                name in lower case;
+//                (60 s at most: a hang guard, scaled by OMBRA_TIME_SCALE) and signals
+//                "OmbraUpd-done-<name>", <name> being its file name in lower case;
 // and every copy first leaves <its path>.ran behind, so a test can tell that it ran.
 #include <windows.h>
 
 #include <cwctype>
 #include <string>
+
+#include "tests/support/HangGuard.h"
 
 int wmain() {
   wchar_t buffer[MAX_PATH] = {};
@@ -25,7 +27,7 @@ int wmain() {
     HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, (L"OmbraUpd-quit-" + name).c_str());
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, (L"OmbraUpd-done-" + name).c_str());
     SetEvent(running);
-    WaitForSingleObject(quit, 60000);
+    WaitForSingleObject(quit, Ombra::TestSupport::HangGuardMs(60000));
     SetEvent(done);
     return 0;
   }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "tests/support/HangGuard.h"
 #include "tests/support/TempFolder.h"
 
 namespace OmbraTest {
@@ -15,7 +16,7 @@ using Ombra::TestSupport::RemoveTree;
 namespace {
 
 const wchar_t kMarkerVariable[] = L"OMBRA_CHILD_MARKER";
-const DWORD kChildTimeoutMs = 60000;
+const DWORD kChildTimeoutMs = 60000;  // ms, idle: a hang guard (scaled)
 
 std::wstring OwnExePath() {
   std::vector<wchar_t> name(32768, L'\0');
@@ -65,7 +66,8 @@ bool RunChildTest(const std::wstring& exePath, const char* testCase) {
   if (CreateProcessW(exePath.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                      &startup, &process)) {
     DWORD exitCode = 1;
-    if (WaitForSingleObject(process.hProcess, kChildTimeoutMs) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.hProcess, Ombra::TestSupport::HangGuardMs(kChildTimeoutMs)) ==
+        WAIT_OBJECT_0) {
       GetExitCodeProcess(process.hProcess, &exitCode);
     } else {
       TerminateProcess(process.hProcess, 1);

@@ -11,11 +11,17 @@
 
 namespace OmbraTest {
 
+// ms, idle: the hang guard of the utility tests' waits (scaled by OMBRA_TIME_SCALE).
 const DWORD kPumpWaitMs = 10000;
 
-// Dispatches this thread's messages until done() holds or kPumpWaitMs pass; false on time-out.
+// Dispatches this thread's messages until done() holds or the hang guard gave up; false then.
 inline bool PumpUntil(const std::function<bool()>& done) {
   return Ombra::TestSupport::PumpUntil(done, kPumpWaitMs);
+}
+
+// Waits for a handle of another thread or process; kPumpWaitMs only guards against a hang.
+inline bool Signalled(HANDLE handle) {
+  return WaitForSingleObject(handle, Ombra::TestSupport::HangGuardMs(kPumpWaitMs)) == WAIT_OBJECT_0;
 }
 
 class RecordingAsyncOwner : public Ombra::Client::Utility::IAsyncCallBackEvent {

@@ -121,14 +121,16 @@ class Job : public IWorkThread {
     PostMessageW(notifyWindow, kResultMessage, 11, 22);
     if (m_waitForStop) {
       SetEvent(started);
-      sawStop = WaitForSingleObject(stopEvent, OmbraTest::kPumpWaitMs) == WAIT_OBJECT_0;
+      sawStop = OmbraTest::Signalled(stopEvent);
       PostMessageW(notifyWindow, kResultMessage, 33, 0);  // dropped: the owner stopped us
     }
+    returned = true;
     return 5;
   }
   HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   DWORD workerThreadId = 0;
   bool sawStop = false;
+  volatile bool returned = false;  // the job ended on its own, rather than terminated
 
  private:
   bool m_waitForStop;
@@ -167,11 +169,10 @@ TEST(Thread, StopEndsJobThatWatchesStopEvent) {
   Owner owner;
   CThread thread;
   ASSERT_TRUE(thread.Start(&job, &owner));
-  ASSERT_EQ(WaitForSingleObject(job.started, OmbraTest::kPumpWaitMs), WAIT_OBJECT_0);
-  const DWORD before = GetTickCount();
+  ASSERT_TRUE(OmbraTest::Signalled(job.started));
   thread.Stop();
-  EXPECT_LT(GetTickCount() - before, CThread::kStopWaitMs);
   EXPECT_TRUE(job.sawStop);
+  EXPECT_TRUE(job.returned) << "terminated rather than stopped";
   EXPECT_FALSE(thread.IsRunning());
   // Messages posted but not dispatched before Stop are dropped.
   MSG message;
@@ -195,7 +196,7 @@ TEST(Thread, StopTerminatesJobThatIgnoresStopEvent) {
   StubbornJob job;
   CThread thread;
   ASSERT_TRUE(thread.Start(&job, nullptr));
-  ASSERT_EQ(WaitForSingleObject(job.started, OmbraTest::kPumpWaitMs), WAIT_OBJECT_0);
+  ASSERT_TRUE(OmbraTest::Signalled(job.started));
   thread.Stop();
   EXPECT_FALSE(thread.IsRunning());
   EXPECT_TRUE(thread.Start(&job, nullptr));  // idle and usable again

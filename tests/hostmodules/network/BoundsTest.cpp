@@ -32,7 +32,12 @@ using NetworkTests::TestEvent;
 namespace {
 
 constexpr uint32_t kRoomChannelSize = 0x200000;
+// Hang guards (ms, idle; scaled by OMBRA_TIME_SCALE): of a whole flood or exchange (a few
+// seconds), of a notice that a delivery the peer sent is waiting (a round trip), and of a
+// timer falling due (USER_TIMER_MINIMUM).
 constexpr DWORD kLongWaitMs = 60000;
+constexpr DWORD kNoticeWaitMs = 10000;
+constexpr DWORD kTimerDueWaitMs = 10000;
 // A message posted to the owner thread while deliveries wait runs after a batch or two of
 // them; a timer due by then runs soon after (when the system has seen it expire).
 constexpr uint32_t kFewBatches = 64;
@@ -85,18 +90,20 @@ class SequenceRecorder : public ISharedMemoryListener, public IBaseProtocolEvent
   bool ready = false, broken = false, connected = false, closed = false;
 };
 
-// A thread timer and a posted message that record the count seen when they first run.
+// A timer and a posted message of the test's own window that record the count seen when
+// they first run.
 SequenceRecorder* g_timerRecorder = nullptr;
 uint32_t g_receivedAtTimer = 0;
 bool g_timerFired = false;
 uint32_t g_receivedAtPost = 0;
 bool g_postRan = false;
-VOID CALLBACK OnTestTimer(HWND, UINT, UINT_PTR id, DWORD) {
+constexpr UINT_PTR kTestTimer = 1;
+VOID CALLBACK OnTestTimer(HWND window, UINT, UINT_PTR id, DWORD) {
   if (!g_timerFired) {
     g_timerFired = true;
     g_receivedAtTimer = g_timerRecorder->received;
   }
-  KillTimer(nullptr, id);
+  KillTimer(window, id);
 }
 LRESULT CALLBACK OnTestPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
@@ -105,18 +112,7 @@ LRESULT CALLBACK OnTestPost(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return 0;
 }
 
-// Arms a timer that is due by the time this returns, to wait among the thread's messages.
-void ArmDueTimer(SequenceRecorder* recorder, DWORD sleepMs = 50) {
-  g_timerRecorder = recorder;
-  g_timerFired = false;
-  SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &OnTestTimer);
-  Sleep(sleepMs);
-}
-
-// Arms a timer that is due at once and posts a message, both to wait among the thread's
-// messages behind what the module has queued.
-void ArmDueTimerAndPost(SequenceRecorder* recorder) {
-  g_postRan = false;
+HWND TestWindow() {
   static HWND window = [] {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = &OnTestPost;
@@ -126,8 +122,30 @@ void ArmDueTimerAndPost(SequenceRecorder* recorder) {
     return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                            wc.hInstance, nullptr);
   }();
+  return window;
+}
+
+// Arms a timer and returns once it is due, to wait among the thread's messages: once the
+// system has its message ready in the thread's queue (the test window's timer alone is looked
+// at, not the module's).
+void ArmDueTimer(SequenceRecorder* recorder) {
+  g_timerRecorder = recorder;
+  g_timerFired = false;
+  SetTimer(TestWindow(), kTestTimer, USER_TIMER_MINIMUM, &OnTestTimer);
+  const ULONGLONG deadline = GetTickCount64() + TestSupport::HangGuardMs(kTimerDueWaitMs);
+  MSG due;
+  while (!PeekMessageW(&due, TestWindow(), WM_TIMER, WM_TIMER, PM_NOREMOVE | PM_NOYIELD) &&
+         GetTickCount64() < deadline) {
+    Sleep(1);
+  }
+}
+
+// Arms a timer that is due at once and posts a message, both to wait among the thread's
+// messages behind what the module has queued.
+void ArmDueTimerAndPost(SequenceRecorder* recorder) {
+  g_postRan = false;
   ArmDueTimer(recorder);
-  PostMessageW(window, WM_APP, 0, 0);
+  PostMessageW(TestWindow(), WM_APP, 0, 0);
 }
 
 // What PumpAnsweringPeer saw of the thread's timer.
@@ -148,7 +166,7 @@ AnsweredPump PumpAnsweringPeer(SequenceRecorder* recorder, uint32_t total, uint3
   AnsweredPump seen;
   uint32_t answered = 0, armedAt = 0;
   bool armed = false;
-  const ULONGLONG deadline = GetTickCount64() + kLongWaitMs;
+  const ULONGLONG deadline = GetTickCount64() + TestSupport::HangGuardMs(kLongWaitMs);
   while (recorder->received < total && GetTickCount64() < deadline) {
     if (armed && g_timerFired) {
       armed = false;
@@ -157,12 +175,12 @@ AnsweredPump PumpAnsweringPeer(SequenceRecorder* recorder, uint32_t total, uint3
     }
     if (answered == recorder->received) {
       if (!armed && answered >= armAt) {
-        ArmDueTimer(recorder, 20);
+        ArmDueTimer(recorder);
         armed = true;
         armedAt = answered;
       }
       answer(answered++);
-      const ULONGLONG noticeDeadline = GetTickCount64() + 10000;
+      const ULONGLONG noticeDeadline = GetTickCount64() + TestSupport::HangGuardMs(kNoticeWaitMs);
       while ((HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) == 0) {
         if (GetTickCount64() > noticeDeadline) {
           ++seen.noticesMissing;
@@ -459,7 +477,8 @@ TEST(ConnectionBounds,
   ASSERT_TRUE(PumpUntil([&] { return recorder.connected; }));
   server.Go();
   HANDLE outcomes[] = {server.Blocked(), server.SentAll()};
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, outcomes, FALSE, kLongWaitMs))
+  EXPECT_EQ(WAIT_OBJECT_0,
+            WaitForMultipleObjects(2, outcomes, FALSE, TestSupport::HangGuardMs(kLongWaitMs)))
       << "the connection read everything while its owner did not deliver";
   ArmDueTimerAndPost(&recorder);
   ASSERT_TRUE(PumpUntil([&] { return recorder.received == kFrames; }, kLongWaitMs));

@@ -244,14 +244,15 @@ TEST_F(ConnectionTest, PacketReachesEveryProtocolOfItsIdAndNoOther) {
   Register(&a, {0x2101, 0x2102});
   Register(&b, {0x2102});
   Register(&c, {0x2300});
+  // The last frame comes after the one of no protocol: once it is delivered, so is that one.
   peer.Accept()
       .Push(0x2102, Body(4, 0))
       .Push(0x2101, Body(4, 0))
       .Push(0x9999, Body(4, 0))
+      .Push(0x2101, Body(4, 1))
       .WaitClosed();
   ASSERT_TRUE(ConnectToPeer());
-  ASSERT_TRUE(PumpUntil([&] { return a.packets.size() == 2; }));
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return a.packets.size() == 3; }));
   EXPECT_EQ(0x2102, a.packets[0].command);
   EXPECT_EQ(0x2101, a.packets[1].command);
   ASSERT_EQ(1u, b.packets.size());
@@ -284,7 +285,7 @@ TEST_F(ConnectionTest, CloseInsideConnectedStopsCallbacksAndAllowsANewConnect) {
       .Push(0x2106, Body(4, 0))
       .WaitClosed()
       .Accept()
-      .Push(0x2106, Body(4, 0))
+      .Push(0x2106, Body(4, 1))
       .WaitClosed();
   ASSERT_TRUE(ConnectToPeer());
   ASSERT_TRUE(WaitEvent("connected"));
@@ -294,6 +295,7 @@ TEST_F(ConnectionTest, CloseInsideConnectedStopsCallbacksAndAllowsANewConnect) {
   recorder.action = nullptr;
   ASSERT_TRUE(connection->Connect(L"127.0.0.1", peer.Port()));
   ASSERT_TRUE(PumpUntil([&] { return recorder.packets.size() == 1; }));
+  EXPECT_EQ(Body(4, 1), recorder.packets[0].body) << "a frame of the closed connection came";
 }
 
 TEST_F(ConnectionTest, UnregisterAndRemoveInsideCallbackSkipTheOthers) {
@@ -305,10 +307,10 @@ TEST_F(ConnectionTest, UnregisterAndRemoveInsideCallbackSkipTheOthers) {
     if (what == "connected") connection->RemoveEventHandler(&second);
     if (what == "packet") connection->UnregisterProtocol(&second);
   };
-  peer.Accept().Push(0x2106, Body(4, 0)).WaitClosed();
+  // A second frame follows: what the first would still give the others came before it.
+  peer.Accept().Push(0x2106, Body(4, 0)).Push(0x2106, Body(4, 1)).WaitClosed();
   ASSERT_TRUE(ConnectToPeer());
-  ASSERT_TRUE(PumpUntil([&] { return recorder.packets.size() == 1; }));
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return recorder.packets.size() == 2; }));
   EXPECT_TRUE(second.events.empty());
 }
 

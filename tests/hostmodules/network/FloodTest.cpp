@@ -32,7 +32,10 @@ using Client::Utility::ISharedMemoryListener;
 namespace {
 
 constexpr DWORD kFloodMs = 20000;
-constexpr DWORD kHangGuardMs = kFloodMs + 60000;
+// ms, idle: a hang guard of what follows the flood (its last deliveries: up to 6 s), scaled
+// by OMBRA_TIME_SCALE; the flood itself lasts its time whatever the load.
+constexpr DWORD kAfterFloodGuardMs = 90000;
+constexpr DWORD kHangGuardMs = kFloodMs + kAfterFloodGuardMs;
 // Longer than this inside one dispatch, and a user sees the host stop.
 constexpr double kLongestDispatchMs = 50;
 // Work per callback: a little, so that the game's messages wait for the owner thread; and
@@ -78,7 +81,8 @@ struct DispatchCounts {
 DispatchCounts PumpCountingEachDispatch(const uint32_t& received,
                                         const std::function<bool()>& done) {
   DispatchCounts counts;
-  const ULONGLONG deadline = GetTickCount64() + kHangGuardMs;
+  const ULONGLONG deadline =
+      GetTickCount64() + kFloodMs + TestSupport::HangGuardMs(kAfterFloodGuardMs);
   while (!done() && GetTickCount64() < deadline) {
     MSG message;
     if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -9,8 +9,9 @@
 //     pause for ms milliseconds, waiting only while the room's queue is full; then one message
 //     0x602 whose body is the count sent, and it waits for the room to close. Exit 0.
 //   HostileGame <channel> deaf: says ready and reads nothing until the event "<channel>_Go" is
-//     set; then reads until no message came for 2 s. The exit code is the number of messages
-//     read, each carrying the next sequence number (1000000 + n when message n was out of order).
+//     set; then reads until no message came for 2 s (scaled). The exit code is the number of
+//     messages read, each carrying the next sequence number (1000000 + n when message n was out
+//     of order).
 //   HostileGame <channel> answer <count>: says ready, then sends message n (id 0x601, sequence
 //     number n) each time a message of the room came, until it sent count; then it waits for the
 //     room to close. Exit 0, or 5 when the room stopped writing.
@@ -30,6 +31,7 @@
 
 #include "hostmodules/gamechannel/GameChannel.h"
 #include "hostmodules/gamechannel/WaitFlags.h"
+#include "tests/support/HangGuard.h"
 
 namespace {
 
@@ -37,8 +39,13 @@ using namespace Ombra::GameChannel;
 
 constexpr uint16_t kMessageGameData = 0x601;
 constexpr uint16_t kMessageStreamEnd = 0x602;
+// Hang guards (ms, idle; scaled by OMBRA_TIME_SCALE): of each wait for the room, and of the
+// deaf reader's wait for a next message, which ends its reading. The room's messages come
+// milliseconds apart.
 constexpr DWORD kIdleEndMs = 2000;
 constexpr DWORD kRoomWaitMs = 30000;
+
+DWORD RoomWaitMs() { return Ombra::TestSupport::HangGuardMs(kRoomWaitMs); }
 constexpr int kOutOfOrder = 1000000;
 
 std::vector<uint8_t> Message(uint32_t sequence, uint32_t bodyBytes,
@@ -75,11 +82,11 @@ int Flood(GameChannel& channel, const std::wstring& name, uint32_t count, uint32
       metFull = true;
       SetEvent(full);
     }
-    if (!channel.Send(m.data(), static_cast<uint32_t>(m.size()), kRoomWaitMs)) return 5;
+    if (!channel.Send(m.data(), static_cast<uint32_t>(m.size()), RoomWaitMs())) return 5;
   }
   SetEvent(flooded);
   std::vector<uint8_t> ignored;
-  while (channel.Receive(&ignored, kRoomWaitMs) == GameChannel::ReceiveResult::kMessage) {
+  while (channel.Receive(&ignored, RoomWaitMs()) == GameChannel::ReceiveResult::kMessage) {
   }
   return metFull ? 0 : 2;
 }
@@ -100,12 +107,12 @@ int Stream(GameChannel& channel, const std::wstring& name, DWORD ms, uint32_t by
   uint32_t sent = 0;
   for (; GetTickCount() - start < ms; ++sent) {
     const std::vector<uint8_t> m = Message(sent, bytes);
-    if (!channel.Send(m.data(), static_cast<uint32_t>(m.size()), kRoomWaitMs)) return 5;
+    if (!channel.Send(m.data(), static_cast<uint32_t>(m.size()), RoomWaitMs())) return 5;
   }
   const std::vector<uint8_t> end = Message(sent, 4, kMessageStreamEnd);
-  if (!channel.Send(end.data(), static_cast<uint32_t>(end.size()), kRoomWaitMs)) return 5;
+  if (!channel.Send(end.data(), static_cast<uint32_t>(end.size()), RoomWaitMs())) return 5;
   std::vector<uint8_t> ignored;
-  while (channel.Receive(&ignored, kRoomWaitMs) == GameChannel::ReceiveResult::kMessage) {
+  while (channel.Receive(&ignored, RoomWaitMs()) == GameChannel::ReceiveResult::kMessage) {
   }
   return 0;
 }
@@ -113,11 +120,11 @@ int Stream(GameChannel& channel, const std::wstring& name, DWORD ms, uint32_t by
 int Answer(GameChannel& channel, uint32_t count) {
   std::vector<uint8_t> m;
   for (uint32_t sent = 0; sent < count; ++sent) {
-    if (channel.Receive(&m, kRoomWaitMs) != GameChannel::ReceiveResult::kMessage) return 5;
+    if (channel.Receive(&m, RoomWaitMs()) != GameChannel::ReceiveResult::kMessage) return 5;
     const std::vector<uint8_t> answer = Message(sent, 4);
-    if (!channel.Send(answer.data(), static_cast<uint32_t>(answer.size()), kRoomWaitMs)) return 5;
+    if (!channel.Send(answer.data(), static_cast<uint32_t>(answer.size()), RoomWaitMs())) return 5;
   }
-  while (channel.Receive(&m, kRoomWaitMs) == GameChannel::ReceiveResult::kMessage) {
+  while (channel.Receive(&m, RoomWaitMs()) == GameChannel::ReceiveResult::kMessage) {
   }
   return 0;
 }
@@ -126,7 +133,8 @@ int Deaf(GameChannel& channel, const std::wstring& name) {
   if (const int failed = WaitForGo(channel, name)) return failed;
   int read = 0;
   std::vector<uint8_t> m;
-  while (channel.Receive(&m, kIdleEndMs) == GameChannel::ReceiveResult::kMessage) {
+  while (channel.Receive(&m, Ombra::TestSupport::HangGuardMs(kIdleEndMs)) ==
+         GameChannel::ReceiveResult::kMessage) {
     if (SequenceOf(m) != static_cast<uint32_t>(read)) return kOutOfOrder + read;
     ++read;
   }
@@ -150,7 +158,7 @@ int Burst(GameChannel& channel, const std::wstring& name, uint32_t count, uint32
   // The room signals its read event after a look that took messages, when a writer waits.
   AnnounceWait(view, kGameWriterWaits);
   if (!channel.SayReady()) return 3;
-  if (WaitForSingleObject(roomRead, kRoomWaitMs) != WAIT_OBJECT_0) return 7;
+  if (WaitForSingleObject(roomRead, RoomWaitMs()) != WAIT_OBJECT_0) return 7;
   const uint32_t read =
       *reinterpret_cast<const volatile uint32_t*>(view + kOffsetToHostQueue + kQueueReadPosition);
   return static_cast<int>(read / record);

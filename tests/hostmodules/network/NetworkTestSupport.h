@@ -18,9 +18,10 @@
 namespace Ombra {
 namespace NetworkTests {
 
-// Pumps this thread's messages until done() holds or timeoutMs passed; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000) {
-  return TestSupport::PumpUntil(done, timeoutMs);
+// Pumps this thread's messages until done() holds or the hang guard of guardMs (idle,
+// scaled) gave up; returns done().
+inline bool PumpUntil(const std::function<bool()>& done, DWORD guardMs = 10000) {
+  return TestSupport::PumpUntil(done, guardMs);
 }
 using TestSupport::PumpFor;
 
@@ -95,7 +96,7 @@ class PeerProcess {
       std::vector<HANDLE> handles = events;
       handles.push_back(m_process);
       woke = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
-                                    hangGuardMs);
+                                    TestSupport::HangGuardMs(hangGuardMs));
       return woke < WAIT_OBJECT_0 + events.size();
     });
     return came ? woke : WAIT_TIMEOUT;
@@ -104,7 +105,9 @@ class PeerProcess {
   // start is made once more, as above.
   bool EndedUnpumped(DWORD ms = 30000) {
     return OnceMoreAfterADroppedStart([&] {
-      return m_process && WaitForSingleObject(m_process, ms) == WAIT_OBJECT_0 && !StartWasDropped();
+      return m_process &&
+             WaitForSingleObject(m_process, TestSupport::HangGuardMs(ms)) == WAIT_OBJECT_0 &&
+             !StartWasDropped();
     });
   }
   void Stop() {

@@ -14,15 +14,18 @@
 
 #include "hostmodules/gamechannel/ChannelLayout.h"
 #include "hostmodules/gamechannel/GameChannel.h"
+#include "tests/support/HangGuard.h"
 
 using Ombra::GameChannel::GameChannel;
+using Ombra::TestSupport::HangGuardMs;
 
 namespace {
 
 constexpr uint16_t kMessageStop = 0x502;
 constexpr uint16_t kMessageEnd = 0x503;
 constexpr uint32_t kMessageHeaderSize = 16;
-constexpr DWORD kExpectTimeoutMs = 10000;
+// ms, idle: a hang guard (scaled) of each wait for the room, whose tests take a second or two.
+constexpr DWORD kRoomWaitMs = 30000;
 
 // Exit codes: 0 script done, 2 usage, 3 channel not opened, 4 a step failed.
 constexpr int kExitUsage = 2;
@@ -79,7 +82,7 @@ bool Step(GameChannel& channel, const std::string& line, bool* finished, int* ex
   }
   if (word == "expect") {
     std::vector<uint8_t> m;
-    if (channel.Receive(&m, kExpectTimeoutMs) != GameChannel::ReceiveResult::kMessage)
+    if (channel.Receive(&m, HangGuardMs(kRoomWaitMs)) != GameChannel::ReceiveResult::kMessage)
       return Fail("expect " + a);
     std::printf("game: received 0x%04x, %u bytes\n", IdOf(m), static_cast<unsigned>(m.size()));
     return IdOf(m) == Number(a) || Fail("expect " + a);
@@ -88,7 +91,7 @@ bool Step(GameChannel& channel, const std::string& line, bool* finished, int* ex
     // Sends every message back until the room's close message arrives (not echoed).
     for (;;) {
       std::vector<uint8_t> m;
-      const GameChannel::ReceiveResult r = channel.Receive(&m, kExpectTimeoutMs);
+      const GameChannel::ReceiveResult r = channel.Receive(&m, HangGuardMs(kRoomWaitMs));
       if (r == GameChannel::ReceiveResult::kClosed) return true;
       if (r != GameChannel::ReceiveResult::kMessage) return Fail("echo");
       if (IdOf(m) == kMessageStop || IdOf(m) == kMessageEnd) return true;
@@ -124,7 +127,8 @@ bool Step(GameChannel& channel, const std::string& line, bool* finished, int* ex
     return channel.SayReady();
   }
   if (word == "waitclose") {
-    for (DWORD waited = 0; channel.HostOpen() && waited < kExpectTimeoutMs; waited += 20) Sleep(20);
+    const ULONGLONG deadline = GetTickCount64() + HangGuardMs(kRoomWaitMs);
+    while (channel.HostOpen() && GetTickCount64() < deadline) Sleep(20);
     return !channel.HostOpen() || Fail("waitclose");
   }
   if (word == "sleep") return Sleep(Number(a)), true;

@@ -1,6 +1,7 @@
 // HttpFolderServer.exe <folder> [seconds]: serves every file below the folder over HTTP on
 // loopback (a free port), as the demo's update server. Prints "listening on port N", then
-// each request as it comes; ends after the given seconds (120 by default) or when killed.
+// each request as it comes; ends when killed, or after the given seconds (120 by default): a
+// hang guard, so that a server its starter forgot goes, scaled by OMBRA_TIME_SCALE.
 // The answers are the HTTP server peer's (tests/peers/http): 200, 206 for ranges, 404.
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "tests/peers/http/HttpServerPeer.h"
+#include "tests/support/HangGuard.h"
 
 namespace {
 
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
   std::printf("listening on port %u\n", server.Port());
   std::fflush(stdout);
   size_t shown = 0;
-  for (ULONGLONG end = GetTickCount64() + seconds * 1000ULL; GetTickCount64() < end;) {
+  const ULONGLONG lifetimeMs = seconds * 1000ULL * Ombra::TestSupport::TimeScale();
+  for (ULONGLONG end = GetTickCount64() + lifetimeMs; GetTickCount64() < end;) {
     Sleep(kPollMs);
     const auto requests = server.Requests();
     for (; shown < requests.size(); ++shown) {

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include "tests/support/MessagePump.h"
+
 namespace {
 
 int Recurse(int depth);
@@ -22,8 +24,15 @@ int Recurse(int depth) {
 }
 
 int* volatile g_nowhere = nullptr;
+// Set just before the fault: the call that faults has come.
+volatile bool g_faulting = false;
+// ms, idle: the hang guard of the wait for that call (scaled by OMBRA_TIME_SCALE).
+constexpr DWORD kFaultWaitMs = 10000;
 
-void Fault() { *g_nowhere = 1; }
+void Fault() {
+  g_faulting = true;
+  *g_nowhere = 1;
+}
 
 void CALLBACK FaultingTimer(HWND, UINT, UINT_PTR, DWORD) { Fault(); }
 
@@ -32,13 +41,10 @@ LRESULT CALLBACK FaultingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Dispatches this thread's messages for a while.
-void Pump(DWORD ms) {
-  for (const DWORD end = GetTickCount() + ms; GetTickCount() < end;) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
+// Dispatches this thread's messages until the faulting call came (and, when the platform
+// swallowed its fault, returned).
+void PumpUntilTheFault() {
+  Ombra::TestSupport::PumpUntil([] { return g_faulting; }, kFaultWaitMs);
 }
 
 DWORD WINAPI OutliveThread(void* thread) {
@@ -64,7 +70,7 @@ TEST(RunnerProbe, DISABLED_MainThreadStackOverflowWhileAWorkerRuns) {
 // DispatchMessage calls a timer callback inside a handler that swallows its faults.
 TEST(RunnerProbe, DISABLED_FaultInATimerCallback) {
   ASSERT_NE(0u, SetTimer(nullptr, 0, 1, FaultingTimer));
-  Pump(500);
+  PumpUntilTheFault();
 }
 
 // A window procedure that another thread's SendMessage called: the fault is swallowed and
@@ -79,7 +85,7 @@ TEST(RunnerProbe, DISABLED_FaultInAWindowProcedureSentFromAnotherThread) {
                                 nullptr, windowClass.hInstance, nullptr);
   ASSERT_NE(nullptr, window);
   std::thread sender([window] { SendMessageW(window, WM_APP, 0, 0); });
-  Pump(500);
+  PumpUntilTheFault();
   sender.join();
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MessagePump.h"
 #include "tests/ui/SkinFiles.h"
 #include "ui/listview/SkinListView.h"
 
@@ -443,13 +444,8 @@ TEST(SkinListView, TooltipShowsAfterTheInitialDelayAndHidesOnAPress) {
   const RECT firstRow = {0, 0, 100, 20};
   tip->AddTool(f.list.m_hWnd, L"table 1: alice, bob", &firstRow);
   f.list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
-  // The tip comes with the initial delay's timer.
-  const DWORD until = GetTickCount() + 5000;
-  MSG message;
-  while (tip->GetShownText().empty() && GetTickCount() < until) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  }
+  // The tip comes with the initial delay's timer (the guard is set for a delay of 100 ms).
+  EXPECT_TRUE(Ombra::TestSupport::PumpUntil([&] { return !tip->GetShownText().empty(); }, 5000));
   EXPECT_EQ(tip->GetShownText(), L"table 1: alice, bob");
   EXPECT_TRUE(tip->IsWindowVisible());
   f.list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));

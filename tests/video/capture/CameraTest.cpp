@@ -98,7 +98,7 @@ class NotifiedWindow {
     if (self && (message == CVideoEngine::kCameraNoStreamMessage ||
                  message == CVideoEngine::kCameraFailedMessage)) {
       CNamedMutex lock(CamrillNames::kUserListMutex);
-      bool taken = lock.Lock(2000);
+      bool taken = lock.Lock(HangGuardMs(2000));
       if (taken) lock.Unlock();
       self->lockTaken = self->lockTaken && taken;
       self->received.push_back({message, wParam});

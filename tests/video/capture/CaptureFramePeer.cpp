@@ -10,6 +10,7 @@
 //                                from when it sets the event "<name>-held" until the event
 //                                "<name>-release" is set (at most 30 s)
 // Exit code 0 when everything was written (streaming: when stopped; holding: when released).
+// Each wait for the other side is a hang guard, scaled by OMBRA_TIME_SCALE.
 #include <windows.h>
 
 #include <cstdlib>
@@ -25,9 +26,15 @@ namespace {
 using namespace CaptureTest;
 using namespace ShareMemLayout;
 
+// ms, idle: the hang guards of the waits for the mutex "UserBuffer", which its users hold
+// for a copy of one frame, for the reader, and for the test's release.
+constexpr DWORD kLockWaitMs = 5000;
+constexpr DWORD kReaderWaitMs = 15000;
+constexpr DWORD kReleaseWaitMs = 30000;
+
 int WriteUserBuffer(unsigned long uin, uint32_t seed) {
   CUserBuffer buffer(uin, kWidth, kHeight, "QMZ");
-  if (buffer.GetBufferPtr() == nullptr || !buffer.Lock(5000)) return 2;
+  if (buffer.GetBufferPtr() == nullptr || !buffer.Lock(HangGuardMs(kLockWaitMs))) return 2;
   FillPicture(static_cast<uint8_t*>(buffer.GetBufferPtr()), kWidth, kHeight, seed);
   buffer.SetbUpdate(1);
   buffer.Unlock(0);
@@ -52,7 +59,7 @@ int WriteFrames(int frames, const std::string& mode, HANDLE stop = nullptr) {
                   GetField(view, kHeightOffset) == kHeight &&
                   GetField(view, kBytesPerPixelOffset) == 3 && GetField(view, kLengthOffset) == 0);
         },
-        15000);
+        kReaderWaitMs);
     if (stopped()) return 0;
     if (!ready) return 4;
     FillPicture(view + kDataOffset, kWidth, kHeight, mode == "moving" ? frame * 3 : 0);
@@ -61,7 +68,7 @@ int WriteFrames(int frames, const std::string& mode, HANDLE stop = nullptr) {
     MemoryBarrier();
     PutField(view, kLengthOffset, length);
   }
-  bool taken = WaitUntil([&] { return GetField(view, kLengthOffset) == 0; }, 15000);
+  bool taken = WaitUntil([&] { return GetField(view, kLengthOffset) == 0; }, kReaderWaitMs);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
   return taken ? 0 : 5;
@@ -71,9 +78,9 @@ int HoldUserBuffer(const std::string& name) {
   CUserBuffer buffer(0, kWidth, kHeight, "QMZ");
   HANDLE held = CreateEventA(nullptr, TRUE, FALSE, (name + "-held").c_str());
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, (name + "-release").c_str());
-  if (held == nullptr || release == nullptr || !buffer.Lock(5000)) return 2;
+  if (held == nullptr || release == nullptr || !buffer.Lock(HangGuardMs(kLockWaitMs))) return 2;
   SetEvent(held);
-  DWORD waited = WaitForSingleObject(release, 30000);
+  DWORD waited = WaitForSingleObject(release, HangGuardMs(kReleaseWaitMs));
   buffer.Unlock(0);
   CloseHandle(held);
   CloseHandle(release);

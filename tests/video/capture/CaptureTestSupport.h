@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HangGuard.h"
 #include "video/capture/XvidCodec.h"
 
 namespace CaptureTest {
@@ -79,11 +80,14 @@ inline HANDLE StartPeer(const std::wstring& arguments) {
   return info.hProcess;
 }
 
-// Waits for the peer to end; its exit code, or -1 on a time-out.
-inline int WaitPeer(HANDLE process, DWORD timeoutMs = 20000) {
+using Ombra::TestSupport::HangGuardMs;
+
+// Waits for the peer to end; its exit code, or -1 when the hang guard of guardMs (idle,
+// scaled by OMBRA_TIME_SCALE) gave up.
+inline int WaitPeer(HANDLE process, DWORD guardMs = 20000) {
   if (process == nullptr) return -1;
   DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(process, HangGuardMs(guardMs)) == WAIT_OBJECT_0)
     GetExitCodeProcess(process, &code);
   else
     TerminateProcess(process, 99);
@@ -91,13 +95,14 @@ inline int WaitPeer(HANDLE process, DWORD timeoutMs = 20000) {
   return static_cast<int>(code);
 }
 
-// Polls cond every few ms until it holds or timeoutMs pass (for state another process or
-// thread changes without an event to wait on).
+// Polls cond every few ms until it holds or the hang guard of guardMs (idle, scaled) gave up
+// (for state another process or thread changes without an event to wait on).
 template <typename Cond>
-bool WaitUntil(Cond cond, DWORD timeoutMs = 10000) {
-  DWORD start = GetTickCount();
+bool WaitUntil(Cond cond, DWORD guardMs = 10000) {
+  const DWORD start = GetTickCount();
+  const DWORD limit = HangGuardMs(guardMs);
   while (!cond()) {
-    if (GetTickCount() - start > timeoutMs) return false;
+    if (GetTickCount() - start > limit) return false;
     Sleep(5);
   }
   return true;

@@ -164,7 +164,7 @@ TEST_F(VideoEngineTest, AddingAUserWhileMutexLockIsHeldLeavesTheManagersLockFree
   CVideoEngine& engine = GetVideoEngine();
   engine.Init(1, kWidth, kHeight, nullptr, "");
   CNamedMutex userList(CamrillNames::kUserListMutex);
-  ASSERT_TRUE(userList.Lock(5000));  // as a tick that encodes
+  ASSERT_TRUE(userList.Lock(HangGuardMs(5000)));  // as a tick that encodes
   BlockedWaitWatch watch;
   ASSERT_TRUE(watch.IsActive());
   HANDLE adder = CreateThread(
@@ -175,18 +175,18 @@ TEST_F(VideoEngineTest, AddingAUserWhileMutexLockIsHeldLeavesTheManagersLockFree
   watch.Watch(GetThreadId(adder));
   ResumeThread(adder);
   // The adder waits for "MutexLock" (its receiver's decoder), the one wait that blocks it.
-  ASSERT_TRUE(watch.WaitBlocked(10000));
+  ASSERT_TRUE(watch.WaitBlocked(HangGuardMs(10000)));
   // What the tick does next: a call that takes the manager's lock, on a thread of its own so
-  // that a deadlock shows as a timeout.
+  // that a deadlock shows as the hang guard giving up.
   HANDLE looker = CreateThread(
       nullptr, 0,
       [](void*) -> DWORD { return static_cast<DWORD>(CVideoDeviceMgr::Instance()->ThreadCount()); },
       nullptr, 0, nullptr);
   ASSERT_NE(nullptr, looker);
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(looker, 5000));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(looker, HangGuardMs(5000)));
   userList.Unlock();
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(looker, 10000));
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(adder, 10000));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(looker, HangGuardMs(10000)));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(adder, HangGuardMs(10000)));
   DWORD added = 0;
   GetExitCodeThread(adder, &added);
   EXPECT_EQ(1u, added);
@@ -324,7 +324,7 @@ TEST_F(VideoEngineTest, ATickWithoutAnOwnFrameBufferDoesNotWaitForUserBuffer) {
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, (name + "-release").c_str());
   HANDLE reader = StartPeer(L"holdbuffer " + std::wstring(name.begin(), name.end()));
   ASSERT_NE(nullptr, reader);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, 15000));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, HangGuardMs(15000)));
   // The tick runs on a thread of its own, so that a tick that waits can be let go.
   struct Offer {
     TestSource* source;
@@ -341,7 +341,7 @@ TEST_F(VideoEngineTest, ATickWithoutAnOwnFrameBufferDoesNotWaitForUserBuffer) {
       },
       &offer, 0, nullptr);
   ASSERT_NE(nullptr, ticker);
-  DWORD ticked = WaitForSingleObject(ticker, 10000);
+  DWORD ticked = WaitForSingleObject(ticker, HangGuardMs(10000));
   SetEvent(release);
   WaitForSingleObject(ticker, INFINITE);
   CloseHandle(ticker);
@@ -369,7 +369,7 @@ TEST_F(VideoEngineTest, FramesOfAWriterProcessReachTheRemoteUserThroughALoopback
   bool decoded = WaitUntil([&] { return remote.IsUpdate() == 1; });
   EXPECT_EQ(0, WaitPeer(writer));
   ASSERT_TRUE(decoded);
-  ASSERT_EQ(1, remote.Lock(1000));
+  ASSERT_EQ(1, remote.Lock(HangGuardMs(1000)));
   double psnr = Psnr(Picture(0).data(), static_cast<uint8_t*>(remote.GetBufferPtr()), kFrameBytes);
   remote.Unlock(0);
   EXPECT_GT(psnr, 30.0);

@@ -482,7 +482,7 @@ struct FrameCounter : IVideoDataConsumer {
 void WriteUserZero(const std::vector<uint8_t>& picture) {
   CUserBuffer buffer(0, kWidth, kHeight, "QMZ");
   ASSERT_NE(buffer.GetBufferPtr(), nullptr);
-  ASSERT_TRUE(buffer.Lock(5000));
+  ASSERT_TRUE(buffer.Lock(Ombra::TestSupport::HangGuardMs(5000)));
   memcpy(buffer.GetBufferPtr(), picture.data(), picture.size());
   buffer.SetbUpdate(1);
   buffer.Unlock(0);
@@ -530,14 +530,14 @@ TEST(CameraProvider, EachNewFrameReachesEachConsumerOnce) {
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread writer([&] {
     CUserBuffer buffer(0, kWidth, kHeight, "QMZ");
-    if (!buffer.Lock(5000)) return;
+    if (!buffer.Lock(Ombra::TestSupport::HangGuardMs(5000))) return;
     memcpy(buffer.GetBufferPtr(), next.data(), next.size());
     buffer.SetbUpdate(1);
     SetEvent(held);
-    WaitForSingleObject(release, 5000);
+    WaitForSingleObject(release, Ombra::TestSupport::HangGuardMs(5000));
     buffer.Unlock(0);
   });
-  ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(held, Ombra::TestSupport::HangGuardMs(5000)), WAIT_OBJECT_0);
   Ombra::TestSupport::PumpFor(350);
   EXPECT_EQ(one.frames, 1);
   SetEvent(release);
@@ -574,7 +574,7 @@ TEST(CameraProvider, FrameWhoseHeaderDoesNotDescribeItsPixelsIsNotTaken) {
   } lies[] = {{"wide", 10000, 240, 24}, {"tall", 320, 100000, 24}, {"deeper", 320, 240, 32}};
   for (const Lie& lie : lies) {
     CUserBuffer writer(0, kWidth, kHeight, "QMZ");
-    ASSERT_TRUE(writer.Lock(5000));
+    ASSERT_TRUE(writer.Lock(Ombra::TestSupport::HangGuardMs(5000)));
     BITMAPINFO* header = writer.GetBmpInfoPtr();
     header->bmiHeader.biWidth = lie.width;
     header->bmiHeader.biHeight = lie.height;
