@@ -118,7 +118,8 @@ if has_part update; then
   rm -rf "$served"
   mkdir -p "$served/games/demo"
   cp "$signing/signed-installer.exe" "$served/games/demo/DemoSetup.exe"
-  (cd "$bin" && exec "$wine" ./HttpFolderServer.exe "$(windows_path "$served")" 60 > "$logs/http.out" 2>&1 </dev/null) &
+  # It ends by itself after the host's limit (it scales that by OMBRA_TIME_SCALE itself).
+  (cd "$bin" && exec "$wine" ./HttpFolderServer.exe "$(windows_path "$served")" 120 > "$logs/http.out" 2>&1 </dev/null) &
   pids+=($!)
   http_port=$(wait_port "$logs/http.out" $!)
   echo "demo: update server on 127.0.0.1:$http_port"

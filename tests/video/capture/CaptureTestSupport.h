@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tests/support/HangGuard.h"
+#include "video/capture/NamedMutex.h"
+#include "video/capture/VideoShareMem.h"
 #include "video/capture/XvidCodec.h"
 
 namespace CaptureTest {
@@ -106,6 +108,32 @@ bool WaitUntil(Cond cond, DWORD guardMs = 10000) {
     Sleep(5);
   }
   return true;
+}
+
+// Holds the calling thread, delivering none of its messages, until a frame writer has written
+// frames frames into "VIDEOSHAREMEM" (the sequence number of its last) or has ended: a host
+// that is slow to take its pictures. False when the writer's memory cannot be read.
+inline bool StandStillWhileWriting(HANDLE writer, uint32_t frames, DWORD guardMs = 30000) {
+  HANDLE mapping = nullptr;
+  if (!WaitUntil([&] {
+        mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, CamrillNames::kShareMemory);
+        return mapping != nullptr || WaitForSingleObject(writer, 0) == WAIT_OBJECT_0;
+      }) ||
+      mapping == nullptr) {
+    return false;
+  }
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, ShareMemLayout::kDataOffset);
+  const bool ok = view != nullptr && WaitUntil(
+                                         [&] {
+                                           return ShareMemLayout::GetField(
+                                                      static_cast<const uint8_t*>(view),
+                                                      ShareMemLayout::kSequenceOffset) >= frames ||
+                                                  WaitForSingleObject(writer, 0) == WAIT_OBJECT_0;
+                                         },
+                                         guardMs);
+  if (view != nullptr) UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  return ok;
 }
 
 // A key frame of the engine's own stream of Picture(seed); empty when XviD made none.

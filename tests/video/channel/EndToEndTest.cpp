@@ -38,13 +38,21 @@ TEST(ChannelEndToEnd, FramesFromTheWriterBecomeThePeersPicture) {
   sender->AddObserver(&senderObserver);
   receiver->AddObserver(&receiverObserver);
 
-  // No camera here: the shared-memory source is the engine's frame source.
+  // No camera here: the shared-memory source is the engine's frame source. The writer writes
+  // until the peer has its pictures, however slowly this thread takes them; it stands still
+  // first while the writer writes more frames than a writer of a fixed count would.
   GetVideoEngine().StartMediaPlayer(1);
-  HANDLE writer = CaptureTest::StartPeer(L"writer 20 still");
+  const std::wstring stopName = L"ChannelEndToEndStop-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
+  ASSERT_NE(stop, nullptr);
+  HANDLE writer = CaptureTest::StartPeer(L"stream " + stopName + L" still");
   ASSERT_NE(writer, nullptr);
+  EXPECT_TRUE(CaptureTest::StandStillWhileWriting(writer, 40));
   const bool shown =
       Ombra::TestSupport::PumpUntil([&] { return receiverObserver.remote >= 3; }, 20000);
+  SetEvent(stop);
   EXPECT_EQ(CaptureTest::WaitPeer(writer), 0);
+  CloseHandle(stop);
   GetVideoEngine().StartMediaPlayer(0);
   ASSERT_TRUE(shown) << "local " << senderObserver.local << ", remote " << receiverObserver.remote;
 
