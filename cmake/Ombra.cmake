@@ -50,7 +50,8 @@ endfunction()
 # ombra_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [WORKING_DIRECTORY dir]
 #            [OUTPUT_DIRECTORY dir] [RESOURCE_LOCK name ...] [RUN_SERIAL])
 # A GoogleTest executable whose cases are discovered under Wine at test time, each run
-# in its own process, each with the hang limit TIMEOUT (default 120 s, see ombra_hang_limit);
+# in its own process, each with the hang limit TIMEOUT (default 240 s, see ombra_hang_limit: ten
+# times the 19 s that the capture engine's soak took in a full parallel run);
 # it may use the shared pieces of tests/support, and it ends at the
 # first fault of any of its threads (tests/support/EndOnFault.cpp) and writes its start marker
 # when asked (tests/support/StartMarker.cpp). OUTPUT_DIRECTORY puts
@@ -74,7 +75,7 @@ function(ombra_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_OUTPUT_DIRECTORY})
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT 240)
   endif()
   # The cases are known only when CTest lists them: the limit names their list.
   ombra_hang_limit(${T_TIMEOUT} "\${${name}_TESTS}")

@@ -26,8 +26,8 @@ using Peers::PeerFrame;
 
 inline constexpr int kServerId = 7;
 // The tests' hang guard: the longest wait, a walk of four ports with time-outs of kExpiringMs,
-// takes 1.7 s on an idle machine.
-inline constexpr uint64_t kWaitMs = 20000;
+// takes about 2 s on an idle machine.
+inline constexpr uint64_t kWaitMs = 30000;
 
 // For tests that expect answers: time-outs that are hang guards (tests/support/HangGuard.h), so
 // that a loaded machine does not hit them, and a quick heartbeat.

@@ -178,9 +178,10 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   ServeOneLogin(peer);
   std::unique_ptr<CLogicServer> server = LogIn(peer.Port());
   ASSERT_EQ(events.log, Log{"ready"});
-  constexpr size_t kHeartBeats = 7;
-  ASSERT_TRUE(
-      PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= kHeartBeats; }, kWaitMs));
+  constexpr size_t kHeartBeats = 7;  // about 2.3 s
+  constexpr DWORD kHeartBeatsGuardMs = 40000;
+  ASSERT_TRUE(PumpUntil([&] { return CountCommand(peer.Received(), 0x2105) >= kHeartBeats; },
+                        kHeartBeatsGuardMs));
   // Timed where the peer read the frames, so a late look of this thread shortens no gap. The
   // period starts once the client has the answer that the peer sent after it read the login.
   const std::vector<PeerFrame> frames = peer.Received();
@@ -257,7 +258,8 @@ TEST_F(PortWalkTest, LoginTimeoutWalksThePortsInOrderAndReportsKindFourOnce) {
   LogicServerPeer* peers[] = {&first, &p443, &p80, &p8000};
   for (LogicServerPeer* peer : peers) {
     ASSERT_TRUE(peer->IsListening()) << "port " << peer->Port() << " is taken on this machine";
-    peer->Accept().Expect(0x2001).WaitClosed();
+    // The last port's peer waits for the client as long as the whole walk takes.
+    peer->StepTimeout(kWaitMs).Accept().Expect(0x2001).WaitClosed();
     peer->Start();
   }
   std::unique_ptr<CLogicServer> server = MakeServer(first.Port(), LoginExpiring());
