@@ -34,8 +34,10 @@ wait_for() {
   fail "$what"
 }
 flag="Z:$(printf '%s' "$work/flag" | tr / '\\')"
+# The runner's own files go into this test's folder: a runner that is killed cannot remove them.
+mkdir "$work/tmp"
 # A process group of its own, which the kill below ends whole, as CTest ends a test's processes.
-setsid "$wine_run" "$probe" hang "$flag" >"$work/out" 2>"$work/err" &
+TMPDIR="$work/tmp" setsid "$wine_run" "$probe" hang "$flag" >"$work/out" 2>"$work/err" &
 runner=$!
 wait_for "the probe never reached its hang" test -e "$work/flag"
 case "$mode" in
@@ -55,6 +57,8 @@ case "$mode" in
     kill -KILL "-$runner"
     wait "$runner" 2>/dev/null
     runner=
+    [ -n "$(ls -A "$work/tmp")" ] ||
+      fail "the killed runner's files were not in the folder that TMPDIR named"
     ;;
   *) fail "unknown mode $mode" ;;
 esac
