@@ -1,6 +1,7 @@
 #include "ui/flash/FlashExternalInterfaceProxy.h"
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "utility/Utf8.h"
@@ -9,18 +10,6 @@
 namespace Ombra {
 namespace Client {
 namespace UI {
-
-namespace {
-
-// True when text has more than limit characters before its NUL; reads at most limit + 1.
-bool LongerThan(const wchar_t* text, std::size_t limit) {
-  for (std::size_t i = 0; i <= limit; ++i) {
-    if (text[i] == L'\0') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 const wchar_t* const CFlashExternalInterfaceProxy::ms_strSupportMessageCallBackFunctionName =
     L"GiveMeMyMessage";
@@ -78,9 +67,11 @@ void CFlashExternalInterfaceProxy::OnFlashCall(CFlash* flash, const wchar_t* req
   IFlashCallEvent* handler = m_handler;
   if (handler == nullptr) return;
   // Each UTF-16 unit is at least one UTF-8 byte: a call of more units than the decoder takes
-  // bytes is refused by its length, before it is converted or scanned.
+  // bytes is refused by its length (read no further than one unit past the cap), before it is
+  // converted or scanned.
   std::string utf8;
-  if (request == nullptr || *request == L'\0' || LongerThan(request, Utility::kMaxXmlBytes) ||
+  if (request == nullptr || *request == L'\0' ||
+      wcsnlen(request, Utility::kMaxXmlBytes + 1) > Utility::kMaxXmlBytes ||
       !Utility::WideToUtf8String(request, utf8)) {
     handler->OnInvalidExternalCall(flash, request);
     return;
