@@ -210,9 +210,7 @@ int GameProcesses() {
 bool WriteServerTable(const std::wstring& folder, uint16_t port) {
   return Ombra::TestSupport::WriteFileBytes(
       folder + L"Config\\LogicServer.xml",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers>\n  <Server ID=\"" +
-          std::to_string(kServerId) + "\" IP=\"127.0.0.1\" Port=\"" + std::to_string(port) +
-          "\" Name=\"soak logic server\"/>\n</Servers>\n");
+      Ombra::Peers::ServerTableXml(kServerId, port, "soak logic server"));
 }
 
 std::wstring ProgramFolder() {

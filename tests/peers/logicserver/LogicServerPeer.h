@@ -100,5 +100,13 @@ class LogicServerPeer {
   std::vector<PeerFrame> m_received;  // Protected by m_lock.
 };
 
+// The text of a Config\LogicServer.xml that names one server, id, on 127.0.0.1 at port: what a
+// program folder needs for Room.dll's own pool to reach a peer there.
+inline std::string ServerTableXml(int id, uint16_t port, const std::string& name) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers>\n  <Server ID=\"" +
+         std::to_string(id) + "\" IP=\"127.0.0.1\" Port=\"" + std::to_string(port) + "\" Name=\"" +
+         name + "\"/>\n</Servers>\n";
+}
+
 }  // namespace Peers
 }  // namespace Ombra

@@ -67,9 +67,7 @@ TEST(RoomDll, DISABLED_InItsOwnProgramFolderHostOpensEntersAndLeavesARoom) {
   LogicServerPeer peer;
   ASSERT_TRUE(peer.IsListening());
   ASSERT_TRUE(TestSupport::WriteFileBytes(
-      table, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Servers>\n  <Server ID=\"" +
-                 std::to_string(kPeerServer) + "\" IP=\"127.0.0.1\" Port=\"" +
-                 std::to_string(peer.Port()) + "\" Name=\"room tests peer\"/>\n</Servers>\n"));
+      table, Peers::ServerTableXml(kPeerServer, peer.Port(), "room tests peer")));
   HMODULE utility = LoadBesideExe(L"Utility.dll");
   ASSERT_NE(nullptr, utility);
   peer.Accept().Expect(kCmdLogin).Push(kCmdLogin, LoginAccepted(77)).Expect(kCmdPlayerState);
