@@ -37,14 +37,10 @@ class WinsockUser {
 // A socket bound to the port of an address (host byte order; 127.0.0.1 unless given),
 // listening with the backlog unless it is negative, or INVALID_SOCKET.
 inline SOCKET BindLoopback(uint16_t port, int backlog, uint32_t host = INADDR_LOOPBACK) {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(host);
-  address.sin_port = htons(port);
-  if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      (backlog >= 0 && listen(s, backlog) != 0)) {
-    if (s != INVALID_SOCKET) closesocket(s);
+  uint16_t bound = 0;
+  const SOCKET s = Peers::BindOnLoopback(port, &bound, host);
+  if (s != INVALID_SOCKET && backlog >= 0 && listen(s, backlog) != 0) {
+    closesocket(s);
     return INVALID_SOCKET;
   }
   return s;
