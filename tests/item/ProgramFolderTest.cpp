@@ -9,7 +9,7 @@
 #include "item/CharmStorage.h"
 #include "item/ItemStorage.h"
 #include "tests/item/TestFiles.h"
-#include "tests/support/HangGuard.h"
+#include "tests/support/LaunchProcess.h"
 #include "tests/support/TempFolder.h"
 
 namespace ProgramFolderTestCases {
@@ -22,8 +22,7 @@ namespace {
 
 // Han characters, Cyrillic and a character outside the BMP: no ANSI code page has them all.
 const wchar_t kNonAnsiName[] = L"物品-Жук-\U0001F48E";
-const wchar_t kChildCase[] = L"ItemProgramFolder.DISABLED_ChildLoadsFromItsOwnFolder";
-const DWORD kChildTimeoutMs = 60000;  // ms, idle: a hang guard (scaled)
+const char kChildCase[] = "ItemProgramFolder.DISABLED_ChildLoadsFromItsOwnFolder";
 // Written by the child case when it got to its end, so an empty test filter cannot pass.
 const wchar_t kChildRanMarker[] = L"child-ran";
 
@@ -38,28 +37,6 @@ bool AnsiCanSpell(const std::wstring& text) {
 
 bool CopyBeside(const std::wstring& from, const std::wstring& folder, const wchar_t* name) {
   return CopyFileW(from.c_str(), (folder + L"\\" + name).c_str(), FALSE) != 0;
-}
-
-// Runs commandLine and answers its exit code, or -1 if it did not start or end in time.
-long RunChild(const std::wstring& commandLine) {
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  std::wstring writable = commandLine;
-  if (!CreateProcessW(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return -1;
-  }
-  CloseHandle(process.hThread);
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process.hProcess, Ombra::TestSupport::HangGuardMs(kChildTimeoutMs)) ==
-      WAIT_OBJECT_0) {
-    GetExitCodeProcess(process.hProcess, &code);
-  } else {
-    TerminateProcess(process.hProcess, code);
-  }
-  CloseHandle(process.hProcess);
-  return static_cast<long>(code);
 }
 
 }  // namespace
@@ -79,10 +56,10 @@ TEST(ItemProgramFolder, LoadsFromAFolderOutsideTheAnsiCodePage) {
   ASSERT_TRUE(CopyBeside(DataFile(L"items.xml"), config, L"items.xml"));
   ASSERT_TRUE(CopyBeside(DataFile(L"charms.xml"), config, L"charms.xml"));
 
-  const std::wstring commandLine = L"\"" + (folder / L"item_child.exe") +
-                                   L"\" --gtest_also_run_disabled_tests --gtest_filter=" +
-                                   kChildCase;
-  EXPECT_EQ(RunChild(commandLine), 0);
+  const Ombra::TestSupport::LaunchResult child =
+      Ombra::TestSupport::LaunchTestCase(folder / L"item_child.exe", kChildCase);
+  ASSERT_TRUE(child.finished) << "start error " << child.startError;
+  EXPECT_EQ(child.exitCode, 0u);
   EXPECT_NE(GetFileAttributesW((folder / kChildRanMarker).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

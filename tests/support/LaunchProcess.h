@@ -71,20 +71,24 @@ inline LaunchResult Launch(const std::wstring& program, const std::wstring& argu
 }
 
 // Runs one GoogleTest case, which may be a DISABLED_ one, of a test program (usually a copy of
-// the running one in a program folder of its own) and waits for it to end. The test programs
-// write their start marker: a start that never reached the program's code (Wine under load now
-// and then drops one) alone is made once more, and the log says so.
+// the running one in a program folder of its own) and waits for it to end. It runs in this
+// process's current folder, not in its program's, so that a case shows that it finds its files
+// by its program's folder. The test programs write their start marker: a start that never
+// reached the program's code (Wine under load now and then drops one) alone is made once more,
+// and the log says so.
 inline LaunchResult LaunchTestCase(const std::wstring& program, const std::string& testCase) {
   const std::wstring arguments = L"--gtest_also_run_disabled_tests --gtest_filter=" +
                                  std::wstring(testCase.begin(), testCase.end());
+  wchar_t current[MAX_PATH * 4] = {};
+  GetCurrentDirectoryW(MAX_PATH * 4, current);
   StartMarker marker;
   marker.Arm();
-  LaunchResult result = Launch(program, arguments);
+  LaunchResult result = Launch(program, arguments, current);
   if (result.finished && result.exitCode != 0 && !marker.ChildRan()) {
     std::printf("LaunchTestCase: %s\n", StartMarker::NeverRanNote());
     std::fflush(stdout);
     marker.Arm();
-    result = Launch(program, arguments);
+    result = Launch(program, arguments, current);
   }
   return result;
 }

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
-#include "tests/support/HangGuard.h"
+#include "tests/support/LaunchProcess.h"
 #include "tests/support/TempFolder.h"
 
 namespace OmbraTest {
@@ -16,7 +17,6 @@ using Ombra::TestSupport::RemoveTree;
 namespace {
 
 const wchar_t kMarkerVariable[] = L"OMBRA_CHILD_MARKER";
-const DWORD kChildTimeoutMs = 60000;  // ms, idle: a hang guard (scaled)
 
 std::wstring OwnExePath() {
   std::vector<wchar_t> name(32768, L'\0');
@@ -54,28 +54,10 @@ bool RunChildTest(const std::wstring& exePath, const char* testCase) {
   const std::wstring marker = exePath + L".passed";
   DeleteFileW(marker.c_str());
   SetEnvironmentVariableW(kMarkerVariable, marker.c_str());
-
-  std::wstring command = L"\"" + exePath +
-                         L"\" --gtest_also_run_disabled_tests "
-                         L"--gtest_filter=InProgramFolder.";
-  for (const char* c = testCase; *c != '\0'; ++c) command += static_cast<wchar_t>(*c);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  bool passed = false;
-  if (CreateProcessW(exePath.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &startup, &process)) {
-    DWORD exitCode = 1;
-    if (WaitForSingleObject(process.hProcess, Ombra::TestSupport::HangGuardMs(kChildTimeoutMs)) ==
-        WAIT_OBJECT_0) {
-      GetExitCodeProcess(process.hProcess, &exitCode);
-    } else {
-      TerminateProcess(process.hProcess, 1);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    passed = exitCode == 0 && GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
-  }
+  const Ombra::TestSupport::LaunchResult result =
+      Ombra::TestSupport::LaunchTestCase(exePath, std::string("InProgramFolder.") + testCase);
+  const bool passed = result.finished && result.exitCode == 0 &&
+                      GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
   SetEnvironmentVariableW(kMarkerVariable, nullptr);
   DeleteFileW(marker.c_str());
   DeleteFileW(exePath.c_str());
