@@ -16,7 +16,7 @@
 #include "tests/support/StartMarker.h"
 
 namespace {
-// What the hang mode prints before it hangs; tests/support/held_output_test.sh looks for it.
+// What the hang mode prints before it hangs; tests/support/stopped_output_test.sh looks for it.
 constexpr char kHangLine[] = "StartProbe: reached the hang";
 }  // namespace
 
