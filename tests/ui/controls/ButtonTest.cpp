@@ -35,6 +35,11 @@ class ButtonTest : public SkinworkTest {
  protected:
   void SetUp() override {
     SkinworkTest::SetUp();
+    // The real cursor starts away from the host. Wine reports the real cursor to the window
+    // under it (a move, then a hover), so a cursor that an earlier test left over a button
+    // would tell this test's button of a hover that its own messages never said. A test that
+    // wants the cursor over a button puts it there (CursorTo).
+    SetCursorPos(kScreenX / 2, kScreenY / 2);
     ASSERT_TRUE(host.Make());
   }
   void TearDown() override {
@@ -94,6 +99,9 @@ TEST_F(ButtonTest, MouseLeaveDuringAPressKeepsItPressed) {
   Post(button, WM_MOUSELEAVE);  // Wine sends one while the button holds the capture
   EXPECT_EQ(button.GetButtonState(), CSkinButton::enmPressed);
   PostMouse(button, WM_LBUTTONUP, 50, 15);
+  // Whatever Wine reports of the real cursor is due by the leave, as on a slow machine, and
+  // dispatched after it: only the test's own messages may say where the mouse is.
+  Sleep(50);
   Post(button, WM_MOUSELEAVE);
   EXPECT_EQ(button.GetButtonState(), CSkinButton::enmNormal);
 }
