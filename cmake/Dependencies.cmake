@@ -34,11 +34,18 @@ if(OMBRA_BUILD_TESTS)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   include(GoogleTest)
 
-  # Compiled once for every test program (ombra_test): the end-on-fault handler, the start
-  # marker (tests/support/StartMarker.h), and the
-  # precompiled Windows and GoogleTest headers that every test program reuses.
-  add_library(ombra_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp
-                                     ${CMAKE_SOURCE_DIR}/tests/support/StartMarker.cpp)
+  # Compiled once for every test program (ombra_test): its main, the end-on-fault handler, the
+  # start and end markers (tests/support/StartMarker.h, EndMarker.h), the restart of a death
+  # test's child that never ran (DeathTestRestart.h), and the precompiled Windows and GoogleTest
+  # headers that every test program reuses.
+  add_library(ombra_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/support/EndOnFault.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/support/StartMarker.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/support/EndMarker.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/support/DeathTestRestart.cpp)
+  # It replaces GoogleTest's death test factory, through GoogleTest's internal header.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/DeathTestRestart.cpp PROPERTIES
+    INCLUDE_DIRECTORIES /usr/src/googletest/googletest SKIP_UNITY_BUILD_INCLUSION ON)
   ombra_target(ombra_test_main)
   target_link_libraries(ombra_test_main PRIVATE GTest::gtest)
   # Unoptimised like the test programs' own code (ombra_test), which reuses its headers.

@@ -53,8 +53,8 @@ endfunction()
 # in its own process, each with the hang limit TIMEOUT (default 240 s, see ombra_hang_limit: ten
 # times the 19 s that the capture engine's soak took in a full parallel run);
 # it may use the shared pieces of tests/support, and it ends at the
-# first fault of any of its threads (tests/support/EndOnFault.cpp) and writes its start marker
-# when asked (tests/support/StartMarker.cpp). OUTPUT_DIRECTORY puts
+# first fault of any of its threads (tests/support/EndOnFault.cpp) and writes its start and end
+# markers when asked (tests/support/StartMarker.h, EndMarker.h). OUTPUT_DIRECTORY puts
 # the EXE in a folder of its own, for tests that need their own program folder (Config\,
 # Games\ beside the EXE). RESOURCE_LOCK keeps cases that share a named system object (shared
 # memory, mutex) of the Wine prefix from running at the same time; RUN_SERIAL runs each case
@@ -66,7 +66,7 @@ function(ombra_test name)
   cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;WORKING_DIRECTORY;OUTPUT_DIRECTORY" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   ombra_target(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support ombra_test_main GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ombra_test_support ombra_test_main GTest::gtest)
   # The test program's own code is not optimised: that nearly halves its compile time, while the
   # libraries it checks stay optimised as shipped.
   target_compile_options(${name} PRIVATE -O0)

@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps="$here/.deps"
-stamp="$deps/.setup-v5"
+stamp="$deps/.setup-v6"
 [ -f "$stamp" ] && exit 0
 
 packages=(
@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   wine wine64 wine64-tools libwine-dev fonts-wqy-zenhei
   googletest libboost-dev libxvidcore-dev osslsigncode openssl python3
-  clang clang-format lld libclang-rt-dev
+  clang clang-format lld libclang-rt-dev strace
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,11 +8,17 @@
 //   Every later start ends with exit 0.
 //   StartProbe hang <flag file>: prints a line, then makes the flag file and never ends: a test
 //     that hangs after it said where it was.
+// In the modes of the end rule it writes its end marker (EndMarker.h) with exit code 0, as a test
+// program that passed does, then makes the flag file:
+//   StartProbe end <flag file>: waits for the file <flag file>.go, then ends with exit 0; its
+//     teardown is the platform's own.
+//   StartProbe hang-at-end <flag file>: never ends: a teardown that hangs.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+#include "tests/support/EndMarker.h"
 #include "tests/support/StartMarker.h"
 
 namespace {
@@ -28,12 +34,19 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%s\n", kHangLine);
     std::fflush(stdout);
   }
+  if (mode == L"end" || mode == L"hang-at-end") Ombra::TestSupport::MarkEnd(0);
   if (GetFileAttributesW(flag) != INVALID_FILE_ATTRIBUTES) return 0;
   HANDLE file =
       CreateFileW(flag, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 3;
   CloseHandle(file);
-  if (mode == L"hang") Sleep(INFINITE);
+  if (mode == L"hang" || mode == L"hang-at-end") Sleep(INFINITE);
+  if (mode == L"end") {
+    // The test arranges how this program's exit goes before it lets it leave.
+    const std::wstring go = std::wstring(flag) + L".go";
+    while (GetFileAttributesW(go.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(10);
+    return 0;
+  }
   if (mode == L"dropped") {
     wchar_t marker[MAX_PATH];
     const DWORD length =

@@ -141,13 +141,30 @@ XML
 # not find.
 host_out="$logs/host.out" host_err="$logs/host.err"
 : >"$host_out"
+# OMBRA_DEMO_HOLD_HOST_EXIT=N (the tests of a host killed as it leaves): the host's Unix exit is
+# held for N s (times OMBRA_TIME_SCALE), as a loaded machine can hold it, so that Wine's server
+# kills it.
+held=()
+if [ -n "${OMBRA_DEMO_HOLD_HOST_EXIT:-}" ]; then
+  held=(strace -f --seccomp-bpf -o "$logs/host.strace" -e trace=exit_group
+        -e "inject=exit_group:delay_enter=$((OMBRA_DEMO_HOLD_HOST_EXIT * time_scale * 1000000))")
+fi
 set +e
-(cd "$program" && WINEDEBUG=-all,err+module exec timeout "$host_limit" "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >>"$host_out" 2>"$host_err") &
+(cd "$program" && WINEDEBUG=-all,err+module exec timeout "$host_limit" "${held[@]}" "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >>"$host_out" 2>"$host_err") &
 host=$!
 tail -n +1 --pid="$host" -f "$host_out"
 wait "$host"
 code=$?
 set -e
+# Wine's server ends a process with SIGKILL when it is still there about half a second after its
+# last thread ended (tools/wine-run.in): a host killed so after Main.dll said how the demo
+# finished ends with the code that Main.dll gave.
+finished=$({ grep '^Main.dll: ' "$host_out" || true; } | tail -n 1 |
+  sed -n 's/^Main\.dll: demo finished; exit code \([0-9][0-9]*\) .*/\1/p')
+if [ "$code" = 137 ] && [ -n "$finished" ]; then
+  echo "demo: Ombrahub.exe was killed (SIGKILL) as it left, after Main.dll finished with exit code $finished; it ends with that code"
+  code=$finished
+fi
 # Wine's note that Z:\ has no volume label (asked while the installer is checked) is noise.
 grep -v 'FS volume label and serial' "$host_err" >&2 || true
 
