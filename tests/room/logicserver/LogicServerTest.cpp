@@ -3,10 +3,12 @@
 // teardown paths.
 #include "tests/room/logicserver/LogicServerFixture.h"
 
+#include "tests/support/TimerArmings.h"
 #include "tests/support/WireRecord.h"
 
 namespace LogicServerTestCases {
 using namespace Ombra::Client::Testing;
+using Ombra::TestSupport::CTimerArmings;
 using Ombra::TestSupport::CWire;
 
 TEST_F(LogicServerTest, LogsInWithTheGoldenRequestAndReportsReady) {
@@ -176,6 +178,8 @@ TEST_F(LogicServerTest, TimerMessageBeforeItsTimeDoesNotEndTheAttempt) {
 TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   LogicServerPeer peer;
   ServeOneLogin(peer);
+  CTimerArmings armings;
+  ASSERT_TRUE(armings.IsActive());
   std::unique_ptr<CLogicServer> server = LogIn(peer.Port());
   ASSERT_EQ(events.log, Log{"ready"});
   constexpr size_t kHeartBeats = 7;  // about 2.3 s
@@ -205,6 +209,12 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   ASSERT_GE(arrivals.size(), kHeartBeats);
   EXPECT_GT(arrivals.back() - arrivals.front(), (arrivals.size() - 3) * period)
       << arrivals.size() << " heartbeats";
+  // Nor fewer: the heartbeat's timer is armed with the period once the login is accepted and
+  // never again with another, however many beats went out. Read where the timer is armed, the
+  // period is what the platform ticks at, which load can neither lengthen nor shorten.
+  const std::vector<UINT> periods = armings.PeriodsOf(Ombra::Client::Protocol::kPeriodicTimerId);
+  ASSERT_FALSE(periods.empty());
+  EXPECT_EQ(periods, std::vector<UINT>(periods.size(), period));
 }
 
 TEST_F(LogicServerTest, DisconnectStopsTheHeartbeatAndReleasesTheConnectionSilently) {
