@@ -1,8 +1,11 @@
 // The real time-outs: the 15 s login time-out and the 30 s heartbeat period.
 #include "tests/room/logicserver/LogicServerFixture.h"
 
+#include "tests/support/TimerArmings.h"
+
 namespace LogicServerSlowTestCases {
 using namespace Ombra::Client::Testing;
+using Ombra::TestSupport::CTimerArmings;
 
 // It listens on 443, on an address of the process's own.
 class LogicServerRealTime : public PortWalkTest {};
@@ -65,6 +68,8 @@ TEST_F(HeartBeatRealTime, FirstHeartbeatLeavesThirtySecondsAfterTheLogin) {
       .Push(0x2001, AcceptedAnswer())
       .WaitClosed();
   peer.Start();
+  CTimerArmings armings;
+  ASSERT_TRUE(armings.IsActive());
   std::unique_ptr<CLogicServer> server = MakeServer(peer.Port(), LogicServerTimeouts());
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
@@ -79,6 +84,10 @@ TEST_F(HeartBeatRealTime, FirstHeartbeatLeavesThirtySecondsAfterTheLogin) {
   const uint64_t elapsed = frames[1].readAtMs - frames[0].readAtMs;
   EXPECT_GE(elapsed, 30000u - 100);
   EXPECT_LT(elapsed, 35000u);
+  // And the later ones: the timer stays armed with the 30 s period after the first beat.
+  const std::vector<UINT> periods = armings.PeriodsOf(Ombra::Client::Protocol::kPeriodicTimerId);
+  ASSERT_FALSE(periods.empty());
+  EXPECT_EQ(periods, std::vector<UINT>(periods.size(), 30000u));
 }
 
 }  // namespace LogicServerSlowTestCases

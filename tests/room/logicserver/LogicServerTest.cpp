@@ -3,10 +3,12 @@
 // teardown paths.
 #include "tests/room/logicserver/LogicServerFixture.h"
 
+#include "tests/support/TimerArmings.h"
 #include "tests/support/WireRecord.h"
 
 namespace LogicServerTestCases {
 using namespace Ombra::Client::Testing;
+using Ombra::TestSupport::CTimerArmings;
 using Ombra::TestSupport::CWire;
 
 TEST_F(LogicServerTest, LogsInWithTheGoldenRequestAndReportsReady) {
@@ -176,6 +178,8 @@ TEST_F(LogicServerTest, TimerMessageBeforeItsTimeDoesNotEndTheAttempt) {
 TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   LogicServerPeer peer;
   ServeOneLogin(peer);
+  CTimerArmings armings;
+  ASSERT_TRUE(armings.IsActive());
   std::unique_ptr<CLogicServer> server = LogIn(peer.Port());
   ASSERT_EQ(events.log, Log{"ready"});
   constexpr size_t kHeartBeats = 7;  // about 2.3 s
@@ -205,6 +209,12 @@ TEST_F(LogicServerTest, HeartbeatsFollowTheLoginAtThePeriodWithTheSession) {
   ASSERT_GE(arrivals.size(), kHeartBeats);
   EXPECT_GT(arrivals.back() - arrivals.front(), (arrivals.size() - 3) * period)
       << arrivals.size() << " heartbeats";
+  // Nor fewer: the heartbeat's timer is armed with the period once the login is accepted and
+  // never again with another, however many beats went out. Read where the timer is armed, the
+  // period is what the platform ticks at, which load can neither lengthen nor shorten.
+  const std::vector<UINT> periods = armings.PeriodsOf(Ombra::Client::Protocol::kPeriodicTimerId);
+  ASSERT_FALSE(periods.empty());
+  EXPECT_EQ(periods, std::vector<UINT>(periods.size(), period));
 }
 
 TEST_F(LogicServerTest, DisconnectStopsTheHeartbeatAndReleasesTheConnectionSilently) {
@@ -285,11 +295,46 @@ TEST_F(PortWalkTest, LoginTimeoutWalksThePortsInOrderAndReportsKindFourOnce) {
   }
 }
 
+// Bounds each connect time-out of a walk from above. Right after the connection arms an
+// attempt's time-out, a reference timer of this thread is armed for half a time-out longer. Both
+// are timer messages of one thread and the time-out is due first, so it is dispatched first
+// however long the thread is held up: a reference that finds the walk still on its attempt's port,
+// with nothing reported, shows a time-out longer than 1.5 times its value.
+class ConnectTimeoutBound : public Ombra::Client::Utility::CTimerUser {
+ public:
+  // timeoutMs: the connect time-out the connection was given.
+  ConnectTimeoutBound(const CLogicServer& server, const ServerEvents& events, uint32_t timeoutMs)
+      : m_server(server), m_events(events), m_boundMs(timeoutMs + timeoutMs / 2) {}
+
+  // The hook of CTimerArmings, called as the connection arms a timer.
+  void OnArmed(const CTimerArmings::Arming& arming) {
+    if (arming.id != kConnectTimerId) return;
+    m_ports.push_back(m_server.GetCurrentPort());
+    SetTimer(static_cast<UINT>(m_ports.size()), m_boundMs);
+  }
+  void OnTimer(UINT id) override {
+    KillTimer(id);
+    const uint16_t port = m_ports.at(id - 1);
+    if (m_server.GetCurrentPort() == port && m_events.log.empty()) late.push_back(port);
+  }
+
+  std::vector<uint16_t> late;  // ports whose time-out had not gone off by its reference
+
+ private:
+  const CLogicServer& m_server;
+  const ServerEvents& m_events;
+  uint32_t m_boundMs;             // ms after the arming of a time-out
+  std::vector<uint16_t> m_ports;  // the port of each attempt, by reference timer id - 1
+};
+
 TEST_F(PortWalkTest, ConnectTimeoutOnEveryPortReportsKindThreeOnce) {
   HangingListener first(0, host), h443(443, host), h80(80, host), h8000(8000, host);
   for (HangingListener* listener : {&first, &h443, &h80, &h8000})
     ASSERT_TRUE(listener->IsListening());
   std::unique_ptr<CLogicServer> server = MakeServer(first.Port(), ConnectExpiring());
+  ConnectTimeoutBound bound(*server, events, kExpiringMs);
+  CTimerArmings armings([&](const CTimerArmings::Arming& arming) { bound.OnArmed(arming); });
+  ASSERT_TRUE(armings.IsActive());
   const uint64_t start = GetTickCount64();
   ASSERT_TRUE(server->ConnectNext());
   ASSERT_TRUE(WaitForEvents(1));
@@ -297,6 +342,8 @@ TEST_F(PortWalkTest, ConnectTimeoutOnEveryPortReportsKindThreeOnce) {
   PumpFor(2 * kExpiringMs);
   EXPECT_EQ(events.log, Log{"failed 3 0"});
   EXPECT_EQ(server->GetCurrentPort(), 8000);
+  EXPECT_EQ(bound.late, std::vector<uint16_t>{})
+      << "connect time-outs that went off later than 1.5 times their " << kExpiringMs << " ms";
 }
 
 TEST_F(PortWalkTest, RefusedConnectOnEveryPortReportsKindZeroWithTheReason) {
