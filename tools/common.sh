@@ -63,12 +63,13 @@ one_of() {
   return 1
 }
 
-# wine_env <build dir>: the environment of tools/wine-run for scripts that call wine directly.
-# The paths are made absolute: the programs run in folders of their own.
+# wine_env <build dir>: the environment of tools/wine-run for scripts that call wine directly,
+# the platform's own error lines on. The paths are made absolute: the programs run in folders of
+# their own.
 wine_env() {
   local dir
   dir=$(cd "$1" && pwd)
-  export WINEPREFIX="$dir/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+  export WINEPREFIX="$dir/wineprefix" WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
   export WINEDLLPATH="$dir/winebridge"
 }
 
@@ -105,6 +106,29 @@ prepare_prefix() {
   # Start Wine's own services now, detached from any pipe: started by the first test they
   # would inherit its output pipe and keep CTest waiting for end-of-file.
   /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true
+}
+
+# keep_desktop <build dir>: makes the prefix's desktop and keeps it until the prefix ends
+# (tools/desktop/README.md), so that no test or demo part depends on a desktop that Wine starts on
+# demand. Needs the prefix's wineserver (prepare_prefix) and bin/KeepDesktop.exe. A start that
+# could make no window is made once more, up to three; each waits up to 60 s (times
+# OMBRA_TIME_SCALE) for the desktop, a guard against a hang. Fails with the program's and the
+# platform's own lines.
+keep_desktop() {
+  local dir log attempt i
+  dir=$(cd "$1" && pwd)
+  log="$dir/desktop.log"
+  for attempt in 1 2 3; do
+    (wine_env "$dir" && exec /usr/lib/wine/wine64 "$dir/bin/KeepDesktop.exe" </dev/null >"$log" 2>&1) &
+    for i in $(seq $((600 * time_scale))); do
+      if grep -q '^desktop ready' "$log" 2>/dev/null; then return 0; fi
+      kill -0 $! 2>/dev/null || break
+      sleep 0.1
+    done
+    echo "the Wine prefix's desktop was not made (try $attempt of 3):" >&2
+    cat "$log" >&2
+  done
+  return 1
 }
 
 stop_wineserver() {

@@ -58,6 +58,8 @@ fi
 x64="$builds/x86_64"
 trap stop_wineserver EXIT
 prepare_prefix "$x64"
+# The desktop is made once, before the first part, and kept for the whole demo.
+keep_desktop "$x64"
 
 start=$(date +%s)
 set +e

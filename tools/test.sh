@@ -14,6 +14,8 @@ build_tree x86_64
 x64="$root/build/x86_64"
 trap stop_wineserver EXIT
 prepare_prefix "$x64"
+# The desktop is made once, before the first test, and kept for the whole run.
+keep_desktop "$x64"
 
 # Native fuzzing of the decoders (fuzz/README.md) follows the tests: each gated target for a
 # short bounded time; any finding fails the run. It belongs to the whole run: a run narrowed by

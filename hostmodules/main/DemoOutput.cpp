@@ -29,6 +29,11 @@ std::wstring Wide(const char* utf8) {
   return text;
 }
 
+std::wstring WithLastError(const std::wstring& text) {
+  const DWORD error = GetLastError();
+  return text + L" (error " + std::to_wstring(error) + L")";
+}
+
 void CDemoOutput::Say(const std::wstring& text) {
   if (m_log != nullptr) m_log->Log(text.c_str());
   HANDLE output = StandardOutput();

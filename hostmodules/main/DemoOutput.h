@@ -24,6 +24,9 @@ class CDemoOutput {
 
 // A wide text from UTF-8 for the output ("" when it does not convert).
 std::wstring Wide(const char* utf8);
+// The text with the calling thread's last error code, "<text> (error N)": read it right after
+// the call that failed.
+std::wstring WithLastError(const std::wstring& text);
 
 }  // namespace MainModule
 }  // namespace HostModules

@@ -181,13 +181,13 @@ bool CListViewDemo::ShowList() {
   CWnd frame;
   if (!frame.CreateEx(0, nullptr, L"Ombra demo room", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
                       kListWidth + 40, kListHeight + 60, nullptr, nullptr)) {
-    Say(L"the window could not be made");
+    Say(WithLastError(L"the window could not be made"));
     return false;
   }
   UI::CSkinListTreeView list;
   const RECT area = {0, 0, kListWidth, kListHeight};
   if (!list.Create(frame.m_hWnd, area, WS_CHILD | WS_VISIBLE)) {
-    Say(L"the list view could not be made");
+    Say(WithLastError(L"the list view could not be made"));
     frame.DestroyWindow();
     return false;
   }

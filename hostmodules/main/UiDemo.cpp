@@ -386,7 +386,7 @@ bool CUiDemo::RunWindow() {
   if (!frame.Create(nullptr,
                     RECT{kWindowX, kWindowY, kWindowX + kWindowWidth, kWindowY + kWindowHeight},
                     WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN)) {
-    Say(L"the skinned window was not created");
+    Say(WithLastError(L"the skinned window was not created"));
     return false;
   }
   CSkinStatic title;

@@ -57,6 +57,7 @@ build_steps() {
   echo "[40/40] Linking the last"
 }
 prepare_prefix() { reached prepare_prefix; }
+keep_desktop() { reached keep_desktop; }
 stop_wineserver() { :; }
 STEPS
 } >"$template/tools/common.sh"

@@ -137,8 +137,8 @@ XML
 # them that outlives Ombrahub.exe would hold a caller's pipe open (CTest waits for its end).
 # tail streams the output meanwhile and ends with Ombrahub.exe; the file is made first, so
 # that tail never looks before the host's shell has opened it.
-# Wine's loader errors stay on: when Main.dll does not load, they name the module it could
-# not find.
+# The platform's error lines stay on (wine_env): when Main.dll does not load, the loader's name
+# the module it could not find.
 host_out="$logs/host.out" host_err="$logs/host.err"
 : >"$host_out"
 # OMBRA_DEMO_HOLD_HOST_EXIT=N (the tests of a host killed as it leaves): the host's Unix exit is
@@ -150,7 +150,7 @@ if [ -n "${OMBRA_DEMO_HOLD_HOST_EXIT:-}" ]; then
         -e "inject=exit_group:delay_enter=$((OMBRA_DEMO_HOLD_HOST_EXIT * time_scale * 1000000))")
 fi
 set +e
-(cd "$program" && WINEDEBUG=-all,err+module exec timeout "$host_limit" "${held[@]}" "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >>"$host_out" 2>"$host_err") &
+(cd "$program" && exec timeout "$host_limit" "${held[@]}" "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >>"$host_out" 2>"$host_err") &
 host=$!
 tail -n +1 --pid="$host" -f "$host_out"
 wait "$host"

@@ -144,6 +144,21 @@ TEST_F(FrameworkWindows, RefusedCreationLeavesNothingBehind) {
   EXPECT_TRUE(next.Saw(WM_NCCREATE));
 }
 
+TEST_F(FrameworkWindows, AWindowThatCannotBeMadeLeavesTheReasonAsTheLastError) {
+  // The platform's own reason for a class that does not exist.
+  SetLastError(ERROR_SUCCESS);
+  ASSERT_EQ(nullptr, CreateWindowExW(0, L"OmbraNoSuchClass", L"x", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                     nullptr, nullptr, nullptr));
+  const DWORD reason = GetLastError();
+  ASSERT_NE(static_cast<DWORD>(ERROR_SUCCESS), reason);
+
+  CWnd window;
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(
+      window.CreateEx(0, L"OmbraNoSuchClass", L"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  EXPECT_EQ(reason, GetLastError());
+}
+
 TEST_F(FrameworkWindows, WindowDestroyedBehindTheObjectsBackUnbindsIt) {
   CRecorder child;
   ASSERT_TRUE(child.Create(L"Button", L"b", 0, CRect(0, 0, 10, 10), &m_parent, 1));
