@@ -49,9 +49,11 @@ class RestartingDeathTest : public DeathTest {
     int status = m_test->Wait();
     if (m_marker.ChildRan()) return status;
     // GoogleTest captures the child's stderr from AssumeRole until Passed reads it; the capture
-    // of a child that never ran ends here, so that the next start makes its own.
-    testing::internal::GetCapturedStderr();
-    std::printf("death test: %s\n", StartMarker::NeverRanNote());
+    // of a child that never ran ends here, so that the next start makes its own. What it holds
+    // (the platform's lines, if any) says why the child never ran.
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::printf("death test: the child ended with exit code %d, having said \"%s\": %s\n", status,
+                said.c_str(), StartMarker::NeverRanNote());
     std::fflush(stdout);
     m_marker.Arm();
     m_test->AssumeRole();
