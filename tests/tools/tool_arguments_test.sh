@@ -176,6 +176,20 @@ never test.sh fuzz.sh
 # Failed tests end the run before the fuzzing, which it says.
 extra_env=(FAILING_STEP=ctest)
 stops test.sh "== fuzzing left out: the tests failed" fuzz.sh
+# ctest runs every test when it meets a word it does not know, or an option without its value:
+# the test command passes ctest's own uses on and refuses any other word before any set-up.
+for use in "-R X" "-L slow" "-E demo" "-LE slow -E ^demo_" "-j 4" "-j4" "--repeat until-fail:3" \
+  "-V" "--output-on-failure" "-N" "--show-only=json-v1" "-R ^Name$ --timeout 60 --stop-on-failure"; do
+  read -ra words <<<"$use"
+  reaches test.sh "ctest --output-on-failure --no-tests=error -j 1 $use" "${words[@]}"
+done
+named="is neither a ctest option nor the value of one, so ctest would ignore it and run every test; name the tests to run by a pattern after -R: bash tools/test.sh -R"
+refuses test.sh "test.sh: \"Scroll\" $named Scroll" Scroll
+refuses test.sh "test.sh: \"Scroll\" $named Scroll" -R X Scroll
+# ctest 3.25 takes a value joined to its option only for -j: it ignores -RScroll.
+refuses test.sh "test.sh: \"-RScroll\" $named Scroll" -RScroll
+refuses test.sh "test.sh: \"--tests-regex=X\" $named Scroll" --tests-regex=X
+refuses test.sh "test.sh: ctest's -R takes a value, and none follows it" -V -R
 
 # The scale of the hang guards is refused before any set-up when it is no whole number from 1 to
 # 100.
@@ -209,6 +223,17 @@ code=$?
 steps=$(<"$box/reached")
 [ "$code" = 0 ] || fail "exit code $code"
 grep -qxF "test.sh " <<<"$steps" || fail "did not run tools/test.sh"
+# It passes its words on, so a word that ctest would ignore is refused as the test command does.
+label=".ci/run Scroll"
+sandbox test.sh
+mkdir -p "$box/.ci"
+cp -p "$src/.ci/run" "$box/.ci/run"
+out=$(cd "$work" && REACHED_LOG="$box/reached" PATH="$box/programs:$PATH" "$box/.ci/run" Scroll 2>&1)
+code=$?
+steps=$(<"$box/reached")
+[ "$code" != 0 ] || fail "exit code 0"
+grep -qF "test.sh: \"Scroll\" $named Scroll" <<<"$out" || fail "does not say what was wrong"
+[ -z "$steps" ] || fail "went on before refusing"
 
 echo "tool_arguments: $boxes cases, $failures failed"
 [ "$failures" = 0 ]
