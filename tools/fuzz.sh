@@ -24,6 +24,8 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$((10#$seconds))" -eq 0 ]; then
   echo "fuzz: the time per target is a whole number of seconds above 0, not \"$seconds\"" >&2
   exit 2
 fi
+# Refused here as by the test command, which runs this script with the same environment.
+check_time_scale
 
 mkdir -p "$build"
 CXX=clang++ cmake -S "$root/fuzz" -B "$native" -G Ninja -DOMBRA_DEPS_DIR="$root/.deps" >/dev/null

@@ -198,6 +198,16 @@ extra_env=(OMBRA_TIME_SCALE=1.5)
 refuses test.sh "$scale"
 extra_env=(OMBRA_TIME_SCALE=0)
 refuses demo.sh "OMBRA_TIME_SCALE=0: not a whole number from 1 to 100" room
+for scale in 0 101 abc 2.5; do
+  extra_env=(OMBRA_TIME_SCALE=$scale)
+  refuses bench.sh "OMBRA_TIME_SCALE=$scale: not a whole number from 1 to 100" ui
+  extra_env=(OMBRA_TIME_SCALE=$scale)
+  refuses fuzz.sh "OMBRA_TIME_SCALE=$scale: not a whole number from 1 to 100" room_events 5
+done
+extra_env=(OMBRA_TIME_SCALE=100)
+reaches bench.sh "bench/ui/windows/run.sh {box}/build/x86_64" ui
+extra_env=(OMBRA_TIME_SCALE=100)
+reaches fuzz.sh "cmake --build {box}/build/fuzz/native -j 1" room_events 5
 
 # A tree is configured once: afterwards the build reruns CMake itself when a CMakeLists.txt
 # changed. Configured on every run, it made CTest list every test program again under Wine.
