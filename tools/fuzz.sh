@@ -28,6 +28,7 @@ fi
 check_time_scale
 
 mkdir -p "$build"
+echo "fuzz: building the fuzz targets (a few minutes the first time); the build's log is $build/build.log"
 CXX=clang++ cmake -S "$root/fuzz" -B "$native" -G Ninja -DOMBRA_DEPS_DIR="$root/.deps" >/dev/null
 cmake --build "$native" -j "${OMBRA_FUZZ_JOBS:-$jobs}" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 rm -rf "$build/seeds"

@@ -164,6 +164,11 @@ refuses fuzz.sh "$seconds, not \"abc\"" room_events abc
 refuses fuzz.sh "$seconds, not \"0\"" all 0
 refuses fuzz.sh "fuzz: no target x; the targets are: room_events room_snapshot" x abc
 reaches fuzz.sh "cmake --build {box}/build/fuzz/native -j 1" room_events 5
+# The targets' first build takes minutes and writes only to its log: the script says that it
+# builds, and where the log is, before it begins.
+extra_env=(FAILING_STEP=cmake)
+stops fuzz.sh "fuzz: building the fuzz targets" "cmake --build" room_events 5
+grep -qF "the build's log is $box/build/fuzz/build.log" <<<"$out" || fail "does not name the build's log"
 
 # The test command: ctest gets the arguments; fuzzing runs in a whole run only, unless asked.
 reaches test.sh "ctest --output-on-failure --no-tests=error -j 1 -R X" -R X
