@@ -66,6 +66,8 @@ cd "$x64"
 tests=0
 ctest --output-on-failure --no-tests=error -j "$jobs" "$@" || tests=$?
 if [ "$tests" != 0 ]; then
+  echo "== every test's output is in $x64/Testing/Temporary/LastTest.log; run one alone with" \
+    "bash tools/test.sh -R '^Name\$', on a busy machine with OMBRA_TIME_SCALE=4 (README)"
   if [ "$fuzz_seconds" != 0 ]; then
     echo "== fuzzing left out: the tests failed (ctest exit code $tests), so the decoders were not fuzzed"
   fi

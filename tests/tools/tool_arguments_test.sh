@@ -181,6 +181,12 @@ never test.sh fuzz.sh
 # Failed tests end the run before the fuzzing, which it says.
 extra_env=(FAILING_STEP=ctest)
 stops test.sh "== fuzzing left out: the tests failed" fuzz.sh
+# A run whose tests failed says where their output is, and how to run one alone on a busy
+# machine.
+extra_env=(FAILING_STEP=ctest)
+stops test.sh "== every test's output is in" fuzz.sh -R X
+grep -qF "== every test's output is in $box/build/x86_64/Testing/Temporary/LastTest.log; run one alone with bash tools/test.sh -R '^Name\$', on a busy machine with OMBRA_TIME_SCALE=4 (README)" <<<"$out" ||
+  fail "does not say where the output is and how to run a test alone"
 # ctest runs every test when it meets a word it does not know, or an option without its value:
 # the test command passes ctest's own uses on and refuses any other word before any set-up.
 for use in "-R X" "-L slow" "-E demo" "-LE slow -E ^demo_" "-j 4" "-j4" "--repeat until-fail:3" \
