@@ -31,6 +31,10 @@ for file in setup.sh demo.sh bench.sh fuzz.sh test.sh demo/run.sh; do
 done
 for file in $(cd "$src" && find bench -name 'run*.sh'); do stub "$template/$file" "$file"; done
 for file in cmake ctest ninja clang++ apt-get; do stub "$template/programs/$file" "$file"; done
+# What tools/fuzz.sh runs of its build: the seed maker and two targets.
+for file in fuzz_seeds room_events xml_document; do
+  stub "$template/build/fuzz/native/$file" "fuzz/$file"
+done
 mkdir -p "$template/fuzz/targets"
 cp "$src/fuzz/targets/targets.cmake" "$template/fuzz/targets/"
 { cat "$src/tools/common.sh"; cat <<'STEPS'
@@ -169,6 +173,17 @@ reaches fuzz.sh "cmake --build {box}/build/fuzz/native -j 1" room_events 5
 extra_env=(FAILING_STEP=cmake)
 stops fuzz.sh "fuzz: building the fuzz targets" "cmake --build" room_events 5
 grep -qF "the build's log is $box/build/fuzz/build.log" <<<"$out" || fail "does not name the build's log"
+# The runs of xml_document are weighted by their run time (its line in targets.cmake says why);
+# another target's are not.
+label="fuzz.sh xml_document 5"
+run fuzz.sh xml_document 5
+grep -q "^fuzz/xml_document -max_total_time=5 .* -entropic_scale_per_exec_time=1 " <<<"$steps" ||
+  fail "did not run xml_document weighted by run time"
+label="fuzz.sh room_events 5"
+run fuzz.sh room_events 5
+grep -q "^fuzz/room_events -max_total_time=5 " <<<"$steps" || fail "did not run room_events"
+! grep -q "^fuzz/room_events .*-entropic_scale_per_exec_time" <<<"$steps" ||
+  fail "ran room_events with the options of xml_document"
 
 # The test command: ctest gets the arguments; fuzzing runs in a whole run only, unless asked.
 reaches test.sh "ctest --output-on-failure --no-tests=error -j 1 -R X" -R X
