@@ -92,9 +92,13 @@ function(ombra_test name)
   if(T_RUN_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
+  # CTest lists the cases under Wine before the program's first test, with a limit fixed here,
+  # which OMBRA_TIME_SCALE cannot raise at test time. A listing takes under a second on an idle
+  # machine, 3 s at most when Wine must start its server; the busiest machine we measure runs 8
+  # to 16 times slower. 600 s is ten times the slowest of these (16 x 3 s), as a hang guard.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
+    DISCOVERY_TIMEOUT 600
     WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
     PROPERTIES ${props})
 endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CTest's limits are hang guards that scale: in this build tree every test has a limit, each
 # multiplied by OMBRA_TIME_SCALE when ctest runs, and ctest refuses a scale that is not a whole
-# number from 1 to 100, as the tests and the tools do.
+# number from 1 to 100, as the tests and the tools do. The limit of CTest's listing of a
+# program's cases, which cannot scale, holds on the busiest machine.
 # Usage: hang_limits_test.sh <x86_64 build dir>
 set -uo pipefail
 build=$(cd "${1:?build dir}" && pwd) || exit 2
@@ -39,6 +40,23 @@ for fault in faults:
 sys.exit(1 if faults else 0)
 EOF
 
+# CTest lists each program's cases under Wine before its first test, with a limit fixed when the
+# tree was configured, which OMBRA_TIME_SCALE cannot raise: it must hold on the busiest machine
+# we measure, 16 times slower than an idle one, ten times over a listing's 3 s at most there
+# (a Wine start without a running server).
+least=$((10 * 16 * 3))
+listed=0
+while IFS= read -r -d '' file; do
+  limit=$(sed -n 's/^ *TEST_DISCOVERY_TIMEOUT \[==\[\([0-9]*\)\]==\]$/\1/p' "$file")
+  [ -n "$limit" ] || continue
+  listed=1
+  if [ "$limit" -lt "$least" ]; then
+    echo "hang_limits: CTest gives up listing the cases of $(sed -n 's/^ *TEST_EXECUTABLE \[==\[\(.*\)\]==\]$/\1/p' "$file") after $limit s, below $least s"
+    exit 1
+  fi
+done < <(find "$build" -name '*_include.cmake' -print0)
+[ "$listed" = 1 ] || { echo "hang_limits: no limit of CTest's listing of cases found in $build"; exit 1; }
+
 for bad in 0 101 1.5 x " 2" ""; do
   if OMBRA_TIME_SCALE=$bad ctest --show-only=json-v1 >/dev/null 2>"$work/bad.err" &&
      ! grep -q "not a whole number from 1 to 100" "$work/bad.err"; then
@@ -51,4 +69,4 @@ for bad in 0 101 1.5 x " 2" ""; do
     exit 1
   }
 done
-echo "hang_limits: every test has a limit, and each scales"
+echo "hang_limits: every test has a limit, and each scales; every listing of cases has one"

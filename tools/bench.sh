@@ -16,6 +16,8 @@ for component in "${components[@]}"; do
     exit 2
   fi
 done
+# The benchmarks' hang guards scale with it, as the tests' do.
+check_time_scale
 bash "$root/tools/setup.sh"
 build_tree x86_64 >/dev/null
 x64="$root/build/x86_64"

@@ -24,8 +24,11 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$((10#$seconds))" -eq 0 ]; then
   echo "fuzz: the time per target is a whole number of seconds above 0, not \"$seconds\"" >&2
   exit 2
 fi
+# Refused here as by the test command, which runs this script with the same environment.
+check_time_scale
 
 mkdir -p "$build"
+echo "fuzz: building the fuzz targets (a few minutes the first time); the build's log is $build/build.log"
 CXX=clang++ cmake -S "$root/fuzz" -B "$native" -G Ninja -DOMBRA_DEPS_DIR="$root/.deps" >/dev/null
 cmake --build "$native" -j "${OMBRA_FUZZ_JOBS:-$jobs}" >"$build/build.log" 2>&1 || { tail -n 40 "$build/build.log"; exit 1; }
 rm -rf "$build/seeds"
@@ -41,16 +44,19 @@ else
 fi
 
 # run_target <name>: one bounded run over the kept corpus, the committed inputs and the
-# seeds; new inputs go to the kept corpus. Writes <logs>/<name>.failed on a finding.
+# seeds, with the target's own libFuzzer options of its line in fuzz/targets/targets.cmake;
+# new inputs go to the kept corpus. Writes <logs>/<name>.failed on a finding.
 run_target() {
   local name=$1 log="$build/logs/$1.log"
+  local line="s/^fuzz_target($name .* OPTIONS \(.*\))\$/\1/p"
+  local options=($(sed -n "$line" "$root/fuzz/targets/targets.cmake"))
   local dirs=("$build/corpus/$name")
   mkdir -p "$build/corpus/$name"
   rm -f "$build/logs/$name.failed"
   [ -d "$root/fuzz/corpus/$name" ] && dirs+=("$root/fuzz/corpus/$name")
   [ -d "$build/seeds/$name" ] && dirs+=("$build/seeds/$name")
   if "$native/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$build/findings/$name-" "${dirs[@]}" >"$log" 2>&1 </dev/null; then
+      -artifact_prefix="$build/findings/$name-" "${options[@]}" "${dirs[@]}" >"$log" 2>&1 </dev/null; then
     echo "fuzz: $name: no finding in $seconds s ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
   else
     touch "$build/logs/$name.failed"

@@ -3,6 +3,41 @@
 # with the tests), then every test under 64-bit Wine.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+
+# The arguments go to ctest, which ignores a word it does not know, and an option without its
+# value, and then runs every test: any such word is refused before any set-up. The options of
+# ctest 3.25 (ctest --help) but the --build-and-test family, whose words run to the line's end;
+# ctest takes a value only as the next word, but for -j<jobs>, --show-only=, --no-tests=, --preset=.
+ctest_flags=(-V --verbose -VV --extra-verbose --debug --output-on-failure --stop-on-failure
+  --progress -F -Q --quiet -N --show-only -U --union --rerun-failed --no-label-summary
+  --no-subproject-summary --schedule-random --force-new-ctest-process --print-labels
+  --tomorrow-tag --http1.0 --no-compress-output --list-presets -h -H --help -help -usage --version)
+ctest_valued=(-C --build-config -j --parallel -O --output-log --output-junit -L --label-regex -R
+  --tests-regex -E --exclude-regex -LE --label-exclude -FA --fixture-exclude-any -FS
+  --fixture-exclude-setup -FC --fixture-exclude-cleanup -I --tests-information --repeat
+  --repeat-until-fail --max-width --timeout --stop-time --test-load --test-output-size-passed
+  --test-output-size-failed --test-output-truncation --resource-spec-file --test-dir --preset
+  -D --dashboard -M --test-model -T --test-action --group -S --script -SP --script-new-process -A
+  --add-notes --extra-submit --submit-index --interactive-debug-mode --overwrite --test-timeout)
+words=("$@")
+for ((i = 0; i < ${#words[@]}; i++)); do
+  word=${words[i]}
+  if one_of "$word" "${ctest_valued[@]}"; then
+    if ((i + 1 == ${#words[@]})); then
+      echo "test.sh: ctest's $word takes a value, and none follows it" >&2
+      exit 2
+    fi
+    ((++i))
+  elif ! one_of "$word" "${ctest_flags[@]}" &&
+    ! [[ $word =~ ^(-j[0-9]+|--show-only=.+|--no-tests=(error|ignore)|--preset=.+)$ ]]; then
+    pattern=$word
+    [[ $word != -* ]] || pattern=Scroll
+    echo "test.sh: \"$word\" is neither a ctest option nor the value of one, so ctest would" \
+      "ignore it and run every test; name the tests to run by a pattern after -R:" \
+      "bash tools/test.sh -R $pattern" >&2
+    exit 2
+  fi
+done
 check_time_scale
 bash "$root/tools/setup.sh"
 
@@ -33,6 +68,8 @@ cd "$x64"
 tests=0
 ctest --output-on-failure --no-tests=error -j "$jobs" "$@" || tests=$?
 if [ "$tests" != 0 ]; then
+  echo "== every test's output is in $x64/Testing/Temporary/LastTest.log; run one alone with" \
+    "bash tools/test.sh -R '^Name\$', on a busy machine with OMBRA_TIME_SCALE=4 (README)"
   if [ "$fuzz_seconds" != 0 ]; then
     echo "== fuzzing left out: the tests failed (ctest exit code $tests), so the decoders were not fuzzed"
   fi

@@ -206,6 +206,31 @@ void UpdateSeeds(const std::string& root) {
   }
 }
 
+// Small documents for the XML parser, each a few hundred bytes at most, which together reach
+// each of its constructs: the declaration, a comment, DOCTYPE and other markup it keeps as
+// unknown, CDATA, character and entity references, quoted and unquoted attributes, an empty
+// element, a byte-order mark, CR LF and lone CR line ends and bytes of the legacy code page.
+// The first byte picks the encoding (default, UTF-8, legacy) and, from 3 on, the file's road.
+// The committed inputs (fuzz/corpus/xml_document) reach the nesting limit and the attribute cap,
+// which takes thousands of bytes: each of their runs costs tens of these.
+void XmlSeeds() {
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<!-- the demo room --><!DOCTYPE Room><?skin name?>\n"
+      "<Room ID=\"7\" Name='a &amp; b' Kind=3>\n"
+      "  <Table No=\"1\">text &lt;&#65;&#x42;&quot;&apos;&gt;</Table>\n"
+      "  <![CDATA[<raw> & ]]><Empty/>\n"
+      "</Room>\n";
+  for (int choice = 0; choice < 6; ++choice) {
+    WriteText("xml_document", "document_" + std::to_string(choice), document, choice);
+  }
+  WriteText("xml_document", "file_bom_line_ends",
+            "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<Games>\r<Game ID=\"1\" "
+            "Name=\"\xE6\xB8\xB8\"/>\r\n</Games>\r\n",
+            4);
+  WriteText("xml_document", "legacy_bytes", "<r a=\"\xE9\">\xE9\xE8 &#233;</r>", 2);
+}
+
 void UtilitySeeds() {
   // Steps: u8, u16, u32, string, string into 8, string into 300, bytes, cursor.
   Bytes packet{7, 0, 1, 2, 3, 4, 5, 6};
@@ -237,6 +262,7 @@ int main(int argc, char** argv) {
   NetworkSeeds();
   UpdateSeeds(argv[2]);
   UtilitySeeds();
+  XmlSeeds();
   if (failed) std::fprintf(stderr, "fuzz_seeds: a seed could not be written or a data file read\n");
   return failed ? 1 : 0;
 }

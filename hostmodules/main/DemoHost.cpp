@@ -81,7 +81,8 @@ const wchar_t* ExitCodeText(int exitCode) {
     case kExitUiFailed:
       return L"the skinned window did not react to its input or was not saved";
     case kExitVideoFailed:
-      return L"the capture engine's remote frame did not arrive or match";
+      return L"the capture engine's remote frame did not arrive, could not be taken or did not "
+             L"match";
     case kExitListViewFailed:
       return L"the room's list view was not shown, driven or saved";
     case kExitUnknownPart:

@@ -34,7 +34,8 @@ constexpr int kExitGameFailed = 4;        // sitting down, the demo game or leav
 constexpr int kExitUpdateFailed = 5;      // the required game was not downloaded and installed
 constexpr int kExitChannelFailed = 7;  // the video channel's remote picture did not arrive or match
 constexpr int kExitUiFailed = 8;  // the skinned window did not react to its input or was not saved
-constexpr int kExitVideoFailed = 9;  // the capture engine's remote frame did not arrive or match
+// the capture engine's remote frame did not arrive, could not be taken or did not match
+constexpr int kExitVideoFailed = 9;
 constexpr int kExitListViewFailed = 10;  // the room's list view was not shown, driven or saved
 constexpr int kExitUnknownPart = 11;     // the command line names no part, or one that is not known
 

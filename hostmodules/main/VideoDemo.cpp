@@ -22,6 +22,9 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 3;
 constexpr uint32_t kPictureWaitMs = 15000;
+// The hang guard of the wait for the frame buffers' lock "UserBuffer", ms (DemoGuardMs): the
+// engine's threads, and any other program of the engine, hold it while they copy one frame.
+constexpr uint32_t kFrameLockWaitMs = 1000;
 
 // Every datagram the engine sends to a user comes back as received from that user.
 class CLoopbackTransport final : public CVideoExportTransport {
@@ -34,17 +37,16 @@ class CLoopbackTransport final : public CVideoExportTransport {
   unsigned m_datagrams = 0;
 };
 
-// A copy of a user's frame, taken under the frame buffers' lock; empty when there is none.
-std::vector<uint8_t> TakeFrame(CUserBuffer& buffer) {
-  std::vector<uint8_t> frame;
-  if (buffer.GetBufferPtr() == nullptr || buffer.GetPixelBytes() < kFrameBytes ||
-      !buffer.Lock(1000))
-    return frame;
+// Copies a user's frame into frame, under the frame buffers' lock; frame stays empty when the
+// user has no frame buffer. False when the lock did not come within its hang guard.
+bool TakeFrame(CUserBuffer& buffer, std::vector<uint8_t>& frame) {
+  if (buffer.GetBufferPtr() == nullptr || buffer.GetPixelBytes() < kFrameBytes) return true;
+  if (!buffer.Lock(DemoGuardMs(kFrameLockWaitMs))) return false;
   const uint8_t* pixels = static_cast<const uint8_t*>(buffer.GetBufferPtr());
   frame.assign(pixels, pixels + kFrameBytes);
   buffer.SetbUpdate(0);
   buffer.Unlock(0);
-  return frame;
+  return true;
 }
 
 // ---- a small PNG writer: 8-bit RGB, stored (uncompressed) deflate blocks
@@ -150,12 +152,17 @@ bool CVideoDemo::Run() {
                PumpUntil([&] { return remote.IsUpdate() == 1; }, kPictureWaitMs);
   writer.Stop(kPictureWaitMs);
 
-  std::vector<uint8_t> written = TakeFrame(local);
-  std::vector<uint8_t> decoded = TakeFrame(remote);
+  std::vector<uint8_t> written, decoded;
+  const bool locked = TakeFrame(local, written) && TakeFrame(remote, decoded);
   engine.SetVideoTransport(nullptr);
   engine.Terminate();
   Say(L"video: " + std::to_wstring(loopback.m_datagrams) +
       L" chunk datagrams went through the loopback");
+  if (!locked) {
+    Say(L"video: the frame buffers' lock \"UserBuffer\" was not free within " +
+        std::to_wstring(DemoGuardMs(kFrameLockWaitMs)) + L" ms, so the frames were not taken");
+    return false;
+  }
   if (!shown || written.empty() || decoded.empty()) {
     Say(L"video: the remote user's frame did not arrive");
     return false;

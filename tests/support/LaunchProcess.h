@@ -31,10 +31,11 @@ inline bool CopyFromTestFolder(const std::wstring& name, const std::wstring& tar
 }
 
 // Runs `"program" arguments` in currentFolder (empty = the program's folder) with the given
-// show command in its start-up information (kNoShowCommand = none), and waits for it to end.
+// show command in its start-up information (kNoShowCommand = none), and waits for it to end,
+// at most the hang guard guardMs (ms, idle; scaled).
 inline LaunchResult Launch(const std::wstring& program, const std::wstring& arguments,
                            std::wstring currentFolder = std::wstring(),
-                           int showCommand = kNoShowCommand) {
+                           int showCommand = kNoShowCommand, DWORD guardMs = kLaunchTimeoutMs) {
   LaunchResult result;
   std::wstring commandLine = L"\"" + program + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
@@ -62,7 +63,7 @@ inline LaunchResult Launch(const std::wstring& program, const std::wstring& argu
   }
   result.startError = 0;
   CloseHandle(process.hThread);
-  if (WaitForSingleObject(process.hProcess, HangGuardMs(kLaunchTimeoutMs)) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(process.hProcess, HangGuardMs(guardMs)) == WAIT_OBJECT_0)
     result.finished = GetExitCodeProcess(process.hProcess, &result.exitCode) != FALSE;
   else
     TerminateProcess(process.hProcess, 255);

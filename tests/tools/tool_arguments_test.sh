@@ -31,6 +31,10 @@ for file in setup.sh demo.sh bench.sh fuzz.sh test.sh demo/run.sh; do
 done
 for file in $(cd "$src" && find bench -name 'run*.sh'); do stub "$template/$file" "$file"; done
 for file in cmake ctest ninja clang++ apt-get; do stub "$template/programs/$file" "$file"; done
+# What tools/fuzz.sh runs of its build: the seed maker and two targets.
+for file in fuzz_seeds room_events xml_document; do
+  stub "$template/build/fuzz/native/$file" "fuzz/$file"
+done
 mkdir -p "$template/fuzz/targets"
 cp "$src/fuzz/targets/targets.cmake" "$template/fuzz/targets/"
 { cat "$src/tools/common.sh"; cat <<'STEPS'
@@ -165,6 +169,22 @@ refuses fuzz.sh "$seconds, not \"abc\"" room_events abc
 refuses fuzz.sh "$seconds, not \"0\"" all 0
 refuses fuzz.sh "fuzz: no target x; the targets are: room_events room_snapshot" x abc
 reaches fuzz.sh "cmake --build {box}/build/fuzz/native -j 1" room_events 5
+# The targets' first build takes minutes and writes only to its log: the script says that it
+# builds, and where the log is, before it begins.
+extra_env=(FAILING_STEP=cmake)
+stops fuzz.sh "fuzz: building the fuzz targets" "cmake --build" room_events 5
+grep -qF "the build's log is $box/build/fuzz/build.log" <<<"$out" || fail "does not name the build's log"
+# The runs of xml_document are weighted by their run time (its line in targets.cmake says why);
+# another target's are not.
+label="fuzz.sh xml_document 5"
+run fuzz.sh xml_document 5
+grep -q "^fuzz/xml_document -max_total_time=5 .* -entropic_scale_per_exec_time=1 " <<<"$steps" ||
+  fail "did not run xml_document weighted by run time"
+label="fuzz.sh room_events 5"
+run fuzz.sh room_events 5
+grep -q "^fuzz/room_events -max_total_time=5 " <<<"$steps" || fail "did not run room_events"
+! grep -q "^fuzz/room_events .*-entropic_scale_per_exec_time" <<<"$steps" ||
+  fail "ran room_events with the options of xml_document"
 
 # The test command: ctest gets the arguments; fuzzing runs in a whole run only, unless asked.
 reaches test.sh "ctest --output-on-failure --no-tests=error -j 1 -R X" -R X
@@ -177,6 +197,26 @@ never test.sh fuzz.sh
 # Failed tests end the run before the fuzzing, which it says.
 extra_env=(FAILING_STEP=ctest)
 stops test.sh "== fuzzing left out: the tests failed" fuzz.sh
+# A run whose tests failed says where their output is, and how to run one alone on a busy
+# machine.
+extra_env=(FAILING_STEP=ctest)
+stops test.sh "== every test's output is in" fuzz.sh -R X
+grep -qF "== every test's output is in $box/build/x86_64/Testing/Temporary/LastTest.log; run one alone with bash tools/test.sh -R '^Name\$', on a busy machine with OMBRA_TIME_SCALE=4 (README)" <<<"$out" ||
+  fail "does not say where the output is and how to run a test alone"
+# ctest runs every test when it meets a word it does not know, or an option without its value:
+# the test command passes ctest's own uses on and refuses any other word before any set-up.
+for use in "-R X" "-L slow" "-E demo" "-LE slow -E ^demo_" "-j 4" "-j4" "--repeat until-fail:3" \
+  "-V" "--output-on-failure" "-N" "--show-only=json-v1" "-R ^Name$ --timeout 60 --stop-on-failure"; do
+  read -ra words <<<"$use"
+  reaches test.sh "ctest --output-on-failure --no-tests=error -j 1 $use" "${words[@]}"
+done
+named="is neither a ctest option nor the value of one, so ctest would ignore it and run every test; name the tests to run by a pattern after -R: bash tools/test.sh -R"
+refuses test.sh "test.sh: \"Scroll\" $named Scroll" Scroll
+refuses test.sh "test.sh: \"Scroll\" $named Scroll" -R X Scroll
+# ctest 3.25 takes a value joined to its option only for -j: it ignores -RScroll.
+refuses test.sh "test.sh: \"-RScroll\" $named Scroll" -RScroll
+refuses test.sh "test.sh: \"--tests-regex=X\" $named Scroll" --tests-regex=X
+refuses test.sh "test.sh: ctest's -R takes a value, and none follows it" -V -R
 
 # The scale of the hang guards is refused before any set-up when it is no whole number from 1 to
 # 100.
@@ -185,6 +225,16 @@ extra_env=(OMBRA_TIME_SCALE=1.5)
 refuses test.sh "$scale"
 extra_env=(OMBRA_TIME_SCALE=0)
 refuses demo.sh "OMBRA_TIME_SCALE=0: not a whole number from 1 to 100" room
+for scale in 0 101 abc 2.5; do
+  extra_env=(OMBRA_TIME_SCALE=$scale)
+  refuses bench.sh "OMBRA_TIME_SCALE=$scale: not a whole number from 1 to 100" ui
+  extra_env=(OMBRA_TIME_SCALE=$scale)
+  refuses fuzz.sh "OMBRA_TIME_SCALE=$scale: not a whole number from 1 to 100" room_events 5
+done
+extra_env=(OMBRA_TIME_SCALE=100)
+reaches bench.sh "bench/ui/windows/run.sh {box}/build/x86_64" ui
+extra_env=(OMBRA_TIME_SCALE=100)
+reaches fuzz.sh "cmake --build {box}/build/fuzz/native -j 1" room_events 5
 
 # A tree is configured once: afterwards the build reruns CMake itself when a CMakeLists.txt
 # changed. Configured on every run, it made CTest list every test program again under Wine.
@@ -210,6 +260,17 @@ code=$?
 steps=$(<"$box/reached")
 [ "$code" = 0 ] || fail "exit code $code"
 grep -qxF "test.sh " <<<"$steps" || fail "did not run tools/test.sh"
+# It passes its words on, so a word that ctest would ignore is refused as the test command does.
+label=".ci/run Scroll"
+sandbox test.sh
+mkdir -p "$box/.ci"
+cp -p "$src/.ci/run" "$box/.ci/run"
+out=$(cd "$work" && REACHED_LOG="$box/reached" PATH="$box/programs:$PATH" "$box/.ci/run" Scroll 2>&1)
+code=$?
+steps=$(<"$box/reached")
+[ "$code" != 0 ] || fail "exit code 0"
+grep -qF "test.sh: \"Scroll\" $named Scroll" <<<"$out" || fail "does not say what was wrong"
+[ -z "$steps" ] || fail "went on before refusing"
 
 echo "tool_arguments: $boxes cases, $failures failed"
 [ "$failures" = 0 ]

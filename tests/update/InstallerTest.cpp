@@ -228,7 +228,7 @@ TEST_F(InstallerTest, CancelStopsWatchingWithoutAnEventAndTheInstallerKeepsRunni
   // Still running: it has not seen the quit event yet. Then let it go.
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(waiting.done, 0));
   SetEvent(waiting.quit);
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(waiting.done, kOutcomeWaitMs));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(waiting.done, HangGuardMs(kOutcomeWaitMs)));
   PumpFor(300);
   EXPECT_EQ(1u, listener.events.size());
 }

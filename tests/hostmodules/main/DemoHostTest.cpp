@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "utility/ScopedHandle.h"
+#include "video/capture/NamedMutex.h"
 
 using Ombra::TestSupport::TempFolder;
 
@@ -104,6 +109,67 @@ INSTANTIATE_TEST_SUITE_P(
       const std::string file = Ascii(info.param.file);
       return file.substr(0, file.find('.')) + "_" + Ascii(info.param.part);
     });
+
+// Another program of the capture engine, from construction to destruction: it takes the frame
+// buffers' lock "UserBuffer" in turn with the others and holds it heldMs (ms) each time, so
+// whoever asks for the lock right after one of its turns waits that long.
+class CFrameLockHolder {
+ public:
+  explicit CFrameLockHolder(DWORD heldMs)
+      : m_mutex(CreateMutexW(nullptr, FALSE, CamrillNames::kUserBufferMutex)),
+        m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        m_thread([this, heldMs] {
+          const HANDLE stopOrLock[] = {m_stop.Get(), m_mutex.Get()};
+          for (;;) {
+            const DWORD got = WaitForMultipleObjects(2, stopOrLock, FALSE, INFINITE);
+            if (got != WAIT_OBJECT_0 + 1 && got != WAIT_ABANDONED_0 + 1) return;
+            const bool stopped = WaitForSingleObject(m_stop.Get(), heldMs) == WAIT_OBJECT_0;
+            ReleaseMutex(m_mutex.Get());
+            if (stopped) return;
+          }
+        }) {}
+  ~CFrameLockHolder() {
+    SetEvent(m_stop.Get());
+    m_thread.join();
+  }
+  CFrameLockHolder(const CFrameLockHolder&) = delete;
+  CFrameLockHolder& operator=(const CFrameLockHolder&) = delete;
+
+ private:
+  Ombra::Client::Utility::CScopedHandle m_mutex;
+  Ombra::Client::Utility::CScopedHandle m_stop;
+  std::thread m_thread;
+};
+
+// The video part takes its frames under the frame buffers' lock, which every program of the
+// capture engine shares. Another that holds it 1.5 s at a time, longer than the part's wait
+// for it on an idle machine (1 s), cannot fail the part on a host whose hang guards are scaled
+// to cover that: the wait is a hang guard like the demo's others.
+TEST_F(DemoHost, TheVideoPartWaitsForTheFrameLockAsLongAsItsScaledGuard) {
+  constexpr DWORD kHeldMs = 1500;
+  // ms, idle; a hang guard (scaled): the run takes about 12 s, most of it waiting for turns.
+  constexpr DWORD kRunGuardMs = 120000;
+  ASSERT_TRUE(Ombra::TestSupport::CopyFromTestFolder(L"CaptureFramePeer.exe",
+                                                     program / L"CaptureFramePeer.exe"));
+  using Ombra::TestSupport::kTimeScaleVariable;
+  // The host's scale, ten times the test's own: its wait for the lock then outlasts a turn.
+  const std::wstring hostScale = std::to_wstring(
+      std::min(10 * Ombra::TestSupport::TimeScale(), Ombra::TestSupport::kMaxTimeScale));
+  wchar_t ownScale[16] = {};
+  const bool ownScaleSet = GetEnvironmentVariableW(kTimeScaleVariable, ownScale, 16) != 0;
+  SetEnvironmentVariableW(kTimeScaleVariable, hostScale.c_str());
+  Ombra::TestSupport::LaunchResult result;
+  {
+    CFrameLockHolder holder(kHeldMs);
+    result = Ombra::TestSupport::Launch(program / L"Ombrahub.exe", L"video", std::wstring(),
+                                        Ombra::TestSupport::kNoShowCommand, kRunGuardMs);
+  }
+  SetEnvironmentVariableW(kTimeScaleVariable, ownScaleSet ? ownScale : nullptr);
+  ASSERT_TRUE(result.finished) << "start error " << result.startError;
+  const std::string log = Log();
+  EXPECT_EQ(0u, result.exitCode) << log;
+  EXPECT_NE(std::string::npos, log.find("part video passed")) << log;
+}
 
 TEST_F(DemoHost, WithoutUtilityDllExitsWithOne) {
   ASSERT_TRUE(DeleteFileW((program / L"Utility.dll").c_str()));
