@@ -62,9 +62,10 @@ fuzz_seconds=${OMBRA_FUZZ_SECONDS:-$default_fuzz_seconds}
 
 echo "== running tests (hang guards and limits times $time_scale; CTest first lists the cases of the test programs built anew)"
 cd "$x64"
-# A test that fails, fails the run. Only a start that Wine itself drops under load (the
-# program never wrote its start marker) is tried once more, by wine-run alone, which says so
-# in the test's log. Every test has its own limit (cmake/limits).
+# A test that fails, fails the run. Only what Wine itself does to a program under load is told
+# apart, by wine-run, which says so in the test's log: a start that never ran (no start marker)
+# is made once more, and a program killed as it left after its end (end marker) keeps its own
+# code (README, Builds). Every test has its own limit (cmake/limits).
 tests=0
 ctest --output-on-failure --no-tests=error -j "$jobs" "$@" || tests=$?
 if [ "$tests" != 0 ]; then
