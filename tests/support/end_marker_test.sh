@@ -18,24 +18,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  echo "the runner's output:"
-  cat "$work/out" "$work/err"
-  [ ! -s "$work/strace.err" ] || cat "$work/strace.err"
-  exit 1
-}
-# wait_for <what> <command...>: until the command succeeds; 30 s at most, a guard against a hang
-# (times OMBRA_TIME_SCALE, as every hang guard of the tests).
-wait_for() {
-  what=$1
-  shift
-  for i in $(seq $((300 * ${OMBRA_TIME_SCALE:-1}))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "$what"
-}
+also_show="$work/strace.err"
+. "$(dirname "$0")/runner_test_steps.sh"
 # The probe's own process (Wine names it after its program): the one whose arguments name this
 # test's folder, as another suite may run the same probe meanwhile.
 probe_pid() {

@@ -16,23 +16,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  echo "the runner's output:"
-  cat "$work/out" "$work/err"
-  exit 1
-}
-# wait_for <what> <command...>: until the command succeeds; 30 s at most, a guard against a hang
-# (times OMBRA_TIME_SCALE, as every hang guard of the tests).
-wait_for() {
-  local what=$1 i
-  shift
-  for i in $(seq $((300 * ${OMBRA_TIME_SCALE:-1}))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "$what"
-}
+. "$(dirname "$0")/runner_test_steps.sh"
 flag="Z:$(printf '%s' "$work/flag" | tr / '\\')"
 # The runner's own files go into this test's folder: a runner that is killed cannot remove them.
 mkdir "$work/tmp"
