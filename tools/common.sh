@@ -63,6 +63,14 @@ one_of() {
   return 1
 }
 
+# wine: the command that starts a program under the prefix's Wine, with the kernel's address
+# randomisation off for it and the processes it starts. Wine needs its shared user data at the
+# fixed address 0x7ffe0000; the kernel puts the Unix heap of Wine's loader (at 0x7d000000) anywhere
+# in the 1 GB above it, and about one start in 8,000 the heap lies on that page: Wine then ends
+# the start with exit code 1 before the program's code runs ("failed to map the shared user
+# data"). Wine's preloader keeps that range free, but Debian's Wine comes without one.
+wine=(setarch "$(uname -m)" -R /usr/lib/wine/wine64)
+
 # wine_env <build dir>: the environment of tools/wine-run for scripts that call wine directly,
 # the platform's own error lines on. The paths are made absolute: the programs run in folders of
 # their own.
@@ -87,7 +95,7 @@ prepare_prefix() {
   if [ ! -f "$WINEPREFIX/$prefix_marker" ]; then
     /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
-    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+    "${wine[@]}" wineboot -i >/dev/null 2>&1 || true
     /usr/lib/wine/wineserver -w
     local reg="$dir/ombra-prefix.reg"
     {
@@ -97,7 +105,7 @@ prepare_prefix() {
         printf '"%s"="WenQuanYi Zen Hei"\r\n' "$family"
       done
     } > "$reg"
-    /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1
+    "${wine[@]}" regedit /S "$reg" >/dev/null 2>&1
     /usr/lib/wine/wineserver -w
     touch "$WINEPREFIX/$prefix_marker"
   fi
@@ -105,7 +113,7 @@ prepare_prefix() {
   /usr/lib/wine/wineserver -p 2>/dev/null || true
   # Start Wine's own services now, detached from any pipe: started by the first test they
   # would inherit its output pipe and keep CTest waiting for end-of-file.
-  /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true
+  "${wine[@]}" wineboot >/dev/null 2>&1 </dev/null || true
 }
 
 # keep_desktop <build dir>: makes the prefix's desktop and keeps it until the prefix ends
@@ -119,7 +127,7 @@ keep_desktop() {
   dir=$(cd "$1" && pwd)
   log="$dir/desktop.log"
   for attempt in 1 2 3; do
-    (wine_env "$dir" && exec /usr/lib/wine/wine64 "$dir/bin/KeepDesktop.exe" </dev/null >"$log" 2>&1) &
+    (wine_env "$dir" && exec "${wine[@]}" "$dir/bin/KeepDesktop.exe" </dev/null >"$log" 2>&1) &
     for i in $(seq $((600 * time_scale))); do
       if grep -q '^desktop ready' "$log" 2>/dev/null; then return 0; fi
       kill -0 $! 2>/dev/null || break

@@ -13,6 +13,8 @@
 //   StartProbe end <flag file>: waits for the file <flag file>.go, then ends with exit 0; its
 //     teardown is the platform's own.
 //   StartProbe hang-at-end <flag file>: never ends: a teardown that hangs.
+//   StartProbe ldso-at-end <flag file>: ends as ld.so ends a process whose exit handlers fail its
+//     check of the loaded libraries: its line on stderr, exit code 127.
 #include <windows.h>
 
 #include <cstdio>
@@ -24,6 +26,11 @@
 namespace {
 // What the hang mode prints before it hangs; tests/support/stopped_output_test.sh looks for it.
 constexpr char kHangLine[] = "StartProbe: reached the hang";
+// What ld.so prints when its check in the exit handlers fails, and its exit code.
+constexpr char kLdSoLine[] =
+    "Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion `ns != LM_ID_BASE || i "
+    "== nloaded' failed!";
+constexpr int kLdSoExitCode = 127;
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -34,13 +41,19 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%s\n", kHangLine);
     std::fflush(stdout);
   }
-  if (mode == L"end" || mode == L"hang-at-end") Ombra::TestSupport::MarkEnd(0);
+  if (mode == L"end" || mode == L"hang-at-end" || mode == L"ldso-at-end")
+    Ombra::TestSupport::MarkEnd(0);
   if (GetFileAttributesW(flag) != INVALID_FILE_ATTRIBUTES) return 0;
   HANDLE file =
       CreateFileW(flag, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 3;
   CloseHandle(file);
   if (mode == L"hang" || mode == L"hang-at-end") Sleep(INFINITE);
+  if (mode == L"ldso-at-end") {
+    std::fprintf(stderr, "%s\n", kLdSoLine);
+    std::fflush(stderr);
+    return kLdSoExitCode;
+  }
   if (mode == L"end") {
     // The test arranges how this program's exit goes before it lets it leave.
     const std::wstring go = std::wstring(flag) + L".go";

@@ -8,6 +8,9 @@
 #       its end: it fails, and the log says so
 #   end_marker_test.sh <wine-run> <StartProbe.exe> hangs_leaving    the probe reached its end and
 #       its teardown hangs: the runner does not end (CTest's limit fails such a test)
+#   end_marker_test.sh <wine-run> <StartProbe.exe> ldso_leaving     the probe reached its end and
+#       ends as ld.so ends a process whose exit handlers fail its check: it passes, and the log
+#       says so
 set -u
 wine_run=$1 probe=$2 mode=$3
 work=$(mktemp -d)
@@ -37,15 +40,16 @@ case "$mode" in
   killed_leaving) probe_mode=end ;;
   killed_running) probe_mode=hang ;;
   hangs_leaving) probe_mode=hang-at-end ;;
+  ldso_leaving) probe_mode=ldso-at-end ;;
   *) fail "unknown mode $mode" ;;
 esac
 # A process group of its own, which cleanup ends whole.
 setsid "$wine_run" "$probe" "$probe_mode" "$flag" >"$work/out" 2>"$work/err" &
 runner=$!
 wait_for "the probe never reached its end or its hang" test -e "$work/flag"
-pid=$(probe_pid) || fail "the probe's process was not found"
 case "$mode" in
   killed_leaving)
+    pid=$(probe_pid) || fail "the probe's process was not found"
     # The probe's Unix exit is held after it closed its connection to Wine's server, as a loaded
     # machine can hold it: the server kills it with SIGKILL after about half a second. Held for
     # 5 s (times OMBRA_TIME_SCALE), time enough for a busy server to send the kill.
@@ -64,6 +68,7 @@ case "$mode" in
       fail "the log does not say that the program was killed after its end"
     ;;
   killed_running)
+    pid=$(probe_pid) || fail "the probe's process was not found"
     kill -KILL "$pid"
     wait "$runner"
     result=$?
@@ -71,6 +76,14 @@ case "$mode" in
     [ "$result" != 0 ] || fail "a program killed before its end passed"
     grep -q "was killed (SIGKILL) before it reached its end" "$work/err" ||
       fail "the log does not say that the program was killed before its end"
+    ;;
+  ldso_leaving)
+    wait "$runner"
+    result=$?
+    runner=
+    [ "$result" = 0 ] || fail "a program that failed ld.so's check after its end gave exit $result"
+    grep -q "reached its end with exit code 0, then was stopped by ld.so's check" "$work/err" ||
+      fail "the log does not say that ld.so stopped the program after its end"
     ;;
   hangs_leaving)
     # Nothing may end the runner meanwhile: a window taken as it is, not a hang guard.

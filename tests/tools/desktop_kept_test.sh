@@ -35,6 +35,10 @@ sleep 2
 kept=$(desktops)
 [ -n "$kept" ] || fail "the prefix has no desktop: none was kept for the run"
 [ "$(wc -w <<<"$kept")" = 1 ] || fail "the prefix has several desktops: $kept"
+# Started by a Windows program, it runs without address randomisation as that program does
+# (tools/common.sh): the setting reaches the processes that Wine programs start.
+[ $((0x$(cat "/proc/$kept/personality") & 0x40000)) != 0 ] ||
+  fail "the desktop process runs with address randomisation"
 
 # Every desktop process that starts from now on is held still for 15 s.
 : >"$work/held"

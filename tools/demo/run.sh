@@ -29,7 +29,6 @@ shift 2
 parts=("$@")
 bin="$build/bin"
 wine_env "$build"
-wine=/usr/lib/wine/wine64
 
 pids=()
 stop_peers() {
@@ -95,7 +94,7 @@ OMBRA_LOG_DIR=$(windows_path "$logs")
 logic_port=0
 if has_part room; then
   python3 "$here/room_peer_script.py" > "$logs/room.peer"
-  (cd "$bin" && exec "$wine" ./LogicServerPeer.exe "$(windows_path "$logs")\\room.peer" > "$logs/logic-peer.out" 2>&1 </dev/null) &
+  (cd "$bin" && exec "${wine[@]}" ./LogicServerPeer.exe "$(windows_path "$logs")\\room.peer" > "$logs/logic-peer.out" 2>&1 </dev/null) &
   pids+=($!)
   logic_port=$(wait_port "$logs/logic-peer.out" $!)
   echo "demo: logic server peer on 127.0.0.1:$logic_port"
@@ -119,7 +118,7 @@ if has_part update; then
   mkdir -p "$served/games/demo"
   cp "$signing/signed-installer.exe" "$served/games/demo/DemoSetup.exe"
   # It ends by itself after the host's limit (it scales that by OMBRA_TIME_SCALE itself).
-  (cd "$bin" && exec "$wine" ./HttpFolderServer.exe "$(windows_path "$served")" 120 > "$logs/http.out" 2>&1 </dev/null) &
+  (cd "$bin" && exec "${wine[@]}" ./HttpFolderServer.exe "$(windows_path "$served")" 120 > "$logs/http.out" 2>&1 </dev/null) &
   pids+=($!)
   http_port=$(wait_port "$logs/http.out" $!)
   echo "demo: update server on 127.0.0.1:$http_port"
@@ -150,7 +149,7 @@ if [ -n "${OMBRA_DEMO_HOLD_HOST_EXIT:-}" ]; then
         -e "inject=exit_group:delay_enter=$((OMBRA_DEMO_HOLD_HOST_EXIT * time_scale * 1000000))")
 fi
 set +e
-(cd "$program" && exec timeout "$host_limit" "${held[@]}" "$wine" ./Ombrahub.exe "${parts[@]}" </dev/null >>"$host_out" 2>"$host_err") &
+(cd "$program" && exec timeout "$host_limit" "${held[@]}" "${wine[@]}" ./Ombrahub.exe "${parts[@]}" </dev/null >>"$host_out" 2>"$host_err") &
 host=$!
 tail -n +1 --pid="$host" -f "$host_out"
 wait "$host"
