@@ -13,29 +13,8 @@
 #       says so
 set -u
 wine_run=$1 probe=$2 mode=$3
-work=$(mktemp -d)
-runner= tracer=
-cleanup() {
-  [ -z "$tracer" ] || kill "$tracer" 2>/dev/null
-  [ -z "$runner" ] || kill -KILL "-$runner" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-also_show="$work/strace.err"
 . "$(dirname "$0")/runner_test_steps.sh"
-# The probe's own process (Wine names it after its program): the one whose arguments name this
-# test's folder, as another suite may run the same probe meanwhile.
-probe_pid() {
-  for pid in $(pgrep -x StartProbe.exe); do
-    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$work_name"; then
-      echo "$pid"
-      return 0
-    fi
-  done
-  return 1
-}
-work_name=$(basename "$work")
-flag="Z:$(printf '%s' "$work/flag" | tr / '\\')"
+also_show="$work/strace.err"
 case "$mode" in
   killed_leaving) probe_mode=end ;;
   killed_running) probe_mode=hang ;;

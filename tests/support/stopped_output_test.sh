@@ -9,15 +9,7 @@
 set -u
 wine_run=$1 probe=$2 mode=$3
 line="StartProbe: reached the hang"
-work=$(mktemp -d)
-runner=
-cleanup() {
-  [ -z "$runner" ] || kill -KILL "-$runner" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/runner_test_steps.sh"
-flag="Z:$(printf '%s' "$work/flag" | tr / '\\')"
 # The runner's own files go into this test's folder: a runner that is killed cannot remove them.
 mkdir "$work/tmp"
 # A process group of its own, which the kill below ends whole, as CTest ends a test's processes.

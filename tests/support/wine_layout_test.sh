@@ -5,25 +5,11 @@
 #   wine_layout_test.sh <wine-run> <StartProbe.exe>
 set -u
 wine_run=$1 probe=$2
-work=$(mktemp -d)
-runner=
-cleanup() {
-  [ -z "$runner" ] || kill -KILL "-$runner" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/runner_test_steps.sh"
-flag="Z:$(printf '%s' "$work/flag" | tr / '\\')"
 setsid "$wine_run" "$probe" hang "$flag" >"$work/out" 2>"$work/err" &
 runner=$!
 wait_for "the probe never reached its hang" test -e "$work/flag"
-pid=
-for candidate in $(pgrep -x StartProbe.exe); do
-  if tr '\0' ' ' <"/proc/$candidate/cmdline" 2>/dev/null | grep -qF "$(basename "$work")"; then
-    pid=$candidate
-  fi
-done
-[ -n "$pid" ] || fail "the probe's process was not found"
+pid=$(probe_pid) || fail "the probe's process was not found"
 # ADDR_NO_RANDOMIZE (0x0040000) of the process's personality.
 [ $((0x$(cat "/proc/$pid/personality") & 0x40000)) != 0 ] ||
   fail "the probe runs with address randomisation (personality $(cat "/proc/$pid/personality"))"
