@@ -20,11 +20,14 @@ fail() {
   echo "FAILED: $*"
   exit 1
 }
-# The desktop processes of this prefix (another suite's prefix may have its own).
+# The desktop processes of this prefix (another suite's prefix may have its own). Found by the
+# name Wine gives the process, not by a pattern over command lines, which would also find a
+# pgrep of this test's own watcher that runs meanwhile in this test's environment.
 desktops() {
   local pid
-  for pid in $(pgrep -f 'explorer.exe /desktop'); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+  for pid in $(pgrep -x explorer.exe); do
+    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q ' /desktop' &&
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
       echo "$pid"
     fi
   done
