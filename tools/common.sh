@@ -116,6 +116,18 @@ prepare_prefix() {
   "${wine[@]}" wineboot >/dev/null 2>&1 </dev/null || true
 }
 
+# wait_for_line <file> <pattern> <pid> <seconds>: until a line of the file matches the pattern
+# (grep's), while the process runs and at most the seconds given; false when none came.
+wait_for_line() {
+  local i
+  for i in $(seq $(($4 * 10))); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    kill -0 "$3" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
+
 # keep_desktop <build dir>: makes the prefix's desktop and keeps it until the prefix ends
 # (tools/desktop/README.md), so that no test or demo part depends on a desktop that Wine starts on
 # demand. Needs the prefix's wineserver (prepare_prefix) and bin/KeepDesktop.exe. A start that
@@ -123,16 +135,12 @@ prepare_prefix() {
 # OMBRA_TIME_SCALE) for the desktop, a guard against a hang. Fails with the program's and the
 # platform's own lines.
 keep_desktop() {
-  local dir log attempt i
+  local dir log attempt
   dir=$(cd "$1" && pwd)
   log="$dir/desktop.log"
   for attempt in 1 2 3; do
     (wine_env "$dir" && exec "${wine[@]}" "$dir/bin/KeepDesktop.exe" </dev/null >"$log" 2>&1) &
-    for i in $(seq $((600 * time_scale))); do
-      if grep -q '^desktop ready' "$log" 2>/dev/null; then return 0; fi
-      kill -0 $! 2>/dev/null || break
-      sleep 0.1
-    done
+    wait_for_line "$log" '^desktop ready' $! $((60 * time_scale)) && return 0
     echo "the Wine prefix's desktop was not made (try $attempt of 3):" >&2
     cat "$log" >&2
   done

@@ -49,15 +49,10 @@ host_limit=$((120 * time_scale))
 # long as the peer runs (a loaded machine may take many seconds to start it), up to the time
 # the host itself gets.
 wait_port() {
-  local i
-  for i in $(seq $((host_limit * 10))); do
-    if grep -q '^listening on port' "$1" 2>/dev/null; then
-      sed -n 's/^listening on port \([0-9]*\).*/\1/p' "$1" | head -n 1
-      return 0
-    fi
-    kill -0 "$2" 2>/dev/null || break
-    sleep 0.1
-  done
+  if wait_for_line "$1" '^listening on port' "$2" "$host_limit"; then
+    sed -n 's/^listening on port \([0-9]*\).*/\1/p' "$1" | head -n 1
+    return 0
+  fi
   echo "peer did not start:" >&2
   cat "$1" >&2
   return 1
